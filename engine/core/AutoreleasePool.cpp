@@ -14,7 +14,9 @@ AutoreleasePool::~AutoreleasePool() {
     ReleasePoolManager::getInstance()->pop();
 }
 
-void AutoreleasePool::addObject(Ref* object) { _managedObjectArray.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    _managedObjectArray.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     // The list is moved out first so that objects autoreleased while these are released (from a
@@ -43,7 +45,9 @@ void ReleasePoolManager::destroyInstance() {
     s_singleInstance = nullptr;
 }
 
-ReleasePoolManager::ReleasePoolManager() { _releasePoolStack.reserve(10); }
+ReleasePoolManager::ReleasePoolManager() {
+    _releasePoolStack.reserve(10);
+}
 
 ReleasePoolManager::~ReleasePoolManager() {
     // Each pool pops itself from the stack in its destructor.
@@ -52,10 +56,16 @@ ReleasePoolManager::~ReleasePoolManager() {
     }
 }
 
-AutoreleasePool* ReleasePoolManager::getCurrentPool() const { return _releasePoolStack.back(); }
+AutoreleasePool* ReleasePoolManager::getCurrentPool() const {
+    return _releasePoolStack.back();
+}
 
-void ReleasePoolManager::push(AutoreleasePool* pool) { _releasePoolStack.push_back(pool); }
+void ReleasePoolManager::push(AutoreleasePool* pool) {
+    _releasePoolStack.push_back(pool);
+}
 
-void ReleasePoolManager::pop() { _releasePoolStack.pop_back(); }
+void ReleasePoolManager::pop() {
+    _releasePoolStack.pop_back();
+}
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/core/Console.h"
+#include "engine/core/Director.h"
+
 namespace engine {
 
 namespace {
@@ -28,6 +31,14 @@ void logMessageVa(const char* format, va_list args) {
     buffer[length + 1] = '\0';
     fputs(buffer, stdout);
     fflush(stdout);
+
+    // Only a Director that already exists is asked: logging must neither make one (after the
+    // purge, or from its own initialisation) nor race another thread making it.
+    if (Director* director = Director::getExistingInstance()) {
+        if (Console* console = director->getConsole()) {
+            console->queueDebugString(buffer);
+        }
+    }
 }
 
 }  // namespace engine

@@ -21,7 +21,9 @@ Ref::~Ref() {
     }
 }
 
-void Ref::retain() { ++_referenceCount; }
+void Ref::retain() {
+    ++_referenceCount;
+}
 
 void Ref::release() {
     --_referenceCount;

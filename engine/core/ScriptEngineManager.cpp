@@ -22,7 +22,9 @@ ScriptEngineProtocol* ScriptEngineManager::installedScriptEngine() {
     return s_scriptEngineManager != nullptr ? s_scriptEngineManager->_scriptEngine : nullptr;
 }
 
-ScriptEngineManager::~ScriptEngineManager() { delete _scriptEngine; }
+ScriptEngineManager::~ScriptEngineManager() {
+    delete _scriptEngine;
+}
 
 void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* scriptEngine) {
     if (_scriptEngine != scriptEngine) {

@@ -1,0 +1,249 @@
+#include "engine/actions/ActionManager.h"
+
+#include <cstdlib>
+
+#include "engine/actions/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/RefArray.h"
+#include "engine/scene/Node.h"
+
+// Running out of memory inside the action manager's table leaves no sane way to go on.
+#define uthash_fatal(msg) exit(-1)
+#include <uthash.h>
+
+namespace engine {
+
+/// One node's actions and the state of stepping them. Plain fields only, born zeroed.
+struct ActionHashElement {
+    RefArray* actions;
+    Node* target;
+    int actionIndex;
+    Action* currentAction;
+    bool currentActionSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+namespace {
+
+constexpr int kActionArrayCapacity = 4;
+
+Action* actionAt(const ActionHashElement* element, int index) {
+    // Every entry of an action array was stored by addAction.
+    return static_cast<Action*>(element->actions->arr[index]);
+}
+
+}  // namespace
+
+ActionManager::ActionManager()
+    : _targets(nullptr), _currentTarget(nullptr), _currentTargetSalvaged(false) {}
+
+ActionManager::~ActionManager() {
+    for (ActionHashElement* element = _targets; element != nullptr;) {
+        auto* next = static_cast<ActionHashElement*>(element->hh.next);
+        removeAllActionsFromTarget(element->target);
+        element = next;
+    }
+}
+
+ActionHashElement* ActionManager::findElement(const Node* target) const {
+    ActionHashElement* element = nullptr;
+    HASH_FIND_PTR(_targets, &target, element);
+    return element;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (action == nullptr || target == nullptr) {
+        logMessage("ActionManager: cannot run %s",
+                   action == nullptr ? "a null action" : "an action on a null node");
+        return;
+    }
+
+    ActionHashElement* element = findElement(target);
+    if (element == nullptr) {
+        element = static_cast<ActionHashElement*>(std::calloc(1, sizeof(ActionHashElement)));
+        if (element == nullptr) {
+            logMessage("ActionManager: no memory left to run an action");
+            return;
+        }
+        element->paused = paused;
+        target->retain();
+        element->target = target;
+        HASH_ADD_PTR(_targets, target, element);
+    }
+
+    if (!actionAllocWithHashElement(element)) {
+        // The array has already logged; a record left without actions must not hold its node.
+        deleteIfEmpty(element);
+        return;
+    }
+    refArrayAppend(element->actions, action);
+    action->startWithTarget(target);
+}
+
+bool ActionManager::actionAllocWithHashElement(ActionHashElement* element) {
+    if (element->actions == nullptr) {
+        element->actions = refArrayNew(kActionArrayCapacity);
+        return element->actions != nullptr;
+    }
+    if (element->actions->num == element->actions->max) {
+        return refArrayDoubleCapacity(element->actions);
+    }
+    return true;
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    if (target == nullptr) {
+        return;
+    }
+    ActionHashElement* element = findElement(target);
+    if (element == nullptr) {
+        return;
+    }
+
+    // The action being stepped lives on until its step returns.
+    if (refArrayContains(element->actions, element->currentAction) &&
+        !element->currentActionSalvaged) {
+        element->currentAction->retain();
+        element->currentActionSalvaged = true;
+    }
+    refArrayRemoveAll(element->actions);
+
+    if (_currentTarget == element) {
+        _currentTargetSalvaged = true;
+    } else {
+        deleteHashElement(element);
+    }
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (action == nullptr) {
+        return;
+    }
+    // The original target, since a stopped action has already forgotten its target.
+    ActionHashElement* element = findElement(action->getOriginalTarget());
+    if (element == nullptr) {
+        return;
+    }
+    const int index = refArrayIndexOf(element->actions, action);
+    if (index != -1) {
+        removeActionAtIndex(index, element);
+    }
+}
+
+void ActionManager::removeActionAtIndex(int index, ActionHashElement* element) {
+    Action* action = actionAt(element, index);
+    if (action == element->currentAction && !element->currentActionSalvaged) {
+        element->currentAction->retain();
+        element->currentActionSalvaged = true;
+    }
+    refArrayRemoveAt(element->actions, index, true);
+
+    // The stepping loop moves on by one; the action that slid into the gap must not be skipped.
+    if (element->actionIndex >= index) {
+        element->actionIndex--;
+    }
+    deleteIfEmpty(element);
+}
+
+void ActionManager::deleteIfEmpty(ActionHashElement* element) {
+    if (element->actions != nullptr && element->actions->num != 0) {
+        return;
+    }
+    // The record being stepped is deleted by update once its loop is over.
+    if (_currentTarget == element) {
+        _currentTargetSalvaged = true;
+    } else {
+        deleteHashElement(element);
+    }
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    ActionHashElement* element = findElement(target);
+    if (element == nullptr || element->actions == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < element->actions->num; ++i) {
+        Action* action = actionAt(element, i);
+        if (action->getTag() == tag) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (ActionHashElement* element = findElement(target)) {
+        element->paused = true;
+    }
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (ActionHashElement* element = findElement(target)) {
+        element->paused = false;
+    }
+}
+
+void ActionManager::deleteHashElement(ActionHashElement* element) {
+    refArrayFree(&element->actions);
+    HASH_DEL(_targets, element);
+    // The node goes last: its destructor may come back here for its own actions.
+    element->target->release();
+    std::free(element);
+}
+
+void ActionManager::update(float dt) {
+    for (ActionHashElement* element = _targets; element != nullptr;) {
+        _currentTarget = element;
+        _currentTargetSalvaged = false;
+
+        // The array of the record being stepped stays in place until its loop is over; only
+        // its count and items change while actions come and go.
+        RefArray* const actions = element->actions;
+        // Stepping many nodes is mostly waiting for memory, one pointer after another (record,
+        // array, action): the next record's first actions and the record after it are fetched
+        // while this one is stepped. Nothing read here is used later.
+        auto* ahead = static_cast<const ActionHashElement*>(element->hh.next);
+        if (ahead != nullptr && ahead->actions != nullptr) {
+            __builtin_prefetch(ahead->hh.next);
+            for (int i = 0; i < ahead->actions->num && i < kActionArrayCapacity; ++i) {
+                __builtin_prefetch(ahead->actions->arr[i]);
+            }
+        }
+        if (!element->paused && actions != nullptr) {
+            // The count and the index are read again after every step.
+            for (element->actionIndex = 0; element->actionIndex < actions->num;
+                 element->actionIndex++) {
+                Action* action = static_cast<Action*>(actions->arr[element->actionIndex]);
+                element->currentAction = action;
+                if (action == nullptr) {
+                    continue;
+                }
+                element->currentActionSalvaged = false;
+
+                action->step(dt);
+
+                if (element->currentActionSalvaged) {
+                    // Removed during its own step: the extra reference kept it alive until now.
+                    action->release();
+                } else if (action->isDone()) {
+                    action->stop();
+                    // Cleared first, so that the removal releases it outright.
+                    element->currentAction = nullptr;
+                    removeAction(action);
+                }
+                element->currentAction = nullptr;
+            }
+        }
+
+        // The next record is taken before this one may go.
+        auto* next = static_cast<ActionHashElement*>(element->hh.next);
+        if (_currentTargetSalvaged && (element->actions == nullptr || element->actions->num == 0)) {
+            deleteHashElement(element);
+        }
+        element = next;
+    }
+    _currentTarget = nullptr;
+}
+
+}  // namespace engine

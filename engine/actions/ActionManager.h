@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Action;
+class Node;
+struct ActionHashElement;
+
+/// Runs the actions of every node: keeps one record per node that has actions, in the order in
+/// which the nodes first got one, and steps each node's actions once a frame in the order they
+/// were added. Actions and nodes may be removed while they are being stepped. A node is retained
+/// for as long as it has a record.
+class ActionManager : public Ref {
+public:
+    ActionManager();
+    /// Releases every action (without stopping it) and every node still held.
+    ~ActionManager() override;
+
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
+    /// Keeps the action and starts it on target at once. A node that has no record yet gets one
+    /// with the given paused flag; an existing record keeps its flag. The action must not be
+    /// running already.
+    void addAction(Action* action, Node* target, bool paused);
+    /// Releases every action of target without stopping it.
+    void removeAllActionsFromTarget(Node* target);
+    /// Releases the action from the node it was last started on.
+    void removeAction(Action* action);
+    /// The first action of target, in the order they were added, with that tag; null when none.
+    Action* getActionByTag(int tag, const Node* target) const;
+    /// A paused node's actions stand still. A node without actions is left alone.
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+
+    /// Steps every action of every node that is not paused; a finished action is stopped and
+    /// released in the same update.
+    void update(float dt);
+
+private:
+    ActionHashElement* findElement(const Node* target) const;
+    bool actionAllocWithHashElement(ActionHashElement* element);
+    void removeActionAtIndex(int index, ActionHashElement* element);
+    void deleteIfEmpty(ActionHashElement* element);
+    void deleteHashElement(ActionHashElement* element);
+
+    ActionHashElement* _targets;
+    ActionHashElement* _currentTarget;
+    bool _currentTargetSalvaged;
+};
+
+}  // namespace engine

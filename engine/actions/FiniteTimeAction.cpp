@@ -1,0 +1,7 @@
+#include "engine/actions/FiniteTimeAction.h"
+
+namespace engine {
+
+FiniteTimeAction::FiniteTimeAction() : _duration(0.0f) {}
+
+}  // namespace engine

@@ -1,0 +1,612 @@
+#include "engine/core/Director.h"
+
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "engine/actions/ActionManager.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Configuration.h"
+#include "engine/core/Console.h"
+#include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/ScriptEngineManager.h"
+#include "engine/core/UserDefault.h"
+#include "engine/core/Value.h"
+#include "engine/core/Vec3.h"
+#include "engine/core/Vec4.h"
+#include "engine/image/Image.h"
+#include "engine/platform/ios/GLView.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramStateCache.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+namespace {
+Director* s_SharedDirector = nullptr;
+constexpr float kZEyeDivisor = 1.1566f;
+constexpr int kDefaultFPS = 60;
+constexpr std::size_t kMatrixStackCapacity = 32;
+constexpr std::size_t kSceneStackCapacity = 15;
+}  // namespace
+
+Director* Director::getInstance() {
+    if (s_SharedDirector == nullptr) {
+        s_SharedDirector = new (std::nothrow) DisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+Director* Director::getExistingInstance() {
+    return s_SharedDirector;
+}
+
+Director::Director()
+    : _purgeDirectorInNextLoop(false),
+      _restartDirectorInNextLoop(false),
+      _scheduler(nullptr),
+      _actionManager(nullptr),
+      _renderer(nullptr),
+      _console(nullptr),
+      _deltaTime(0.0f),
+      _openGLView(nullptr),
+      _textureCache(nullptr),
+      _animationInterval(0.0),
+      _oldAnimationInterval(0.0),
+      _displayStats(false),
+      _accumDt(0.0f),
+      _frameRate(0.0f),
+      _paused(false),
+      _secondsPerFrame(1.0f),
+      _runningScene(nullptr),
+      _nextScene(nullptr),
+      _sendCleanupToScene(false),
+      _lastUpdate(nullptr),
+      _nextDeltaTimeZero(false),
+      _projection(Projection::DEFAULT),
+      _contentScaleFactor(1.0f),
+      _notificationNode(nullptr),
+      _isStatusLabelUpdated(true) {}
+
+bool Director::init() {
+    readDefaults();
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _scenesStack.reserve(kSceneStackCapacity);
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _lastUpdate = new host::TimeOfDay();
+    _secondsPerFrame = 1.0f;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _restartDirectorInNextLoop = false;
+    _winSizeInPoints = Size();
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _console = new (std::nothrow) Console();
+
+    _scheduler = new (std::nothrow) Scheduler();
+    _actionManager = new (std::nothrow) ActionManager();
+    scheduleActionManager();
+
+    initTextureCache();
+
+    initMatrixStacks();
+
+    _renderer = new (std::nothrow) Renderer;
+    return true;
+}
+
+Director::~Director() {
+    if (_runningScene != nullptr) {
+        _runningScene->release();
+    }
+    if (_notificationNode != nullptr) {
+        _notificationNode->release();
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->release();
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->release();
+    }
+    if (_console != nullptr) {
+        _console->release();
+        _console = nullptr;
+    }
+    delete _renderer;
+    delete _lastUpdate;
+    Configuration::destroyInstance();
+    s_SharedDirector = nullptr;
+}
+
+void Director::readDefaults() {
+    Configuration* conf = Configuration::getInstance();
+
+    // A frame rate that is not a finite positive number keeps the default of 60.
+    double fps = conf->getValue("engine.fps", Value(kDefaultFPS)).asDouble();
+    if (!std::isfinite(fps) || fps <= 0) {
+        fps = kDefaultFPS;
+    }
+    _oldAnimationInterval = _animationInterval = 1.0 / fps;
+
+    _displayStats = conf->getValue("engine.display_fps", Value(false)).asBool();
+
+    std::string projection = conf->getValue("engine.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = Projection::_3D;
+    } else if (projection == "2d") {
+        _projection = Projection::_2D;
+    } else if (projection == "custom") {
+        _projection = Projection::CUSTOM;
+    }
+
+    std::string pixelFormat =
+        conf->getValue("engine.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    } else if (pixelFormat == "rgba4444") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    } else if (pixelFormat == "rgba5551") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+    }
+
+    Image::setPVRImagesHavePremultipliedAlpha(
+        conf->getValue("engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
+void Director::initTextureCache() {
+    _textureCache = new (std::nothrow) TextureCache();
+}
+
+void Director::destroyTextureCache() {
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
+}
+
+void Director::setOpenGLView(GLView* openGLView) {
+    if (_openGLView == openGLView) {
+        return;
+    }
+    Configuration::getInstance()->gatherGpuInfo();
+
+    if (_openGLView != nullptr) {
+        _openGLView->release();
+    }
+    _openGLView = openGLView;
+    _openGLView->retain();
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _isStatusLabelUpdated = true;
+
+    setGLDefaultValues();
+
+    if (_renderer != nullptr) {
+        _renderer->initGLView();
+    }
+}
+
+void Director::calculateDeltaTime() {
+    host::TimeOfDay now;
+    if (!host::Clock::getTimeOfDay(&now)) {
+        _deltaTime = 0;
+        return;
+    }
+
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0;
+        _nextDeltaTimeZero = false;
+    } else {
+        _deltaTime = (now.seconds - _lastUpdate->seconds) +
+                     (now.microseconds - _lastUpdate->microseconds) / 1000000.0f;
+        if (_deltaTime < 0) {
+            _deltaTime = 0;
+        }
+    }
+    *_lastUpdate = now;
+}
+
+void Director::drawFrame() {
+    calculateDeltaTime();
+
+    if (_openGLView != nullptr) {
+        _openGLView->pollInputEvents();
+    }
+
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+    }
+
+    if (_renderer != nullptr) {
+        _renderer->clear();
+    }
+
+    if (_nextScene != nullptr) {
+        switchToNextScene();
+    }
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene != nullptr && _renderer != nullptr) {
+        // The counts then tell what the scene drew this frame, not the overlays after it.
+        _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+    }
+
+    if (_notificationNode != nullptr) {
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    }
+
+    if (_renderer != nullptr) {
+        _renderer->render();
+    }
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_openGLView != nullptr) {
+        _openGLView->swapBuffers();
+    }
+
+    if (_displayStats) {
+        // Smoothed time spent inside the frame, from its start to after the swap.
+        static float prevSecondsPerFrame = 0;
+        host::TimeOfDay now;
+        if (host::Clock::getTimeOfDay(&now)) {
+            float spf = (now.seconds - _lastUpdate->seconds) +
+                        (now.microseconds - _lastUpdate->microseconds) / 1000000.0f;
+            _secondsPerFrame = spf * 0.1f + prevSecondsPerFrame * 0.9f;
+            prevSecondsPerFrame = _secondsPerFrame;
+        }
+    }
+
+    ++_totalFrames;
+}
+
+void Director::runFirstScene(Scene* scene) {
+    if (scene == nullptr) {
+        logMessage("Director::runFirstScene: the scene is null");
+        return;
+    }
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (scene == nullptr) {
+        logMessage("Director::replaceScene: the scene is null");
+        return;
+    }
+    if (_runningScene == nullptr) {
+        runFirstScene(scene);
+        return;
+    }
+    if (scene == _nextScene) {
+        return;
+    }
+    if (_nextScene != nullptr) {
+        if (_nextScene->isRunning()) {
+            _nextScene->onExit();
+        }
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    if (_scenesStack.empty()) {
+        _scenesStack.pushBack(scene);
+    } else {
+        _scenesStack.replace(_scenesStack.size() - 1, scene);
+    }
+    _nextScene = scene;
+}
+
+void Director::switchToNextScene() {
+    Scene* previous = _runningScene;
+    if (previous != nullptr) {
+        previous->onExitTransitionDidStart();
+        previous->onExit();
+        if (_sendCleanupToScene) {
+            previous->cleanup();
+        }
+    }
+
+    // The new scene is held before the old one is let go: they may be the same scene.
+    _runningScene = _nextScene;
+    _runningScene->retain();
+    _nextScene = nullptr;
+    if (previous != nullptr) {
+        previous->release();
+    }
+
+    _runningScene->onEnter();
+    _runningScene->onEnterTransitionDidFinish();
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node != nullptr) {
+        node->retain();
+    }
+    if (_notificationNode != nullptr) {
+        _notificationNode->release();
+    }
+    _notificationNode = node;
+}
+
+void Director::pause() {
+    if (_paused) {
+        return;
+    }
+    _oldAnimationInterval = _animationInterval;
+    // Four frames per second while paused.
+    setAnimationInterval(1 / 4.0);
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) {
+        return;
+    }
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::scheduleActionManager() {
+    // The smallest priority: actions are stepped before every other per-frame update.
+    if (_scheduler != nullptr && _actionManager != nullptr) {
+        _scheduler->scheduleUpdate(_actionManager, INT_MIN, false);
+    }
+}
+
+void Director::end() {
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::reset() {
+    if (_runningScene != nullptr) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    _scheduler->unscheduleAll();
+
+    _scenesStack.clear();
+
+    stopAnimation();
+
+    // The loader thread reads files: it ends before the file utilities go.
+    if (_textureCache != nullptr) {
+        _textureCache->waitForQuit();
+    }
+
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+
+    GLStateCache::invalidateStateCache();
+
+    destroyTextureCache();
+}
+
+void Director::purge() {
+    reset();
+    if (_openGLView != nullptr) {
+        // end() releases the view; the Director only forgets it.
+        _openGLView->end();
+        _openGLView = nullptr;
+    }
+    release();
+}
+
+void Director::restart() {
+    reset();
+    initTextureCache();
+    scheduleActionManager();
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::installedScriptEngine()) {
+        int action = kRestartGame;
+        BasicScriptData data{this, &action};
+        ScriptEvent event{kNodeEvent, &data};
+        engine->sendEvent(&event);
+    }
+}
+
+void Director::setGLDefaultValues() {
+    GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (_renderer != nullptr) {
+        _renderer->setDepthTest(false);
+    }
+    setProjection(_projection);
+}
+
+void Director::setViewport() {
+    if (_openGLView != nullptr) {
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+    }
+}
+
+void Director::setProjection(Projection projection) {
+    Size size = _winSizeInPoints;
+    setViewport();
+
+    switch (projection) {
+        case Projection::_2D: {
+            Mat4 orthoMatrix;
+            Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024,
+                                              &orthoMatrix);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case Projection::_3D: {
+            float zeye = getZEye();
+            Mat4 matrixPerspective;
+            Mat4 matrixLookup;
+            Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2,
+                                    &matrixPerspective);
+            Vec3 eye(size.width / 2, size.height / 2, zeye);
+            Vec3 center(size.width / 2, size.height / 2, 0.0f);
+            Vec3 up(0.0f, 1.0f, 0.0f);
+            Mat4::createLookAt(eye, center, up, &matrixLookup);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixPerspective);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixLookup);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case Projection::CUSTOM:
+        default:
+            break;
+    }
+    _projection = projection;
+    GLStateCache::setProjectionMatrixDirty();
+}
+
+std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) {
+    switch (type) {
+        case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+            return &_modelViewMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+            return &_projectionMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+            return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+void Director::initMatrixStacks() {
+    for (std::vector<Mat4>* stack :
+         {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
+        stack->clear();
+        stack->reserve(kMatrixStackCapacity);
+        stack->push_back(Mat4::IDENTITY);
+    }
+}
+
+void Director::resetMatrixStacks() {
+    initMatrixStacks();
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->push_back(stack->back());
+    }
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->pop_back();
+    }
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->back() = Mat4::IDENTITY;
+    }
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->back() = mat;
+    }
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->back() *= mat;
+    }
+}
+
+const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) {
+        return _projectionMatrixStack.back();
+    }
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE) {
+        return _textureMatrixStack.back();
+    }
+    return _modelViewMatrixStack.back();
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor,
+                _winSizeInPoints.height * _contentScaleFactor);
+}
+
+float Director::getZEye() const {
+    return _winSizeInPoints.height / kZEyeDivisor;
+}
+
+void Director::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor != _contentScaleFactor) {
+        _contentScaleFactor = scaleFactor;
+        _isStatusLabelUpdated = true;
+    }
+}
+
+void Director::glToClipTransform(Mat4* transformOut) const {
+    if (transformOut == nullptr) {
+        return;
+    }
+    *transformOut = _projectionMatrixStack.back() * _modelViewMatrixStack.back();
+}
+
+Vec2 Director::convertToGL(const Vec2& uiPoint) {
+    Mat4 transform;
+    glToClipTransform(&transform);
+    Mat4 transformInv = transform.getInversed();
+
+    // The clip depth of the plane z = 0.
+    float zClip = transform.m[14] / transform.m[15];
+
+    // The window size is the view's design resolution size.
+    const Size& glSize = _winSizeInPoints;
+    Vec4 clipCoord(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height,
+                   zClip, 1);
+    Vec4 glCoord;
+    transformInv.transformVector(clipCoord, &glCoord);
+    float factor = 1.0f / glCoord.w;
+    return Vec2(glCoord.x * factor, glCoord.y * factor);
+}
+
+Vec2 Director::convertToUI(const Vec2& glPoint) {
+    Mat4 transform;
+    glToClipTransform(&transform);
+
+    Vec4 clipCoord;
+    Vec4 glCoord(glPoint.x, glPoint.y, 0.0f, 1.0f);
+    transform.transformVector(glCoord, &clipCoord);
+    float factor = 1.0f / clipCoord.w;
+
+    const Size& glSize = _winSizeInPoints;
+    return Vec2(glSize.width * (clipCoord.x * factor * 0.5f + 0.5f),
+                glSize.height * (-clipCoord.y * factor * 0.5f + 0.5f));
+}
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Mat4.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Size.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vector.h"
+#include "host/Clock.h"
+
+namespace engine {
+
+class ActionManager;
+class Console;
+class GLView;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+enum class MATRIX_STACK_TYPE {
+    MATRIX_STACK_MODELVIEW = 0,
+    MATRIX_STACK_PROJECTION = 1,
+    MATRIX_STACK_TEXTURE = 2,
+};
+
+/// The engine's controller: owns the per-frame machinery, the window size and the projection with
+/// its matrix stacks, and draws one frame when the frame driver asks for it.
+class Director : public Ref {
+public:
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_UPDATE;
+
+    enum class Projection {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
+
+    static Director* getInstance();
+    /// The Director when one exists; never makes one.
+    static Director* getExistingInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    virtual void mainLoop() = 0;
+
+    GLView* getOpenGLView() const { return _openGLView; }
+    void setOpenGLView(GLView* openGLView);
+
+    void drawFrame();
+
+    /// Puts the scene on the stack and starts the animation; the scene enters in the next frame.
+    void runFirstScene(Scene* scene);
+    /// The scene takes the place of the running one in the next frame, which is then cleaned up.
+    /// Without a running scene, the same as runFirstScene.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+    /// A node visited after the running scene each frame (retained); null for none.
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return _notificationNode; }
+
+    void pause();
+    void resume();
+    void end();
+    void purge();
+    void restart();
+    void reset();
+
+    bool isPaused() const { return _paused; }
+    double getAnimationInterval() const { return _animationInterval; }
+    /// Frames drawn since the Director was created; the shaders' time is counted in them.
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    float getDeltaTime() const { return _deltaTime; }
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    float getFrameRate() const { return _frameRate; }
+    bool isPurgeRequested() const { return _purgeDirectorInNextLoop; }
+
+    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection);
+    void setViewport();
+    void setGLDefaultValues();
+
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    void initMatrixStacks();
+    void resetMatrixStacks();
+
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    float getZEye() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+    void markStatsLabelsOutdated() { _isStatusLabelUpdated = true; }
+
+    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToUI(const Vec2& point);
+    void glToClipTransform(Mat4* transformOut) const;
+
+    Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    /// The renderer, created by init; null when it could not be allocated.
+    Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
+    /// The texture cache, created by init and restart; null after reset.
+    TextureCache* getTextureCache() const { return _textureCache; }
+
+protected:
+    Director();
+
+    void readDefaults();
+    /// The pending scene becomes the running one (frame step 5).
+    void switchToNextScene();
+    void initTextureCache();
+    /// Stops the cache's loader thread, waits for it and releases the cache.
+    void destroyTextureCache();
+    void calculateDeltaTime();
+    void scheduleActionManager();
+    std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
+
+    bool _purgeDirectorInNextLoop;
+    bool _restartDirectorInNextLoop;
+
+    // Stacks of values with room reserved, so pushing around a node's drawing never allocates.
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<Mat4> _projectionMatrixStack;
+    std::vector<Mat4> _textureMatrixStack;
+
+    Scheduler* _scheduler;
+    ActionManager* _actionManager;
+    Renderer* _renderer;
+    Console* _console;
+
+    float _deltaTime;
+    GLView* _openGLView;
+    TextureCache* _textureCache;
+    double _animationInterval;
+    double _oldAnimationInterval;
+    bool _displayStats;
+    float _accumDt;
+    float _frameRate;
+    bool _paused;
+    float _secondsPerFrame;
+    Scene* _runningScene;
+    /// Not retained: the scene stack holds it.
+    Scene* _nextScene;
+    bool _sendCleanupToScene;
+    Vector<Scene*> _scenesStack;
+    host::TimeOfDay* _lastUpdate;
+    bool _nextDeltaTimeZero;
+    Projection _projection;
+    Size _winSizeInPoints;
+    float _contentScaleFactor;
+    Node* _notificationNode;
+    bool _isStatusLabelUpdated;
+    unsigned int _totalFrames = 0;
+
+    friend class GLView;
+};
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+#include "engine/core/Event.h"
+
+namespace engine {
+
+Event::Event(Type type) : _type(type), _isStopped(false), _currentTarget(nullptr) {}
+
+Event::~Event() = default;
+
+}  // namespace engine

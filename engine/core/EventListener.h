@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Event;
+class Node;
+
+/// Something that wants events of one listener id. The event dispatcher registers it, orders it
+/// and calls it; until then a listener is unregistered and paused.
+class EventListener : public Ref {
+public:
+    enum class Type : int {
+        TOUCH_ONE_BY_ONE = 1,
+        TOUCH_ALL_AT_ONCE = 2,
+        KEYBOARD = 3,
+        ACCELERATION = 5,
+        CUSTOM = 8,
+    };
+
+    using ListenerID = std::string;
+
+    // Ids of the event types that no listener class handles.
+    static constexpr const char* LISTENER_ID_MOUSE = "__cc_mouse";
+    static constexpr const char* LISTENER_ID_FOCUS = "__cc_focus_event";
+    static constexpr const char* LISTENER_ID_CONTROLLER = "__cc_controller";
+
+    ~EventListener() override;
+
+    /// Whether the listener has what it needs to be called; the dispatcher refuses it otherwise.
+    virtual bool checkAvailable() const = 0;
+    /// A new autoreleased, unregistered listener with the same callbacks.
+    virtual EventListener* clone() const = 0;
+
+    Type getType() const { return _type; }
+    const ListenerID& getListenerID() const { return _listenerID; }
+    bool isRegistered() const { return _isRegistered; }
+    /// 0 for a listener that follows its node's place in the scene graph.
+    int getFixedPriority() const { return _fixedPriority; }
+    /// The node the listener belongs to (not retained); null for fixed-priority listeners.
+    Node* getAssociatedNode() const { return _node; }
+    bool isPaused() const { return _paused; }
+    bool isEnabled() const { return _isEnabled; }
+
+protected:
+    EventListener();
+
+    bool init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback);
+
+    void setRegistered(bool registered) { _isRegistered = registered; }
+    void setFixedPriority(int fixedPriority) { _fixedPriority = fixedPriority; }
+    void setAssociatedNode(Node* node) { _node = node; }
+    void setPaused(bool paused) { _paused = paused; }
+
+    std::function<void(Event*)> _onEvent;
+    Type _type;
+    ListenerID _listenerID;
+    bool _isRegistered;
+    int _fixedPriority;
+    Node* _node;
+    bool _paused;
+    bool _isEnabled;
+
+    friend class EventDispatcher;
+};
+
+}  // namespace engine

@@ -1,0 +1,434 @@
+#include "engine/core/Scheduler.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/core/RefArray.h"
+
+// Running out of memory inside the scheduler's tables leaves no sane way to go on.
+#define uthash_fatal(msg) exit(-1)
+#include <uthash.h>
+#include <utlist.h>
+
+namespace engine {
+
+struct UpdateListEntry {
+    UpdateListEntry* prev;
+    UpdateListEntry* next;
+    std::function<void(float)> callback;
+    void* target;
+    int priority;
+    bool paused;
+    bool markedForDeletion;
+};
+
+struct UpdateHashEntry {
+    UpdateListEntry** list;
+    UpdateListEntry* entry;
+    void* target;
+    UT_hash_handle hh;
+};
+
+struct TimerHashEntry {
+    RefArray* timers;
+    void* target;
+    int timerIndex;
+    Timer* currentTimer;
+    bool currentTimerSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+namespace {
+
+constexpr int kTimerArrayCapacity = 10;
+constexpr std::size_t kPostedFunctionsCapacity = 30;
+
+// Hash records hold nothing but plain fields, so they are born zeroed.
+template <class T>
+T* allocateRecord() {
+    void* memory = calloc(1, sizeof(T));
+    if (memory == nullptr) {
+        uthash_fatal("out of memory");
+    }
+    return static_cast<T*>(memory);
+}
+
+TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
+    // Every timer the scheduler stores is made by schedule, as a TimerTargetSelector.
+    return static_cast<TimerTargetSelector*>(entry->timers->arr[index]);
+}
+
+}  // namespace
+
+Scheduler::Scheduler()
+    : _timeScale(1.0f),
+      _updatesNegList(nullptr),
+      _updates0List(nullptr),
+      _updatesPosList(nullptr),
+      _hashForUpdates(nullptr),
+      _hashForTimers(nullptr),
+      _currentTarget(nullptr),
+      _currentTargetSalvaged(false),
+      _updateHashLocked(false),
+      _functionsWaiting(false) {
+    _functionsToPerform.reserve(kPostedFunctionsCapacity);
+}
+
+Scheduler::~Scheduler() {
+    unscheduleAll();
+}
+
+void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
+                         unsigned int repeat, float delay, bool paused) {
+    void* key = target;
+    TimerHashEntry* entry = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &key, entry);
+    if (entry == nullptr) {
+        entry = allocateRecord<TimerHashEntry>();
+        entry->target = key;
+        HASH_ADD_PTR(_hashForTimers, target, entry);
+        // Only a new entry takes the paused flag; an existing one keeps its target's state.
+        entry->paused = paused;
+    }
+
+    if (entry->timers == nullptr) {
+        entry->timers = refArrayNew(kTimerArrayCapacity);
+        if (entry->timers == nullptr) {
+            logMessage("Scheduler: no memory for a timer; nothing was scheduled");
+            HASH_DEL(_hashForTimers, entry);
+            free(entry);
+            return;
+        }
+    } else {
+        for (int i = 0; i < entry->timers->num; ++i) {
+            TimerTargetSelector* timer = timerAt(entry, i);
+            if (timer->getSelector() == selector) {
+                timer->setInterval(interval);
+                return;
+            }
+        }
+        if (!refArrayEnsureExtraCapacity(entry->timers, 1)) {
+            logMessage("Scheduler: no memory for a timer; nothing was scheduled");
+            return;
+        }
+    }
+
+    auto* timer = new TimerTargetSelector(this, target, selector, interval, repeat, delay);
+    refArrayAppend(entry->timers, timer);
+    timer->release();
+}
+
+void Scheduler::scheduleRepeatForever(ScheduleSelector selector, Ref* target, float interval,
+                                      bool paused) {
+    schedule(selector, target, interval, kRepeatForever, 0.0f, paused);
+}
+
+void Scheduler::unschedule(ScheduleSelector selector, Ref* target) {
+    if (target == nullptr || selector == nullptr) {
+        return;
+    }
+    void* key = target;
+    TimerHashEntry* entry = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &key, entry);
+    if (entry == nullptr) {
+        return;
+    }
+    for (int i = 0; i < entry->timers->num; ++i) {
+        if (timerAt(entry, i)->getSelector() == selector) {
+            removeTimerAt(entry, i);
+            return;
+        }
+    }
+}
+
+void Scheduler::cancelTimer(Timer* timer, Ref* target) {
+    // The timer itself is looked up, not its selector: a finished timer whose callback
+    // scheduled its selector anew must not take the new timer with it.
+    void* key = target;
+    TimerHashEntry* entry = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &key, entry);
+    if (entry == nullptr) {
+        return;
+    }
+    int index = refArrayIndexOf(entry->timers, timer);
+    if (index >= 0) {
+        removeTimerAt(entry, index);
+    }
+}
+
+void Scheduler::removeTimerAt(TimerHashEntry* entry, int index) {
+    Timer* timer = static_cast<Timer*>(entry->timers->arr[index]);
+    // A timer removed during its own step stays alive until the step is over.
+    if (timer == entry->currentTimer && !entry->currentTimerSalvaged) {
+        timer->retain();
+        entry->currentTimerSalvaged = true;
+    }
+    refArrayRemoveAt(entry->timers, index, true);
+    // Keeps the running loop from skipping the timer that moved into the freed slot.
+    if (entry->timerIndex >= index) {
+        --entry->timerIndex;
+    }
+    if (entry->timers->num == 0) {
+        if (_currentTarget == entry) {
+            _currentTargetSalvaged = true;
+        } else {
+            removeTimerEntry(entry);
+        }
+    }
+}
+
+void Scheduler::removeTimerEntry(TimerHashEntry* entry) {
+    refArrayFree(&entry->timers);
+    HASH_DEL(_hashForTimers, entry);
+    free(entry);
+}
+
+void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, void* target,
+                                 int priority, bool paused) {
+    if (!callback) {
+        logMessage("Scheduler: a per-frame update without a callback is ignored");
+        return;
+    }
+    UpdateHashEntry* existing = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &target, existing);
+    if (existing != nullptr) {
+        // No entry is freed during a tick, so a priority change asked for then is dropped and
+        // the entry is kept (and revived if it was marked for removal).
+        if (existing->entry->priority == priority || _updateHashLocked) {
+            existing->entry->markedForDeletion = false;
+            existing->entry->paused = paused;
+            return;
+        }
+        unscheduleUpdate(target);
+    }
+
+    if (priority == 0) {
+        appendIn(&_updates0List, callback, target, paused);
+    } else if (priority < 0) {
+        priorityIn(&_updatesNegList, callback, target, priority, paused);
+    } else {
+        priorityIn(&_updatesPosList, callback, target, priority, paused);
+    }
+}
+
+void Scheduler::appendIn(UpdateListEntry** list, const std::function<void(float)>& callback,
+                         void* target, bool paused) {
+    auto* entry = new UpdateListEntry{nullptr, nullptr, callback, target, 0, paused, false};
+    DL_APPEND(*list, entry);
+    addUpdateHashEntry(list, entry);
+}
+
+void Scheduler::priorityIn(UpdateListEntry** list, const std::function<void(float)>& callback,
+                           void* target, int priority, bool paused) {
+    auto* entry = new UpdateListEntry{nullptr, nullptr, callback, target, priority, paused, false};
+    UpdateListEntry* before = nullptr;
+    for (UpdateListEntry* e = *list; e != nullptr; e = e->next) {
+        if (priority < e->priority) {
+            before = e;
+            break;
+        }
+    }
+    if (before != nullptr) {
+        DL_PREPEND_ELEM(*list, before, entry);
+    } else {
+        DL_APPEND(*list, entry);
+    }
+    addUpdateHashEntry(list, entry);
+}
+
+void Scheduler::addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry) {
+    auto* record = allocateRecord<UpdateHashEntry>();
+    record->list = list;
+    record->entry = entry;
+    record->target = entry->target;
+    HASH_ADD_PTR(_hashForUpdates, target, record);
+}
+
+void Scheduler::unscheduleUpdate(void* target) {
+    if (target == nullptr) {
+        return;
+    }
+    UpdateHashEntry* record = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &target, record);
+    if (record == nullptr) {
+        return;
+    }
+    if (_updateHashLocked) {
+        // The tick is walking the lists; the entry goes when the walk is over.
+        record->entry->markedForDeletion = true;
+    } else {
+        removeUpdateEntry(record->entry);
+    }
+}
+
+void Scheduler::removeUpdateEntry(UpdateListEntry* entry) {
+    UpdateHashEntry* record = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &entry->target, record);
+    DL_DELETE(*record->list, entry);
+    HASH_DEL(_hashForUpdates, record);
+    free(record);
+    // Deleted last: the callback's captures may be anything, even code that calls back in.
+    delete entry;
+}
+
+void Scheduler::unscheduleAllForTarget(void* target) {
+    if (target == nullptr) {
+        return;
+    }
+    TimerHashEntry* entry = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &target, entry);
+    if (entry != nullptr) {
+        if (entry->currentTimer != nullptr && !entry->currentTimerSalvaged &&
+            refArrayContains(entry->timers, entry->currentTimer)) {
+            entry->currentTimer->retain();
+            entry->currentTimerSalvaged = true;
+        }
+        refArrayRemoveAll(entry->timers);
+        if (_currentTarget == entry) {
+            _currentTargetSalvaged = true;
+        } else {
+            removeTimerEntry(entry);
+        }
+    }
+    unscheduleUpdate(target);
+}
+
+void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
+    for (TimerHashEntry* entry = _hashForTimers; entry != nullptr;) {
+        auto* next = static_cast<TimerHashEntry*>(entry->hh.next);
+        unscheduleAllForTarget(entry->target);
+        entry = next;
+    }
+
+    UpdateListEntry* entry = nullptr;
+    UpdateListEntry* next = nullptr;
+    if (minPriority < 0) {
+        DL_FOREACH_SAFE(_updatesNegList, entry, next) {
+            if (entry->priority >= minPriority) {
+                unscheduleUpdate(entry->target);
+            }
+        }
+    }
+    if (minPriority <= 0) {
+        DL_FOREACH_SAFE(_updates0List, entry, next) {
+            unscheduleUpdate(entry->target);
+        }
+    }
+    DL_FOREACH_SAFE(_updatesPosList, entry, next) {
+        if (entry->priority >= minPriority) {
+            unscheduleUpdate(entry->target);
+        }
+    }
+}
+
+void Scheduler::unscheduleAll() {
+    unscheduleAllWithMinPriority(INT_MIN);
+}
+
+void Scheduler::pauseTarget(void* target) {
+    TimerHashEntry* timers = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &target, timers);
+    if (timers != nullptr) {
+        timers->paused = true;
+    }
+    UpdateHashEntry* update = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &target, update);
+    if (update != nullptr) {
+        update->entry->paused = true;
+    }
+}
+
+void Scheduler::resumeTarget(void* target) {
+    TimerHashEntry* timers = nullptr;
+    HASH_FIND_PTR(_hashForTimers, &target, timers);
+    if (timers != nullptr) {
+        timers->paused = false;
+    }
+    UpdateHashEntry* update = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &target, update);
+    if (update != nullptr) {
+        update->entry->paused = false;
+    }
+}
+
+void Scheduler::runOnMainThread(const std::function<void()>& function) {
+    if (!function) {
+        logMessage("Scheduler: an empty function posted for the main thread is ignored");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_performMutex);
+    _functionsToPerform.push_back(function);
+    _functionsWaiting.store(true, std::memory_order_release);
+}
+
+void Scheduler::update(float dt) {
+    _updateHashLocked = true;
+
+    if (_timeScale != 1.0f) {
+        dt *= _timeScale;
+    }
+
+    // Each successor is taken before the call; entries removed by a callback are only marked
+    // until the walk is over, so the successor stays valid.
+    UpdateListEntry* entry = nullptr;
+    UpdateListEntry* next = nullptr;
+    UpdateListEntry** const lists[] = {&_updatesNegList, &_updates0List, &_updatesPosList};
+    for (UpdateListEntry** list : lists) {
+        DL_FOREACH_SAFE(*list, entry, next) {
+            if (!entry->paused && !entry->markedForDeletion) {
+                entry->callback(dt);
+            }
+        }
+    }
+
+    for (TimerHashEntry* timers = _hashForTimers; timers != nullptr;) {
+        _currentTarget = timers;
+        _currentTargetSalvaged = false;
+        if (!timers->paused) {
+            // The array itself outlives the target's turn even when it is emptied meanwhile.
+            const RefArray* array = timers->timers;
+            for (timers->timerIndex = 0; timers->timerIndex < array->num; ++timers->timerIndex) {
+                timers->currentTimer = static_cast<Timer*>(array->arr[timers->timerIndex]);
+                timers->currentTimerSalvaged = false;
+                timers->currentTimer->update(dt);
+                if (timers->currentTimerSalvaged) {
+                    timers->currentTimer->release();
+                }
+                timers->currentTimer = nullptr;
+            }
+        }
+        auto* nextTimers = static_cast<TimerHashEntry*>(timers->hh.next);
+        if (_currentTargetSalvaged && timers->timers->num == 0) {
+            removeTimerEntry(timers);
+        }
+        timers = nextTimers;
+    }
+    _currentTarget = nullptr;
+
+    for (UpdateListEntry** list : lists) {
+        DL_FOREACH_SAFE(*list, entry, next) {
+            if (entry->markedForDeletion) {
+                removeUpdateEntry(entry);
+            }
+        }
+    }
+
+    _updateHashLocked = false;
+
+    if (_functionsWaiting.load(std::memory_order_acquire)) {
+        std::vector<std::function<void()>> functions;
+        {
+            std::lock_guard<std::mutex> lock(_performMutex);
+            functions.swap(_functionsToPerform);
+            _functionsWaiting.store(false, std::memory_order_relaxed);
+        }
+        // Called after unlocking, so a function may post another; it runs in the next tick.
+        for (const auto& function : functions) {
+            function();
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/TimerTargetSelector.h"
+
+namespace engine {
+
+struct UpdateListEntry;
+struct UpdateHashEntry;
+struct TimerHashEntry;
+
+/// Calls engine and game code from the frame loop: per-frame updates in priority order,
+/// timers, and functions posted from other threads. Targets are never retained; a target
+/// unschedules itself before it dies.
+class Scheduler : public Ref {
+public:
+    Scheduler();
+    ~Scheduler() override;
+
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    /// Calls selector on target every interval seconds, repeat + 1 times in all (kRepeatForever
+    /// for no end), the first time after delay seconds when delay > 0. Scheduling a selector
+    /// the target already has only changes that timer's interval.
+    void schedule(ScheduleSelector selector, Ref* target, float interval, unsigned int repeat,
+                  float delay, bool paused);
+    void scheduleRepeatForever(ScheduleSelector selector, Ref* target, float interval, bool paused);
+    void unschedule(ScheduleSelector selector, Ref* target);
+
+    /// Calls callback with every frame's time step; smaller priorities run first, equal ones
+    /// in order of registration. A target has at most one per-frame update.
+    void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority,
+                          bool paused);
+    /// A per-frame update that calls target->update(dt).
+    template <class T>
+    void scheduleUpdate(T* target, int priority, bool paused) {
+        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+    }
+    void unscheduleUpdate(void* target);
+
+    /// Removes every timer and the per-frame update of target.
+    void unscheduleAllForTarget(void* target);
+    /// Removes every timer and every per-frame update with a priority of at least
+    /// minPriority.
+    void unscheduleAllWithMinPriority(int minPriority);
+    void unscheduleAll();
+
+    /// A paused target's timers and per-frame update stand still; its timers keep their
+    /// elapsed time.
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+
+    /// Safe from any thread: function runs on the main thread during the next tick.
+    void runOnMainThread(const std::function<void()>& function);
+
+    /// One tick of the frame loop: per-frame updates, timers, then posted functions.
+    void update(float dt);
+
+private:
+    friend class TimerTargetSelector;
+
+    void cancelTimer(Timer* timer, Ref* target);
+    void removeTimerAt(TimerHashEntry* entry, int index);
+    void removeTimerEntry(TimerHashEntry* entry);
+    void appendIn(UpdateListEntry** list, const std::function<void(float)>& callback, void* target,
+                  bool paused);
+    void priorityIn(UpdateListEntry** list, const std::function<void(float)>& callback,
+                    void* target, int priority, bool paused);
+    void addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry);
+    void removeUpdateEntry(UpdateListEntry* entry);
+
+    float _timeScale;
+    UpdateListEntry* _updatesNegList;
+    UpdateListEntry* _updates0List;
+    UpdateListEntry* _updatesPosList;
+    UpdateHashEntry* _hashForUpdates;
+    TimerHashEntry* _hashForTimers;
+    TimerHashEntry* _currentTarget;
+    bool _currentTargetSalvaged;
+    bool _updateHashLocked;
+    std::vector<std::function<void()>> _functionsToPerform;
+    std::mutex _performMutex;
+    // Set under the mutex, read without it, so that a tick with nothing posted takes no lock.
+    std::atomic<bool> _functionsWaiting;
+};
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/renderer/Texture2D.h"
+
+namespace engine {
+
+struct TGARecord;
+
+/// One level of a texture: its bytes (inside the image's data or a buffer of its own) and their
+/// count.
+struct MipmapInfo {
+    unsigned char* address = nullptr;
+    int len = 0;
+};
+
+/// The pixels of one image file, decoded from PNG, JPEG, TIFF, WebP or TGA (also when gzip- or
+/// CCZ-packed), ready to become a texture. Loaded once, then only read.
+class Image : public Ref {
+public:
+    /// What the bytes were recognised as. 9 is not used.
+    enum class Format {
+        JPG = 0,
+        PNG = 1,
+        TIFF = 2,
+        WEBP = 3,
+        PVR = 4,
+        ETC = 5,
+        S3TC = 6,
+        ATITC = 7,
+        TGA = 8,
+        UNKNOWN = 10,
+    };
+
+    /// Longest side, in pixels, that a file may announce; larger headers are refused before
+    /// anything is allocated.
+    static constexpr unsigned int kMaxSide = 16384;
+    /// Levels an image can describe.
+    static constexpr int kMaxMipmaps = 16;
+
+    Image();
+    ~Image() override;
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    /// Resolves the name through the file utilities' search folders, reads the whole file and
+    /// decodes it.
+    bool initWithImageFile(const std::string& path);
+    /// Reads and decodes a file whose path is already full; touches no state of the file
+    /// utilities, so the texture loader thread may call it.
+    bool initWithImageFileThreadSafe(const std::string& fullPath);
+    /// Unpacks gzip or CCZ, recognises the format and decodes the bytes. The bytes stay the
+    /// caller's.
+    bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    /// Copies width × height RGBA8888 pixels; false when `dataLen` is shorter than that or a side
+    /// is 0. `bitsPerComponent` is not used.
+    bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                         int bitsPerComponent, bool preMulti = false);
+
+    /// The format the first bytes say; UNKNOWN when no signature matches.
+    static Format detectFormat(const unsigned char* data, ssize_t dataLen);
+
+    /// Whether the render format is a GPU-compressed one.
+    bool isCompressed() const;
+
+    /// Whether PVR version 2 files hold premultiplied colours (they cannot say so themselves).
+    static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    unsigned char* getData() const { return _data; }
+    ssize_t getDataLen() const { return _dataLen; }
+    Format getFileType() const { return _fileType; }
+    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getNumberOfMipmaps() const { return _numberOfMipmaps; }
+    const MipmapInfo* getMipmaps() const { return _mipmaps; }
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    const std::string& getFilePath() const { return _filePath; }
+
+protected:
+    bool initWithPngData(const unsigned char* data, ssize_t dataLen);
+    bool initWithJpgData(const unsigned char* data, ssize_t dataLen);
+    bool initWithTiffData(const unsigned char* data, ssize_t dataLen);
+    bool initWithWebpData(const unsigned char* data, ssize_t dataLen);
+    /// Takes over the record's pixels when their depth suits the image type.
+    bool initWithTGAData(TGARecord* record);
+
+    /// Multiplies the colour channels of RGBA8888 data by alpha.
+    void premultipliedAlpha();
+
+    unsigned char* _data;
+    ssize_t _dataLen;
+    int _width;
+    int _height;
+    /// The levels own buffers of their own, and data points at level 0.
+    bool _unpack;
+    Format _fileType;
+    Texture2D::PixelFormat _renderFormat;
+    MipmapInfo _mipmaps[kMaxMipmaps];
+    int _numberOfMipmaps;
+    bool _hasPremultipliedAlpha;
+    std::string _filePath;
+
+    static bool s_PVRHaveAlphaPremultiplied;
+
+private:
+    /// Logs why the bytes of this image could not be decoded and answers false.
+    bool fail(const char* format, const char* reason) const;
+};
+
+}  // namespace engine

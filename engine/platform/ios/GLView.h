@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Rect.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Size.h"
+#include "engine/core/Vec2.h"
+
+namespace engine {
+
+enum class ResolutionPolicy {
+    EXACT_FIT = 0,
+    NO_BORDER = 1,
+    SHOW_ALL = 2,
+    FIXED_HEIGHT = 3,
+    FIXED_WIDTH = 4,
+    UNKNOWN = 5,
+};
+
+struct GLContextAttributes {
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+};
+
+/// The engine's picture of the drawing surface: frame size in pixels, the design resolution the
+/// game lays out in, and the scale and viewport that map one onto the other.
+class GLView : public Ref {
+public:
+    GLView();
+    ~GLView() override;
+
+    virtual void end() = 0;
+    virtual bool isOpenGLReady() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void setIMEKeyboardState(bool open) = 0;
+
+    virtual bool shouldClose() { return false; }
+    virtual void pollInputEvents();
+    virtual void pollEvents() {}
+
+    virtual const Size& getFrameSize() const { return _screenSize; }
+    virtual void setFrameSize(float width, float height);
+    virtual void setFrameZoom(float zoomFactor) {}
+    virtual float getFrameZoom() const { return 1.0f; }
+    virtual void setPointerVisible(bool visible) {}
+    virtual int getPixelRatio() const { return 1; }
+
+    virtual bool setContentScaleFactor(float scaleFactor) { return false; }
+    virtual float getContentScaleFactor() const { return 1.0f; }
+    virtual bool isRetinaDisplay() const { return false; }
+    virtual void* getEAGLView() const { return nullptr; }
+
+    virtual Size getVisibleSize() const;
+    virtual Vec2 getVisibleOrigin() const;
+    virtual Rect getVisibleRect() const;
+
+    virtual void setDesignResolutionSize(float width, float height,
+                                         ResolutionPolicy resolutionPolicy);
+    virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
+
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+    virtual void setScissorInPoints(float x, float y, float w, float h);
+    virtual bool isScissorEnabled();
+    virtual Rect getScissorRect() const;
+
+    virtual void setViewName(const std::string& viewname) { _viewName = viewname; }
+    const std::string& getViewName() const { return _viewName; }
+
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
+
+    /// Class-wide: the GL surface every view is created with.
+    static void setContextAttributes(const GLContextAttributes& attributes);
+    static const GLContextAttributes& getContextAttributes();
+
+protected:
+    void applyDesignResolution();
+
+    Size _screenSize;
+    Size _designResolutionSize;
+    Rect _viewPortRect;
+    std::string _viewName;
+    float _scaleX;
+    float _scaleY;
+    ResolutionPolicy _resolutionPolicy;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "engine/core/Mat4.h"
+#include "engine/core/Types.h"
+
+namespace engine {
+
+class GLProgramState;
+
+/// One drawing request queued with the renderer. Commands are members of the objects that draw
+/// them and are re-initialised every frame; the renderer keeps only pointers until the end of the
+/// frame's render and dispatches on the type code, so commands carry no virtual draw operation.
+class RenderCommand {
+public:
+    enum class Type {
+        UNKNOWN_COMMAND = 0,
+        QUAD_COMMAND = 1,
+        CUSTOM_COMMAND = 2,
+        BATCH_COMMAND = 3,
+        GROUP_COMMAND = 4,
+        TRIANGLES_COMMAND = 7,
+    };
+
+    virtual ~RenderCommand();
+
+    RenderCommand(const RenderCommand&) = delete;
+    RenderCommand& operator=(const RenderCommand&) = delete;
+
+    /// Stores the global Z order. With the render-as-3D visit flag (8) the command becomes 3D;
+    /// without it, 3D is off and the depth is 0.
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+
+    Type getType() const { return _type; }
+    float getGlobalOrder() const { return _globalOrder; }
+    bool isTransparent() const { return _isTransparent; }
+    void setTransparent(bool isTransparent) { _isTransparent = isTransparent; }
+    bool isSkipBatching() const { return _skipBatching; }
+    void setSkipBatching(bool value) { _skipBatching = value; }
+    bool is3D() const { return _is3D; }
+    float getDepth() const { return _depth; }
+
+protected:
+    RenderCommand();
+
+    /// The material id of a program state, texture and blend pair: 0 (never merged) when the
+    /// state has user uniforms or is missing, else the 32-bit hash of program, texture and blend
+    /// factors.
+    static uint32_t computeMaterialID(GLProgramState* glProgramState, GLuint textureID,
+                                      const BlendFunc& blendType);
+    /// Binds the texture on unit 0, sets the blend pair and applies the state.
+    static void applyMaterial(GLuint textureID, const BlendFunc& blendType,
+                              GLProgramState* glProgramState, const Mat4& modelView);
+
+    Type _type;
+    float _globalOrder;
+    bool _isTransparent;
+    bool _skipBatching;
+    bool _is3D;
+    float _depth;
+};
+
+}  // namespace engine

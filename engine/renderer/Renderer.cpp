@@ -1,0 +1,594 @@
+#include "engine/renderer/Renderer.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/Configuration.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/renderer/BatchCommand.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/GroupCommandManager.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/TrianglesCommand.h"
+#include "host/GLContext.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxQuads = Renderer::VBO_SIZE / 4;
+constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+
+// The extension entry points, looked up once (they do not depend on the context); each is null
+// when the GL library lacks it.
+struct OESFunctions {
+    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays;
+    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays;
+    PFNGLMAPBUFFEROESPROC mapBuffer;
+    PFNGLUNMAPBUFFEROESPROC unmapBuffer;
+};
+
+const OESFunctions& oes() {
+    static const OESFunctions functions = {
+        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
+            host::GLContext::getProcAddress("glGenVertexArraysOES")),
+        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
+            host::GLContext::getProcAddress("glDeleteVertexArraysOES")),
+        reinterpret_cast<PFNGLMAPBUFFEROESPROC>(host::GLContext::getProcAddress("glMapBufferOES")),
+        reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(
+            host::GLContext::getProcAddress("glUnmapBufferOES")),
+    };
+    return functions;
+}
+
+}  // namespace
+
+Renderer::Renderer()
+    : _lastMaterialID(0),
+      _buffersVAO(0),
+      _buffersVBO{0, 0},
+      _filledVertex(0),
+      _filledIndex(0),
+      _quadVAO(0),
+      _quadbuffersVBO{0, 0},
+      _numberQuads(0),
+      _glViewAssigned(false),
+      _drawnBatches(0),
+      _drawnVertices(0),
+      _isDepthTestFor2D(false),
+      _groupCommandManager(nullptr) {
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
+    _batchedCommands.reserve(64);
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    if (_groupCommandManager != nullptr) {
+        // Group commands may outlive the renderer; they keep the manager, which makes no more
+        // queues.
+        _groupCommandManager->forgetRenderer();
+        _groupCommandManager->release();
+    }
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _buffersVBO);
+        glDeleteBuffers(2, _quadbuffersVBO);
+        if (_quadVAO != 0 || _buffersVAO != 0) {
+            oes().deleteVertexArrays(1, &_buffersVAO);
+            oes().deleteVertexArrays(1, &_quadVAO);
+            GLStateCache::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView() {
+    for (int i = 0; i < kMaxQuads; ++i) {
+        const GLushort vertex = static_cast<GLushort>(i * 4);
+        GLushort* quad = _quadIndices + i * 6;
+        quad[0] = vertex;
+        quad[1] = vertex + 1;
+        quad[2] = vertex + 2;
+        quad[3] = vertex + 3;
+        quad[4] = vertex + 2;
+        quad[5] = vertex + 1;
+    }
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer() {
+    const OESFunctions& functions = oes();
+    if (Configuration::getInstance()->supportsShareableVAO() &&
+        functions.genVertexArrays != nullptr && functions.deleteVertexArrays != nullptr) {
+        setupVBOAndVAO();
+    } else {
+        glGenBuffers(2, _buffersVBO);
+        glGenBuffers(2, _quadbuffersVBO);
+        setupVBO();
+    }
+}
+
+void Renderer::setupVBOAndVAO() {
+    struct Batch {
+        GLuint* vao;
+        GLuint* buffers;
+        const void* vertices;
+        GLsizeiptr vertexBytes;
+        const void* indices;
+        GLsizeiptr indexBytes;
+    };
+    const Batch batches[] = {
+        {&_buffersVAO, _buffersVBO, _verts, sizeof(_verts), _indices, sizeof(_indices)},
+        {&_quadVAO, _quadbuffersVBO, _quadVerts, sizeof(_quadVerts), _quadIndices,
+         sizeof(_quadIndices)},
+    };
+    for (const Batch& batch : batches) {
+        oes().genVertexArrays(1, batch.vao);
+        GLStateCache::bindVAO(*batch.vao);
+        glGenBuffers(2, batch.buffers);
+
+        glBindBuffer(GL_ARRAY_BUFFER, batch.buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, batch.vertexBytes, batch.vertices, GL_DYNAMIC_DRAW);
+        // Attribute arrays enabled here belong to the vertex array object being built.
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        setVertexAttribPointers();
+
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, batch.indexBytes, batch.indices, GL_STATIC_DRAW);
+    }
+    GLStateCache::bindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBO() {
+    GLStateCache::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), _verts, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setVertexAttribPointers() {
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                          kVertexStride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    const int renderQueueID = _commandGroupStack.back();
+    if (command == nullptr || renderQueueID < 0 ||
+        static_cast<std::size_t>(renderQueueID) >= _renderGroups.size()) {
+        logMessage("Renderer: command not queued, %s",
+                   command == nullptr ? "it is null" : "its render queue does not exist");
+        return;
+    }
+    _renderGroups[renderQueueID].push(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    // The main queue stays at the bottom of the stack.
+    if (_commandGroupStack.size() <= 1) {
+        logMessage("Renderer: popGroup without a pushed group ignored");
+        return;
+    }
+    _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render() {
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups) {
+            queue.sort();
+        }
+        visitRenderQueue(_renderGroups[0]);
+    }
+    clean();
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : _renderGroups) {
+        queue.clear();
+    }
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+}
+
+void Renderer::clear() {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+}
+
+void Renderer::setDepthTest(bool enable) {
+    if (enable) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::setDepthStateFor2D() {
+    if (_isDepthTestFor2D) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue) {
+    queue.saveRenderState();
+
+    // Indexed loops: a callback may queue more commands, which moves a list's storage.
+    auto processList = [this, &queue](RenderQueue::QUEUE_GROUP group) {
+        const std::vector<RenderCommand*>& commands = queue.getSubQueue(group);
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            processRenderCommand(commands[i]);
+        }
+        flush();
+    };
+
+    if (!queue.getSubQueue(RenderQueue::GLOBALZ_NEG).empty()) {
+        setDepthStateFor2D();
+        processList(RenderQueue::GLOBALZ_NEG);
+    }
+    if (!queue.getSubQueue(RenderQueue::OPAQUE_3D).empty()) {
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        processList(RenderQueue::OPAQUE_3D);
+    }
+    if (!queue.getSubQueue(RenderQueue::TRANSPARENT_3D).empty()) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        processList(RenderQueue::TRANSPARENT_3D);
+    }
+    if (!queue.getSubQueue(RenderQueue::GLOBALZ_ZERO).empty()) {
+        setDepthStateFor2D();
+        processList(RenderQueue::GLOBALZ_ZERO);
+    }
+    // The positive list keeps the depth state of the list drawn before it.
+    if (!queue.getSubQueue(RenderQueue::GLOBALZ_POS).empty()) {
+        processList(RenderQueue::GLOBALZ_POS);
+    }
+
+    queue.restoreRenderState();
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+    switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+            processQuadCommand(static_cast<QuadCommand*>(command));
+            break;
+        case RenderCommand::Type::TRIANGLES_COMMAND:
+            processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+            break;
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            flush();
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            flush();
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND: {
+            flush();
+            const int renderQueueID = static_cast<GroupCommand*>(command)->getRenderQueueID();
+            if (renderQueueID <= 0 ||
+                static_cast<std::size_t>(renderQueueID) >= _renderGroups.size()) {
+                logMessage("Renderer: group command with render queue %d skipped", renderQueueID);
+                break;
+            }
+            visitRenderQueue(_renderGroups[renderQueueID]);
+            break;
+        }
+        default:
+            // Codes this engine does not draw.
+            break;
+    }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command) {
+    const int quadCount = command->getQuadCount();
+    if (command->getGLProgramState() == nullptr || quadCount < 0 ||
+        (quadCount > 0 && command->getQuads() == nullptr)) {
+        logMessage("Renderer: quad command skipped, it has %s",
+                   command->getGLProgramState() == nullptr ? "no program state" : "no quads");
+        return;
+    }
+    if (quadCount == 0) {
+        return;
+    }
+    flushTriangles();
+
+    if (command->isSkipBatching() || (_numberQuads + quadCount) * 4 > VBO_SIZE) {
+        drawBatchedQuads();
+    }
+    // A command with more quads than the array holds is filled and drawn in parts.
+    for (int first = 0; first < quadCount;) {
+        if (_numberQuads == kMaxQuads) {
+            drawBatchedQuads();
+        }
+        const int count = std::min(kMaxQuads - _numberQuads, quadCount - first);
+        _batchQuadCommands.push_back({command, count});
+        fillQuads(command, first, count);
+        first += count;
+    }
+    if (command->isSkipBatching()) {
+        drawBatchedQuads();
+    }
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command) {
+    const int vertexCount = command->getVertexCount();
+    const int indexCount = command->getIndexCount();
+    if (command->getGLProgramState() == nullptr || vertexCount < 0 || indexCount < 0 ||
+        vertexCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE ||
+        (vertexCount > 0 && command->getVertices() == nullptr) ||
+        (indexCount > 0 && command->getIndices() == nullptr)) {
+        logMessage(
+            "Renderer: triangles command skipped, it has %s (%d vertices, %d indices)",
+            command->getGLProgramState() == nullptr ? "no program state" : "no room in a batch",
+            vertexCount, indexCount);
+        return;
+    }
+    if (vertexCount == 0 || indexCount == 0) {
+        return;
+    }
+    flushQuads();
+
+    if (command->isSkipBatching() || _filledVertex + vertexCount > VBO_SIZE ||
+        _filledIndex + indexCount > INDEX_VBO_SIZE) {
+        drawBatchedTriangles();
+    }
+    _batchedCommands.push_back(command);
+    fillVerticesAndIndices(command);
+    if (command->isSkipBatching()) {
+        drawBatchedTriangles();
+    }
+}
+
+void Renderer::flushQuads() {
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flushTriangles() {
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flush() {
+    flushQuads();
+    flushTriangles();
+    // Whatever runs next (a callback, an atlas, a group) may change the GL state that the last
+    // material set, even when no batch was pending.
+    _lastMaterialID = 0;
+}
+
+void Renderer::fillQuads(const QuadCommand* command, int firstQuad, int quadCount) {
+    const Mat4& modelView = command->getModelView();
+    const int vertexCount = quadCount * 4;
+    V3F_C4B_T2F* destination = _quadVerts + _numberQuads * 4;
+    // A quad is four vertices in a row.
+    std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad,
+                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        Vec3& position = destination[i].vertices;
+        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
+    }
+    _numberQuads += quadCount;
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
+    const Mat4& modelView = command->getModelView();
+    const int vertexCount = command->getVertexCount();
+    V3F_C4B_T2F* destination = _verts + _filledVertex;
+    std::memcpy(static_cast<void*>(destination), command->getVertices(),
+                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        Vec3& position = destination[i].vertices;
+        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
+    }
+
+    const unsigned short* indices = command->getIndices();
+    const int indexCount = command->getIndexCount();
+    for (int i = 0; i < indexCount; ++i) {
+        _indices[_filledIndex + i] = static_cast<GLushort>(_filledVertex + indices[i]);
+    }
+
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+void Renderer::uploadVerticesMapped(const void* vertices, GLsizeiptr size) {
+    // Orphaned first, so that the write need not wait for the previous draw from the buffer.
+    glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+    void* mapped = oes().mapBuffer != nullptr && oes().unmapBuffer != nullptr
+                       ? oes().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+                       : nullptr;
+    if (mapped != nullptr) {
+        std::memcpy(mapped, vertices, static_cast<std::size_t>(size));
+        oes().unmapBuffer(GL_ARRAY_BUFFER);
+        return;
+    }
+    static bool s_loggedMapFailure = false;
+    if (!s_loggedMapFailure) {
+        s_loggedMapFailure = true;
+        logMessage("Renderer: vertex buffer cannot be mapped, uploading with glBufferData");
+    }
+    glBufferData(GL_ARRAY_BUFFER, size, vertices, GL_DYNAMIC_DRAW);
+}
+
+void Renderer::drawElements(int startIndex, int indexCount) {
+    glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+        reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<std::size_t>(startIndex)));
+    addDrawnBatches(1);
+    addDrawnVertices(static_cast<unsigned int>(indexCount));
+}
+
+void Renderer::drawBatchedQuads() {
+    if (_numberQuads <= 0 || _batchQuadCommands.empty()) {
+        return;
+    }
+    const GLsizeiptr vertexBytes =
+        static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * 4 * static_cast<GLsizeiptr>(_numberQuads);
+    if (_quadVAO != 0) {
+        GLStateCache::bindVAO(_quadVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+        uploadVerticesMapped(_quadVerts, vertexBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts, GL_DYNAMIC_DRAW);
+        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexAttribPointers();
+    }
+    // The quad indices are a fixed pattern, uploaded once.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+
+    int startIndex = 0;
+    int indexToDraw = 0;
+    for (const BatchedQuads& batched : _batchQuadCommands) {
+        const uint32_t materialID = batched.command->getMaterialID();
+        if (materialID != _lastMaterialID || materialID == 0) {
+            if (indexToDraw > 0) {
+                drawElements(startIndex, indexToDraw);
+                startIndex += indexToDraw;
+                indexToDraw = 0;
+            }
+            batched.command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        indexToDraw += batched.quadCount * 6;
+    }
+    if (indexToDraw > 0) {
+        drawElements(startIndex, indexToDraw);
+    }
+
+    if (_quadVAO != 0) {
+        GLStateCache::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::drawBatchedTriangles() {
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
+        return;
+    }
+    const GLsizeiptr vertexBytes =
+        static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * static_cast<GLsizeiptr>(_filledVertex);
+    if (_buffersVAO != 0) {
+        GLStateCache::bindVAO(_buffersVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        uploadVerticesMapped(_verts, vertexBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
+        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexAttribPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(sizeof(GLushort)) * static_cast<GLsizeiptr>(_filledIndex),
+                 _indices, GL_STATIC_DRAW);
+
+    int startIndex = 0;
+    int indexToDraw = 0;
+    for (TrianglesCommand* command : _batchedCommands) {
+        const uint32_t materialID = command->getMaterialID();
+        if (materialID != _lastMaterialID || materialID == 0) {
+            if (indexToDraw > 0) {
+                drawElements(startIndex, indexToDraw);
+                startIndex += indexToDraw;
+                indexToDraw = 0;
+            }
+            command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        indexToDraw += command->getIndexCount();
+    }
+    if (indexToDraw > 0) {
+        drawElements(startIndex, indexToDraw);
+    }
+
+    if (_buffersVAO != 0) {
+        GLStateCache::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    const Size screenHalf = Director::getInstance()->getWinSize() / 2;
+    const float hSizeX = size.width / 2;
+    const float hSizeY = size.height / 2;
+
+    Vec4 center;
+    transform.transformVector(Vec4(hSizeX, hSizeY, 0.0f, 1.0f), &center);
+    // The screen centre becomes the origin.
+    const float x = center.x - screenHalf.width;
+    const float y = center.y - screenHalf.height;
+
+    // Half extents of the transformed box.
+    const float* m = transform.m;
+    const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]),
+                                std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]),
+                                std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+
+    return std::fabs(x) - wshw < screenHalf.width && std::fabs(y) - wshh < screenHalf.height;
+}
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "engine/core/Mat4.h"
+#include "engine/core/Size.h"
+#include "engine/core/Types.h"
+#include "engine/renderer/RenderQueue.h"
+
+namespace engine {
+
+class GroupCommandManager;
+class QuadCommand;
+class RenderCommand;
+class TrianglesCommand;
+
+/// Turns the commands queued during a scene-graph visit into GL draw calls: sorts every render
+/// queue by global Z, draws consecutive quad (and triangle) commands of one material with one
+/// glDrawElements over vertices moved to world space on the CPU, runs custom, batch and group
+/// commands in place, and counts draw calls and vertices for the statistics display.
+///
+/// The batch arrays (about 3.5 MB) live inside the object, so queuing and filling never
+/// allocate: create renderers on the heap only.
+class Renderer {
+public:
+    /// Vertices of each batch array; 16384 quads.
+    static constexpr int VBO_SIZE = 65536;
+    /// Indices of each batch array: six for every four vertices.
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+
+    Renderer();
+    ~Renderer();
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Builds the quad index pattern and the GL buffers; draws nothing before. Called once, with
+    /// the GL context current.
+    void initGLView();
+
+    /// Queues the command into the render queue on top of the group stack. The command must live
+    /// until the end of the next render.
+    void addCommand(RenderCommand* command);
+    /// Commands queued from now on go to the render queue renderQueueID, until popGroup.
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    /// Appends an empty render queue and answers its id.
+    int createRenderQueue();
+
+    /// Sorts and draws everything queued (once the GL view is set up), then empties the queues.
+    void render();
+    /// Empties every queue and batch.
+    void clean();
+    /// Clears the colour and depth buffers, with the context's current clear colour.
+    void clear();
+
+    /// Whether the 2D lists are drawn with the depth test (off in this engine).
+    void setDepthTest(bool enable);
+
+    /// Whether a box of content size under the model-view overlaps the screen.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    void addDrawnBatches(unsigned int number) { _drawnBatches += number; }
+    void addDrawnVertices(unsigned int number) { _drawnVertices += number; }
+    unsigned int getDrawnBatches() const { return _drawnBatches; }
+    unsigned int getDrawnVertices() const { return _drawnVertices; }
+    void clearDrawStats() {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+protected:
+    // A run of a quad command's quads in the quad vertex array; a command larger than the free
+    // room is batched in several parts.
+    struct BatchedQuads {
+        QuadCommand* command;
+        int quadCount;
+    };
+
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void setupVBO();
+
+    void visitRenderQueue(RenderQueue& queue);
+    void processRenderCommand(RenderCommand* command);
+    void processQuadCommand(QuadCommand* command);
+    void processTrianglesCommand(TrianglesCommand* command);
+    /// Depth state of the 2D lists.
+    void setDepthStateFor2D();
+
+    void flush();
+    void flushQuads();
+    void flushTriangles();
+
+    void fillQuads(const QuadCommand* command, int firstQuad, int quadCount);
+    void fillVerticesAndIndices(const TrianglesCommand* command);
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+    /// Orphans the bound array buffer and writes the vertices through a mapped pointer.
+    void uploadVerticesMapped(const void* vertices, GLsizeiptr size);
+    /// The three vertex attributes of the batch layout, from the bound array buffer.
+    void setVertexAttribPointers();
+    void drawElements(int startIndex, int indexCount);
+
+    std::deque<int> _commandGroupStack;
+    // A deque, so that a queue being visited stays in place when a new one is created.
+    std::deque<RenderQueue> _renderGroups;
+
+    uint32_t _lastMaterialID;
+
+    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<BatchedQuads> _batchQuadCommands;
+
+    V3F_C4B_T2F _verts[VBO_SIZE];
+    GLushort _indices[INDEX_VBO_SIZE];
+    GLuint _buffersVAO;
+    GLuint _buffersVBO[2];  // vertices, indices
+    int _filledVertex;
+    int _filledIndex;
+
+    V3F_C4B_T2F _quadVerts[VBO_SIZE];
+    GLushort _quadIndices[INDEX_VBO_SIZE];
+    GLuint _quadVAO;
+    GLuint _quadbuffersVBO[2];  // vertices, indices
+    int _numberQuads;
+
+    bool _glViewAssigned;
+
+    unsigned int _drawnBatches;
+    unsigned int _drawnVertices;
+
+    bool _isDepthTestFor2D;
+
+    GroupCommandManager* _groupCommandManager;
+};
+
+}  // namespace engine

@@ -1,0 +1,368 @@
+#include "engine/renderer/TextureAtlas.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Configuration.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "host/GLContext.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
+constexpr size_t kQuadIndexBytes = 6 * sizeof(GLushort);
+constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
+
+// The extension entry points, looked up once (they do not depend on the context); each is null
+// when the GL library lacks it.
+struct OESFunctions {
+    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays;
+    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays;
+    PFNGLMAPBUFFEROESPROC mapBuffer;
+    PFNGLUNMAPBUFFEROESPROC unmapBuffer;
+};
+
+const OESFunctions& oes() {
+    static const OESFunctions functions = {
+        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
+            host::GLContext::getProcAddress("glGenVertexArraysOES")),
+        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
+            host::GLContext::getProcAddress("glDeleteVertexArraysOES")),
+        reinterpret_cast<PFNGLMAPBUFFEROESPROC>(host::GLContext::getProcAddress("glMapBufferOES")),
+        reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(
+            host::GLContext::getProcAddress("glUnmapBufferOES")),
+    };
+    return functions;
+}
+
+// Position, colour and texture coordinates of the bound vertex buffer.
+void describeVertexAttributes() {
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                          kVertexStride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+GLsizeiptr bytes(ssize_t count, size_t each) {
+    return static_cast<GLsizeiptr>(static_cast<size_t>(count) * each);
+}
+
+}  // namespace
+
+TextureAtlas::TextureAtlas()
+    : _indices(nullptr),
+      _VAOname(0),
+      _buffersVBO{0, 0},
+      _dirty(false),
+      _totalQuads(0),
+      _capacity(0),
+      _texture(nullptr),
+      _quads(nullptr) {}
+
+TextureAtlas::~TextureAtlas() {
+    std::free(_quads);
+    std::free(_indices);
+    if (_buffersVBO[0] != 0 || _buffersVBO[1] != 0) {
+        glDeleteBuffers(2, _buffersVBO);
+    }
+    if (_VAOname != 0) {
+        oes().deleteVertexArrays(1, &_VAOname);
+        GLStateCache::bindVAO(0);
+    }
+    if (_texture != nullptr) {
+        _texture->release();
+    }
+}
+
+std::string TextureAtlas::getDescription() const {
+    return formatString("<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
+}
+
+bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
+    if (capacity < 0 || capacity > kMaxCapacity) {
+        logMessage("TextureAtlas: a capacity of %zd quads is outside 0 to %zd", capacity,
+                   kMaxCapacity);
+        return false;
+    }
+    _totalQuads = 0;
+    _capacity = capacity;
+    setTexture(texture);
+
+    if (capacity > 0) {
+        _quads =
+            static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(capacity), kQuadBytes));
+        _indices =
+            static_cast<GLushort*>(std::calloc(static_cast<size_t>(capacity), kQuadIndexBytes));
+        if (_quads == nullptr || _indices == nullptr) {
+            logMessage("TextureAtlas: no memory for %zd quads", capacity);
+            freeArrays();
+            setTexture(nullptr);
+            return false;
+        }
+    }
+    setupIndices();
+
+    if (Configuration::getInstance()->supportsShareableVAO() && oes().genVertexArrays != nullptr &&
+        oes().deleteVertexArrays != nullptr) {
+        setupVBOandVAO();
+    } else {
+        setupVBO();
+    }
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::setTexture(Texture2D* texture) {
+    if (texture != nullptr) {
+        texture->retain();
+    }
+    if (_texture != nullptr) {
+        _texture->release();
+    }
+    _texture = texture;
+}
+
+V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
+    _dirty = true;
+    return _quads;
+}
+
+void TextureAtlas::setupIndices() {
+    for (ssize_t i = 0; i < _capacity; ++i) {
+        const auto v = static_cast<GLushort>(i * 4);
+        GLushort* quad = _indices + i * 6;
+        quad[0] = v;
+        quad[1] = static_cast<GLushort>(v + 1);
+        quad[2] = static_cast<GLushort>(v + 2);
+        quad[3] = static_cast<GLushort>(v + 3);
+        quad[4] = static_cast<GLushort>(v + 2);
+        quad[5] = static_cast<GLushort>(v + 1);
+    }
+}
+
+void TextureAtlas::setupVBOandVAO() {
+    oes().genVertexArrays(1, &_VAOname);
+    GLStateCache::bindVAO(_VAOname);
+    glGenBuffers(2, _buffersVBO);
+
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes(_capacity, kQuadBytes), _quads, GL_DYNAMIC_DRAW);
+    // The arrays are enabled directly: they belong to this vertex array object.
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    describeVertexAttributes();
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes(_capacity, kQuadIndexBytes), _indices,
+                 GL_STATIC_DRAW);
+
+    // The object is left before the bindings go, so that it keeps its index buffer.
+    GLStateCache::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setupVBO() {
+    glGenBuffers(2, _buffersVBO);
+    mapBuffers();
+}
+
+void TextureAtlas::mapBuffers() {
+    GLStateCache::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes(_capacity, kQuadBytes), _quads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes(_capacity, kQuadIndexBytes), _indices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::freeArrays() {
+    std::free(_quads);
+    std::free(_indices);
+    _quads = nullptr;
+    _indices = nullptr;
+    _totalQuads = 0;
+    _capacity = 0;
+}
+
+void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+    if (quad == nullptr || index < 0 || index >= _capacity) {
+        logMessage("TextureAtlas: quad %zd not written, the capacity is %zd", index, _capacity);
+        return;
+    }
+    _totalQuads = std::max(index + 1, _totalQuads);
+    _quads[index] = *quad;
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+    if (quad == nullptr || index < 0 || index >= _capacity || _totalQuads >= _capacity) {
+        logMessage("TextureAtlas: quad %zd not inserted, %zd of %zd quads are in use", index,
+                   _totalQuads, _capacity);
+        return;
+    }
+    const ssize_t remaining = _totalQuads - index;
+    if (remaining > 0) {
+        std::memmove(_quads + index + 1, _quads + index,
+                     static_cast<size_t>(remaining) * kQuadBytes);
+    }
+    ++_totalQuads;
+    _quads[index] = *quad;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadAtIndex(ssize_t index) {
+    if (index < 0 || index >= _totalQuads) {
+        logMessage("TextureAtlas: quad %zd not removed, %zd quads are in use", index, _totalQuads);
+        return;
+    }
+    const ssize_t remaining = _totalQuads - 1 - index;
+    if (remaining > 0) {
+        std::memmove(_quads + index, _quads + index + 1,
+                     static_cast<size_t>(remaining) * kQuadBytes);
+    }
+    --_totalQuads;
+    _dirty = true;
+}
+
+void TextureAtlas::removeAllQuads() {
+    _totalQuads = 0;
+}
+
+void TextureAtlas::increaseTotalQuadsWith(ssize_t amount) {
+    const ssize_t total = _totalQuads + amount;
+    if (total < 0 || total > _capacity) {
+        logMessage("TextureAtlas: %zd quads cannot be in use, the capacity is %zd", total,
+                   _capacity);
+        return;
+    }
+    _totalQuads = total;
+}
+
+bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
+    if (newCapacity < 0 || newCapacity > kMaxCapacity) {
+        logMessage("TextureAtlas: a capacity of %zd quads is outside 0 to %zd", newCapacity,
+                   kMaxCapacity);
+        return false;
+    }
+    if (newCapacity == _capacity) {
+        return true;
+    }
+    const ssize_t oldCapacity = _capacity;
+    _totalQuads = std::min(_totalQuads, newCapacity);
+    _capacity = newCapacity;
+
+    if (newCapacity == 0) {
+        // An empty atlas holds no arrays at all.
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+    } else {
+        const auto count = static_cast<size_t>(newCapacity);
+        auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, count * kQuadBytes));
+        if (quads == nullptr) {
+            // The old block is still ours.
+            logMessage("TextureAtlas: no memory for %zd quads", newCapacity);
+            freeArrays();
+            return false;
+        }
+        _quads = quads;
+        auto* indices = static_cast<GLushort*>(std::realloc(_indices, count * kQuadIndexBytes));
+        if (indices == nullptr) {
+            logMessage("TextureAtlas: no memory for the indices of %zd quads", newCapacity);
+            freeArrays();
+            return false;
+        }
+        _indices = indices;
+        if (newCapacity > oldCapacity) {
+            std::memset(static_cast<void*>(_quads + oldCapacity), 0,
+                        static_cast<size_t>(newCapacity - oldCapacity) * kQuadBytes);
+        }
+    }
+
+    setupIndices();
+    mapBuffers();
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::drawQuads() {
+    drawNumberOfQuads(_totalQuads, 0);
+}
+
+void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
+    if (numberOfQuads == 0) {
+        return;
+    }
+    if (numberOfQuads < 0 || start < 0 || start + numberOfQuads > _capacity) {
+        logMessage("TextureAtlas: quads %zd to %zd not drawn, the capacity is %zd", start,
+                   start + numberOfQuads - 1, _capacity);
+        return;
+    }
+
+    GLStateCache::bindTexture2D(_texture != nullptr ? _texture->getName() : 0);
+
+    const auto indexCount = static_cast<GLsizei>(numberOfQuads * 6);
+    const auto* firstIndex =
+        reinterpret_cast<const GLvoid*>(static_cast<size_t>(start) * kQuadIndexBytes);
+    if (_VAOname != 0) {
+        if (_dirty) {
+            const auto used = static_cast<size_t>(_totalQuads) * kQuadBytes;
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            // Orphaned first, so that the write need not wait for a draw still reading the old
+            // vertices.
+            glBufferData(GL_ARRAY_BUFFER, bytes(_capacity, kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
+            void* mapped = oes().mapBuffer != nullptr && oes().unmapBuffer != nullptr
+                               ? oes().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+                               : nullptr;
+            if (mapped != nullptr) {
+                std::memcpy(mapped, _quads, used);
+                oes().unmapBuffer(GL_ARRAY_BUFFER);
+            } else {
+                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(used), _quads);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            _dirty = false;
+        }
+        GLStateCache::bindVAO(_VAOname);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+        GLStateCache::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        if (_dirty) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes(_totalQuads, kQuadBytes), _quads);
+            _dirty = false;
+        }
+        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        describeVertexAttributes();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(static_cast<unsigned int>(indexCount));
+    }
+}
+
+}  // namespace engine

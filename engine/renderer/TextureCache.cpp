@@ -1,0 +1,367 @@
+#include "engine/renderer/TextureCache.h"
+
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/StringUtils.h"
+#include "engine/image/Image.h"
+#include "engine/renderer/Texture2D.h"
+
+namespace engine {
+
+namespace {
+
+std::string resolve(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    return files != nullptr ? files->resolveFullPath(path) : std::string();
+}
+
+ScheduleSelector pollerSelector(void (TextureCache::*poller)(float)) {
+    return static_cast<ScheduleSelector>(poller);
+}
+
+}  // namespace
+
+TextureCache::TextureCache() : _needQuit(false), _asyncRefCount(0) {}
+
+TextureCache::~TextureCache() {
+    if (_loadingThread.joinable()) {
+        waitForQuit();
+    }
+    removeAllTextures();
+}
+
+std::string TextureCache::getDescription() const {
+    return formatString("<TextureCache | Number of textures = %d>",
+                        static_cast<int>(_textures.size()));
+}
+
+void TextureCache::insertTexture(const std::string& key, Texture2D* texture) {
+    std::lock_guard<std::mutex> lock(_texturesMutex);
+    _textures.emplace(key, texture);
+}
+
+bool TextureCache::isCached(const std::string& fullPath) {
+    std::lock_guard<std::mutex> lock(_texturesMutex);
+    return _textures.find(fullPath) != _textures.end();
+}
+
+Texture2D* TextureCache::addImage(const std::string& path) {
+    const std::string fullPath = resolve(path);
+    if (fullPath.empty()) {
+        logMessage("TextureCache: \"%s\" not found", path.c_str());
+        return nullptr;
+    }
+    const auto found = _textures.find(fullPath);
+    if (found != _textures.end()) {
+        return found->second;
+    }
+
+    Image* image = new (std::nothrow) Image();
+    if (image == nullptr) {
+        return nullptr;
+    }
+    Texture2D* texture = nullptr;
+    if (image->initWithImageFile(fullPath)) {
+        texture = new (std::nothrow) Texture2D();
+        if (texture != nullptr && texture->initWithImage(image)) {
+            // The map keeps the creation reference.
+            insertTexture(fullPath, texture);
+        } else if (texture != nullptr) {
+            texture->release();
+            texture = nullptr;
+        }
+    }
+    image->release();
+    return texture;
+}
+
+Texture2D* TextureCache::addImageWithKey(Image* image, const std::string& key) {
+    const auto found = _textures.find(key);
+    if (found != _textures.end()) {
+        return found->second;
+    }
+    Texture2D* texture = new (std::nothrow) Texture2D();
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return nullptr;
+    }
+    insertTexture(key, texture);
+    texture->retain();
+    texture->autorelease();
+    return texture;
+}
+
+void TextureCache::addImageAsync(const std::string& path,
+                                 const std::function<void(Texture2D*)>& callback) {
+    const std::string fullPath = resolve(path);
+    const auto found = _textures.find(fullPath);
+    if (found != _textures.end()) {
+        if (callback) {
+            callback(found->second);
+        }
+        return;
+    }
+
+    if (!_asyncStructQueue) {
+        _asyncStructQueue.reset(new (std::nothrow) RequestQueue());
+        _imageInfoQueue.reset(new (std::nothrow) ResultQueue());
+        if (!_asyncStructQueue || !_imageInfoQueue) {
+            _asyncStructQueue.reset();
+            _imageInfoQueue.reset();
+            logMessage("TextureCache: no memory to load \"%s\" in the background", path.c_str());
+            if (callback) {
+                callback(nullptr);
+            }
+            return;
+        }
+        _needQuit = false;
+        try {
+            _loadingThread = std::thread(&TextureCache::loadImage, this);
+        } catch (const std::system_error& error) {
+            _asyncStructQueue.reset();
+            _imageInfoQueue.reset();
+            logMessage("TextureCache: the loader thread cannot start: %s", error.what());
+            if (callback) {
+                callback(nullptr);
+            }
+            return;
+        }
+    }
+
+    if (_asyncRefCount == 0) {
+        Director::getInstance()->getScheduler()->scheduleRepeatForever(
+            pollerSelector(&TextureCache::addImageAsyncCallBack), this, 0, false);
+    }
+    ++_asyncRefCount;
+
+    auto request = std::make_unique<AsyncStruct>();
+    request->filename = fullPath;
+    request->callback = callback;
+    {
+        std::lock_guard<std::mutex> lock(_asyncStructQueueMutex);
+        _asyncStructQueue->push_back(std::move(request));
+    }
+    _sleepCondition.notify_one();
+}
+
+void TextureCache::loadImage() {
+    for (;;) {
+        std::unique_ptr<AsyncStruct> request;
+        {
+            std::unique_lock<std::mutex> lock(_asyncStructQueueMutex);
+            _sleepCondition.wait(lock, [this] { return _needQuit || !_asyncStructQueue->empty(); });
+            if (_asyncStructQueue->empty()) {
+                break;
+            }
+            request = std::move(_asyncStructQueue->front());
+            _asyncStructQueue->pop_front();
+        }
+
+        auto result = std::make_unique<ImageInfo>();
+        result->image = nullptr;
+        const std::string fullPath = request->filename;
+        result->asyncStruct = std::move(request);
+
+        bool decode = !isCached(fullPath);
+        if (decode) {
+            // A result for the same file still waiting is enough: the later one takes its
+            // texture from the map.
+            std::lock_guard<std::mutex> lock(_imageInfoMutex);
+            for (const auto& waiting : *_imageInfoQueue) {
+                if (waiting->asyncStruct->filename == fullPath) {
+                    decode = false;
+                    break;
+                }
+            }
+        }
+        if (decode) {
+            Image* image = new (std::nothrow) Image();
+            if (image != nullptr && image->initWithImageFileThreadSafe(fullPath)) {
+                result->image = image;
+            } else if (image != nullptr) {
+                image->release();
+            }
+        }
+
+        std::lock_guard<std::mutex> lock(_imageInfoMutex);
+        _imageInfoQueue->push_back(std::move(result));
+    }
+
+    // Results not delivered yet go with the queues; the main thread is waiting in waitForQuit.
+    releaseResults(_imageInfoQueue.get());
+    _asyncStructQueue.reset();
+    _imageInfoQueue.reset();
+}
+
+void TextureCache::releaseResults(ResultQueue* results) {
+    for (const auto& result : *results) {
+        if (result->image != nullptr) {
+            result->image->release();
+        }
+    }
+    results->clear();
+}
+
+void TextureCache::addImageAsyncCallBack(float /*dt*/) {
+    if (!_imageInfoQueue) {
+        return;
+    }
+    std::unique_ptr<ImageInfo> result;
+    {
+        std::lock_guard<std::mutex> lock(_imageInfoMutex);
+        if (_imageInfoQueue->empty()) {
+            return;
+        }
+        result = std::move(_imageInfoQueue->front());
+        _imageInfoQueue->pop_front();
+    }
+
+    const std::string& fullPath = result->asyncStruct->filename;
+    Image* image = result->image;
+    Texture2D* texture = nullptr;
+    const auto found = _textures.find(fullPath);
+    if (found != _textures.end()) {
+        // Loaded meanwhile (or decoded twice): the cached texture is handed on.
+        texture = found->second;
+    } else if (image != nullptr) {
+        texture = new (std::nothrow) Texture2D();
+        if (texture != nullptr && texture->initWithImage(image)) {
+            insertTexture(fullPath, texture);
+            texture->retain();
+            texture->autorelease();
+        } else if (texture != nullptr) {
+            texture->release();
+            texture = nullptr;
+        }
+    }
+
+    if (result->asyncStruct->callback) {
+        result->asyncStruct->callback(texture);
+    }
+    if (image != nullptr) {
+        image->release();
+    }
+
+    --_asyncRefCount;
+    if (_asyncRefCount == 0) {
+        Director::getInstance()->getScheduler()->unschedule(
+            pollerSelector(&TextureCache::addImageAsyncCallBack), this);
+    }
+}
+
+void TextureCache::unbindImageAsync(const std::string& filename) {
+    if (!_imageInfoQueue) {
+        return;
+    }
+    const std::string fullPath = resolve(filename);
+    std::lock_guard<std::mutex> lock(_imageInfoMutex);
+    for (const auto& result : *_imageInfoQueue) {
+        if (result->asyncStruct->filename == fullPath) {
+            result->asyncStruct->callback = nullptr;
+            break;
+        }
+    }
+}
+
+void TextureCache::unbindAllImageAsync() {
+    if (!_imageInfoQueue) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_imageInfoMutex);
+    for (const auto& result : *_imageInfoQueue) {
+        result->asyncStruct->callback = nullptr;
+    }
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    auto found = _textures.find(key);
+    if (found == _textures.end()) {
+        found = _textures.find(resolve(key));
+    }
+    return found != _textures.end() ? found->second : nullptr;
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    auto found = _textures.find(key);
+    if (found == _textures.end()) {
+        found = _textures.find(resolve(key));
+    }
+    if (found == _textures.end()) {
+        return;
+    }
+    Texture2D* texture = found->second;
+    {
+        std::lock_guard<std::mutex> lock(_texturesMutex);
+        _textures.erase(found);
+    }
+    texture->release();
+}
+
+void TextureCache::removeAllTextures() {
+    std::unordered_map<std::string, Texture2D*> textures;
+    {
+        std::lock_guard<std::mutex> lock(_texturesMutex);
+        textures.swap(_textures);
+    }
+    for (const auto& entry : textures) {
+        entry.second->release();
+    }
+}
+
+void TextureCache::waitForQuit() {
+    {
+        std::lock_guard<std::mutex> lock(_asyncStructQueueMutex);
+        _needQuit = true;
+    }
+    _sleepCondition.notify_one();
+    if (!_loadingThread.joinable()) {
+        return;
+    }
+    _loadingThread.join();
+    // The loader dropped the results it had not delivered, so the poller has nothing more to do
+    // and must not outlive the cache.
+    if (_asyncRefCount > 0) {
+        _asyncRefCount = 0;
+        Director* director = Director::getExistingInstance();
+        if (director != nullptr && director->getScheduler() != nullptr) {
+            director->getScheduler()->unschedule(
+                pollerSelector(&TextureCache::addImageAsyncCallBack), this);
+        }
+    }
+}
+
+std::string TextureCache::dumpDebugInfo() const {
+    std::string info;
+    unsigned long totalBytes = 0;
+    char line[4096];
+    for (const auto& entry : _textures) {
+        const Texture2D* texture = entry.second;
+        const unsigned long bpp = texture->getBitsPerPixelForFormat();
+        const unsigned long width = static_cast<unsigned long>(texture->getPixelsWide());
+        const unsigned long height = static_cast<unsigned long>(texture->getPixelsHigh());
+        const unsigned long bits = width * height * bpp;
+        totalBytes += bits >> 3;
+        std::snprintf(line, sizeof line, "\"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n",
+                      entry.first.c_str(), static_cast<unsigned long>(texture->getReferenceCount()),
+                      static_cast<unsigned long>(texture->getName()), width, height,
+                      static_cast<long>(bpp), bits >> 13);
+        info += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "TextureCache dumpDebugInfo: %ld textures, for %lu KB (%.2f MB)\n",
+                  static_cast<long>(_textures.size()), totalBytes / 1024,
+                  static_cast<double>(totalBytes) / (1024.0 * 1024.0));
+    info += line;
+    return info;
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/EventKeyboard.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Acceleration;
+class Event;
+class Touch;
+
+/// A full-window node that can take touches, keys and acceleration. Its handlers do nothing
+/// (a touch that begins is claimed); subclasses override the ones they need.
+class Layer : public Node {
+public:
+    /// How touches reach the layer's handlers.
+    enum class TouchMode {
+        ALL_AT_ONCE = 0,
+        ONE_BY_ONE = 1,
+    };
+
+    static Layer* create();
+
+    ~Layer() override;
+
+    /// "<Layer | Tag = %d>" with the tag.
+    std::string getDescription() const override;
+    /// Content size = the Director's window size.
+    bool init() override;
+
+    virtual bool legacyTouchBegan(Touch* touch, Event* event);
+    virtual void legacyTouchMoved(Touch* touch, Event* event);
+    virtual void legacyTouchEnded(Touch* touch, Event* event);
+    virtual void legacyTouchCancelled(Touch* touch, Event* event);
+    virtual void legacyTouchesBegan(const std::vector<Touch*>& touches, Event* event);
+    virtual void legacyTouchesMoved(const std::vector<Touch*>& touches, Event* event);
+    virtual void legacyTouchesEnded(const std::vector<Touch*>& touches, Event* event);
+    virtual void legacyTouchesCancelled(const std::vector<Touch*>& touches, Event* event);
+
+    /// Claims every touch.
+    virtual bool onTouchBegan(Touch* touch, Event* event);
+    virtual void onTouchMoved(Touch* touch, Event* event);
+    virtual void onTouchEnded(Touch* touch, Event* event);
+    virtual void onTouchCancelled(Touch* touch, Event* event);
+    virtual void onTouchesBegan(const std::vector<Touch*>& touches, Event* event);
+    virtual void onTouchesMoved(const std::vector<Touch*>& touches, Event* event);
+    virtual void onTouchesEnded(const std::vector<Touch*>& touches, Event* event);
+    virtual void onTouchesCancelled(const std::vector<Touch*>& touches, Event* event);
+
+    virtual void legacyAccelerate(Acceleration* acceleration);
+    virtual void onAcceleration(Acceleration* acceleration, Event* event);
+    virtual void legacyInputHook();
+
+    virtual void setTouchMode(TouchMode mode);
+    virtual TouchMode getTouchMode() const;
+    /// Whether a touch claimed one by one is kept from the listeners below.
+    virtual void setSwallowsTouches(bool swallowsTouches);
+    virtual bool isSwallowsTouches() const;
+
+    virtual void legacyKeyPressed(EventKeyboard::KeyCode keyCode);
+    virtual void legacyKeyReleased(EventKeyboard::KeyCode keyCode);
+    virtual void onKeyPressed(EventKeyboard::KeyCode keyCode, Event* event);
+    virtual void onKeyReleased(EventKeyboard::KeyCode keyCode, Event* event);
+    virtual void legacyKeyHook1();
+    virtual void legacyKeyHook2();
+
+protected:
+    Layer();
+
+    TouchMode _touchMode;
+    bool _swallowsTouches;
+};
+
+}  // namespace engine

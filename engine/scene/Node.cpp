@@ -1,0 +1,1527 @@
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <regex>
+#include <vector>
+
+#include "engine/actions/ActionManager.h"
+#include "engine/core/ComponentContainer.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/Camera.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.01745329238f;
+constexpr float kRadiansToDegrees = 57.29578f;
+
+// Drawing order among siblings: local z-order, then order of arrival.
+bool childDrawOrderLess(Node* a, Node* b) {
+    return a->getLocalZOrder() < b->getLocalZOrder() ||
+           (a->getLocalZOrder() == b->getLocalZOrder() &&
+            a->getOrderOfArrival() < b->getOrderOfArrival());
+}
+
+// The channel of a colour or the opacity after the parent's: real × parent / 255, truncated.
+GLubyte cascaded(GLubyte real, GLubyte parent) {
+    return static_cast<GLubyte>(static_cast<int>(real * parent / 255.0));
+}
+
+// The children of node matching the level's expression; below the last level, their children
+// matching the next one. True when the callback stopped the walk.
+bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std::size_t level,
+                    const std::function<bool(Node*)>& callback) {
+    const bool last = level + 1 == levels.size();
+    const Vector<Node*>& children = node->getChildren();
+    // A callback may change the children: the vector is indexed afresh each time, and a child
+    // searched below is held meanwhile.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (!std::regex_match(child->getName(), levels[level])) {
+            continue;
+        }
+        if (last) {
+            if (callback(child)) {
+                return true;
+            }
+        } else {
+            child->retain();
+            const bool stop = enumerateLevel(child, levels, level + 1, callback);
+            child->release();
+            if (stop) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The same on node, then on every descendant in depth-first order.
+bool enumerateRecursively(const Node* node, const std::vector<std::regex>& levels,
+                          const std::function<bool(Node*)>& callback) {
+    if (enumerateLevel(node, levels, 0, callback)) {
+        return true;
+    }
+    const Vector<Node*>& children = node->getChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        child->retain();
+        const bool stop = enumerateRecursively(child, levels, callback);
+        child->release();
+        if (stop) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int Node::s_globalOrderOfArrival = 1;
+
+Node::Node()
+    : _rotationX(0.0f),
+      _rotationY(0.0f),
+      _rotationZ_X(0.0f),
+      _rotationZ_Y(0.0f),
+      _scaleX(1.0f),
+      _scaleY(1.0f),
+      _scaleZ(1.0f),
+      _positionZ(0.0f),
+      _usingNormalizedPosition(false),
+      _normalizedPositionDirty(false),
+      _skewX(0.0f),
+      _skewY(0.0f),
+      _contentSizeDirty(true),
+      _transformDirty(true),
+      _inverseDirty(true),
+      _useAdditionalTransform(false),
+      _transformUpdated(true),
+      _localZOrder(0),
+      _globalZOrder(0.0f),
+      _parent(nullptr),
+      _director(Director::getInstance()),
+      _tag(INVALID_TAG),
+      _hashOfName(0),
+      _userData(nullptr),
+      _userObject(nullptr),
+      _glProgramState(nullptr),
+      _orderOfArrival(0),
+      _scheduler(_director->getScheduler()),
+      _actionManager(_director->getActionManager()),
+      _running(false),
+      _visible(true),
+      _ignoreAnchorPointForPosition(false),
+      _reorderChildDirty(false),
+      _isTransitionFinished(false),
+      _componentContainer(nullptr),
+      _displayedOpacity(255),
+      _realOpacity(255),
+      _displayedColor(Color3B::WHITE),
+      _realColor(Color3B::WHITE),
+      _cascadeColorEnabled(false),
+      _cascadeOpacityEnabled(false),
+      _cameraMask(1) {
+    _scheduler->retain();
+    _actionManager->retain();
+}
+
+Node::~Node() {
+    if (_userObject != nullptr) {
+        _userObject->release();
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+    }
+    for (Node* child : _children) {
+        child->_parent = nullptr;
+    }
+    removeAllComponents();
+    delete _componentContainer;
+    _actionManager->removeAllActionsFromTarget(this);
+    _scheduler->unscheduleAllForTarget(this);
+    _actionManager->release();
+    _scheduler->release();
+}
+
+Node* Node::create() {
+    Node* node = new (std::nothrow) Node();
+    if (node != nullptr && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+bool Node::init() {
+    return true;
+}
+
+std::string Node::getDescription() const {
+    return formatString("<Node | Tag = %d", _tag);
+}
+
+// ---- z-order ----
+
+void Node::setLocalZOrder(int localZOrder) {
+    if (_localZOrder == localZOrder) {
+        return;
+    }
+    _localZOrder = localZOrder;
+    if (_parent != nullptr) {
+        _parent->reorderChild(this, localZOrder);
+    }
+}
+
+void Node::setZOrder(int localZOrder) {
+    setLocalZOrder(localZOrder);
+}
+
+void Node::storeLocalZOrder(int localZOrder) {
+    _localZOrder = localZOrder;
+}
+
+int Node::getLocalZOrder() const {
+    return _localZOrder;
+}
+
+int Node::getZOrder() const {
+    return getLocalZOrder();
+}
+
+void Node::setGlobalZOrder(float globalZOrder) {
+    if (_globalZOrder != globalZOrder) {
+        _globalZOrder = globalZOrder;
+    }
+}
+
+float Node::getGlobalZOrder() const {
+    return _globalZOrder;
+}
+
+// ---- scale ----
+
+void Node::setScaleX(float scaleX) {
+    if (_scaleX == scaleX) {
+        return;
+    }
+    _scaleX = scaleX;
+    markTransformDirty();
+}
+
+float Node::getScaleX() const {
+    return _scaleX;
+}
+
+void Node::setScaleY(float scaleY) {
+    if (_scaleY == scaleY) {
+        return;
+    }
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+float Node::getScaleY() const {
+    return _scaleY;
+}
+
+void Node::setScaleZ(float scaleZ) {
+    if (_scaleZ == scaleZ) {
+        return;
+    }
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+float Node::getScaleZ() const {
+    return _scaleZ;
+}
+
+void Node::setScale(float scale) {
+    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) {
+        return;
+    }
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+}
+
+float Node::getScale() const {
+    return _scaleX;
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    if (_scaleX == scaleX && _scaleY == scaleY) {
+        return;
+    }
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+// ---- position ----
+
+void Node::setPosition(const Vec2& position) {
+    setPosition(position.x, position.y);
+}
+
+void Node::setNormalizedPosition(const Vec2& position) {
+    if (_normalizedPosition.equals(position)) {
+        return;
+    }
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    _normalizedPositionDirty = true;
+    markTransformDirty();
+}
+
+const Vec2& Node::getPosition() const {
+    return _position;
+}
+
+const Vec2& Node::getNormalizedPosition() const {
+    return _normalizedPosition;
+}
+
+void Node::setPosition(float x, float y) {
+    if (_position.x == x && _position.y == y) {
+        return;
+    }
+    _position.x = x;
+    _position.y = y;
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+}
+
+void Node::getPosition(float* x, float* y) const {
+    if (x != nullptr) {
+        *x = _position.x;
+    }
+    if (y != nullptr) {
+        *y = _position.y;
+    }
+}
+
+void Node::setPositionX(float x) {
+    setPosition(x, _position.y);
+}
+
+float Node::getPositionX() const {
+    return _position.x;
+}
+
+void Node::setPositionY(float y) {
+    setPosition(_position.x, y);
+}
+
+float Node::getPositionY() const {
+    return _position.y;
+}
+
+void Node::setPosition3D(const Vec3& position) {
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+Vec3 Node::getPosition3D() const {
+    return Vec3(_position.x, _position.y, _positionZ);
+}
+
+void Node::setPositionZ(float positionZ) {
+    if (_positionZ == positionZ) {
+        return;
+    }
+    _positionZ = positionZ;
+    markTransformDirty();
+}
+
+void Node::setVertexZ(float vertexZ) {
+    setPositionZ(vertexZ);
+}
+
+float Node::getPositionZ() const {
+    return _positionZ;
+}
+
+float Node::getVertexZ() const {
+    return getPositionZ();
+}
+
+// ---- skew ----
+
+void Node::setSkewX(float skewX) {
+    if (_skewX == skewX) {
+        return;
+    }
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+float Node::getSkewX() const {
+    return _skewX;
+}
+
+void Node::setSkewY(float skewY) {
+    if (_skewY == skewY) {
+        return;
+    }
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+float Node::getSkewY() const {
+    return _skewY;
+}
+
+// ---- anchor point and content size ----
+
+void Node::setAnchorPoint(const Vec2& anchorPoint) {
+    if (anchorPoint.equals(_anchorPoint)) {
+        return;
+    }
+    _anchorPoint = anchorPoint;
+    _anchorPointInPoints =
+        Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    markTransformDirty();
+}
+
+const Vec2& Node::getAnchorPoint() const {
+    return _anchorPoint;
+}
+
+const Vec2& Node::getAnchorPointInPoints() const {
+    return _anchorPointInPoints;
+}
+
+void Node::setContentSize(const Size& contentSize) {
+    if (contentSize.equals(_contentSize)) {
+        return;
+    }
+    _contentSize = contentSize;
+    _anchorPointInPoints =
+        Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    markTransformDirty();
+    _contentSizeDirty = true;
+}
+
+const Size& Node::getContentSize() const {
+    return _contentSize;
+}
+
+// ---- visibility ----
+
+void Node::setVisible(bool visible) {
+    if (visible == _visible) {
+        return;
+    }
+    _visible = visible;
+    // A node that was hidden missed the visits that would have refreshed its model-view.
+    if (_visible) {
+        markTransformDirty();
+    }
+}
+
+bool Node::isVisible() const {
+    return _visible;
+}
+
+// ---- rotation ----
+
+void Node::setRotation(float rotation) {
+    if (_rotationZ_X == rotation) {
+        return;
+    }
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+float Node::getRotation() const {
+    return _rotationZ_X;
+}
+
+void Node::setRotation3D(const Vec3& rotation) {
+    if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZ_X == rotation.z) {
+        return;
+    }
+    markTransformDirty();
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZ_Y = _rotationZ_X = rotation.z;
+    updateRotationQuat();
+}
+
+Vec3 Node::getRotation3D() const {
+    return Vec3(_rotationX, _rotationY, _rotationZ_X);
+}
+
+void Node::setRotationQuat(const Quaternion& quat) {
+    _rotationQuat = quat;
+    updateRotation3D();
+    markTransformDirty();
+}
+
+Quaternion Node::getRotationQuat() const {
+    return _rotationQuat;
+}
+
+void Node::setRotationSkewX(float rotationX) {
+    if (_rotationZ_X == rotationX) {
+        return;
+    }
+    _rotationZ_X = rotationX;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotationX(float rotationX) {
+    setRotationSkewX(rotationX);
+}
+
+float Node::getRotationSkewX() const {
+    return _rotationZ_X;
+}
+
+float Node::getRotationX() const {
+    return getRotationSkewX();
+}
+
+void Node::setRotationSkewY(float rotationY) {
+    if (_rotationZ_Y == rotationY) {
+        return;
+    }
+    _rotationZ_Y = rotationY;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotationY(float rotationY) {
+    setRotationSkewY(rotationY);
+}
+
+float Node::getRotationSkewY() const {
+    return _rotationZ_Y;
+}
+
+float Node::getRotationY() const {
+    return getRotationSkewY();
+}
+
+void Node::updateRotationQuat() {
+    const float halfRadX = _rotationX / 2.0f * kDegreesToRadians;
+    const float halfRadY = _rotationY / 2.0f * kDegreesToRadians;
+    // A rotation-skewed node keeps its Z rotation out of the quaternion; the local transform
+    // applies it to each axis apart. The angle is negated so that positive turns clockwise.
+    const float halfRadZ =
+        _rotationZ_X == _rotationZ_Y ? -(_rotationZ_X / 2.0f * kDegreesToRadians) : 0.0f;
+    const float cx = std::cos(halfRadX);
+    const float sx = std::sin(halfRadX);
+    const float cy = std::cos(halfRadY);
+    const float sy = std::sin(halfRadY);
+    const float cz = std::cos(halfRadZ);
+    const float sz = std::sin(halfRadZ);
+    _rotationQuat.x = sx * cy * cz - cx * sy * sz;
+    _rotationQuat.y = cx * sy * cz + sx * cy * sz;
+    _rotationQuat.z = cx * cy * sz - sx * sy * cz;
+    _rotationQuat.w = cx * cy * cz + sx * sy * sz;
+}
+
+void Node::updateRotation3D() {
+    const float x = _rotationQuat.x;
+    const float y = _rotationQuat.y;
+    const float z = _rotationQuat.z;
+    const float w = _rotationQuat.w;
+    _rotationX =
+        std::atan2(2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y)) * kRadiansToDegrees;
+    // Rounding can carry the sine just past ±1, where asin has no answer.
+    float sinY = 2.0f * (y * w - x * z);
+    if (sinY > 1.0f) {
+        sinY = 1.0f;
+    } else if (sinY < -1.0f) {
+        sinY = -1.0f;
+    }
+    _rotationY = std::asin(sinY) * kRadiansToDegrees;
+    // atan2 keeps the quadrant, so 135 degrees reads back as 135 and not as -45.
+    _rotationZ_X = _rotationZ_Y =
+        -std::atan2(2.0f * (z * w + x * y), 1.0f - 2.0f * (y * y + z * z)) * kRadiansToDegrees;
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+bool Node::isIgnoreAnchorPointForPosition() const {
+    return _ignoreAnchorPointForPosition;
+}
+
+// ---- children ----
+
+void Node::addChild(Node* child) {
+    if (child == nullptr) {
+        logMessage("Node::addChild: the child is null");
+        return;
+    }
+    addChild(child, child->getLocalZOrder(), child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (child == nullptr) {
+        logMessage("Node::addChild: the child is null");
+        return;
+    }
+    addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    attachChild(child, localZOrder, tag, std::string(), true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    attachChild(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::attachChild(Node* child, int localZOrder, int tag, const std::string& name,
+                       bool setTag) {
+    if (child == nullptr) {
+        logMessage("Node::addChild: the child is null");
+        return;
+    }
+    for (const Node* node = this; node != nullptr; node = node->_parent) {
+        if (node == child) {
+            logMessage("Node::addChild: a node cannot be a child of itself or of its descendants");
+            return;
+        }
+    }
+
+    if (_children.empty()) {
+        _children.reserve(4);
+    }
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_localZOrder = localZOrder;
+
+    if (setTag) {
+        child->setTag(tag);
+    } else {
+        child->setName(name);
+    }
+
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) {
+            child->onEnterTransitionDidFinish();
+        }
+    }
+
+    if (_cascadeColorEnabled) {
+        updateCascadeColor();
+    }
+    if (_cascadeOpacityEnabled) {
+        updateCascadeOpacity();
+    }
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : _children) {
+        if (child->_tag == tag) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    const std::size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children) {
+        if (child->_hashOfName == hash && child->_name == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void Node::enumerateChildren(const std::string& name,
+                             const std::function<bool(Node*)>& callback) const {
+    const std::size_t length = name.length();
+    std::string path = name;
+    bool searchRecursively = false;
+    if (length >= 3) {
+        std::size_t start = 0;
+        std::size_t end = length;
+        searchRecursively = name[0] == '/' && name[1] == '/';
+        if (searchRecursively) {
+            start = 2;
+        }
+        const bool searchFromParent = length > 3 && name.compare(length - 3, 3, "/..") == 0;
+        if (searchFromParent) {
+            end = std::max(start, length - 3);
+        }
+        path = name.substr(start, end - start);
+        // The name is then looked for among the children of every alphanumeric child.
+        if (searchFromParent) {
+            path.insert(0, "[[:alnum:]]+/");
+        }
+    }
+
+    // The pattern is the caller's text: one that is no valid expression (or too costly to
+    // match) matches nothing rather than throwing out of the engine.
+    try {
+        // One expression per level of the path, each matched against whole names.
+        std::vector<std::regex> levels;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            levels.emplace_back(
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) {
+                break;
+            }
+            start = slash + 1;
+        }
+        if (searchRecursively) {
+            enumerateRecursively(this, levels, callback);
+        } else {
+            enumerateLevel(this, levels, 0, callback);
+        }
+    } catch (const std::regex_error& error) {
+        logMessage("Node::enumerateChildren: '%s' is not a usable pattern (%s)", name.c_str(),
+                   error.what());
+    }
+}
+
+Vector<Node*>& Node::getChildren() {
+    return _children;
+}
+
+const Vector<Node*>& Node::getChildren() const {
+    return _children;
+}
+
+std::size_t Node::getChildrenCount() const {
+    return _children.size();
+}
+
+void Node::setParent(Node* parent) {
+    _parent = parent;
+    markTransformDirty();
+}
+
+Node* Node::getParent() {
+    return _parent;
+}
+
+const Node* Node::getParent() const {
+    return _parent;
+}
+
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent != nullptr) {
+        _parent->removeChild(this, cleanup);
+    }
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (_children.empty()) {
+        return;
+    }
+    const std::ptrdiff_t index = _children.getIndex(child);
+    if (index != -1) {
+        detachChild(child, index, cleanup);
+    }
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) {
+        removeChild(child, cleanup);
+    }
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (Node* child = getChildByName(name)) {
+        removeChild(child, cleanup);
+    }
+}
+
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // The lifecycle calls may add or remove children, so the vector is indexed afresh each time
+    // and each child is held while its calls run.
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) {
+            child->cleanup();
+        }
+        child->setParent(nullptr);
+        child->release();
+    }
+    _children.clear();
+}
+
+void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
+    // The child is held through its callbacks, which may themselves remove it.
+    child->retain();
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) {
+        child->cleanup();
+    }
+    child->setParent(nullptr);
+    // The callbacks may have moved the child within the vector, or taken it out.
+    if (index < 0 || static_cast<std::size_t>(index) >= _children.size() ||
+        _children.at(static_cast<std::size_t>(index)) != child) {
+        index = _children.getIndex(child);
+    }
+    if (index != -1) {
+        _children.erase(static_cast<std::size_t>(index));
+    }
+    child->release();
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (child == nullptr) {
+        logMessage("Node::reorderChild: the child is null");
+        return;
+    }
+    _reorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_localZOrder = localZOrder;
+}
+
+void Node::sortAllChildren() {
+    if (_reorderChildDirty) {
+        // Stable, since the sprite batch node gives its children equal orders of arrival.
+        std::stable_sort(_children.begin(), _children.end(), childDrawOrderLess);
+        _reorderChildDirty = false;
+    }
+}
+
+// ---- tag, name, user data ----
+
+int Node::getTag() const {
+    return _tag;
+}
+
+void Node::setTag(int tag) {
+    _tag = tag;
+}
+
+std::string Node::getName() const {
+    return _name;
+}
+
+void Node::setName(const std::string& name) {
+    _name = name;
+    _hashOfName = std::hash<std::string>()(name);
+}
+
+void* Node::getUserData() {
+    return _userData;
+}
+
+const void* Node::getUserData() const {
+    return _userData;
+}
+
+void Node::setUserData(void* userData) {
+    _userData = userData;
+}
+
+Ref* Node::getUserObject() {
+    return _userObject;
+}
+
+const Ref* Node::getUserObject() const {
+    return _userObject;
+}
+
+void Node::setUserObject(Ref* userObject) {
+    if (userObject != nullptr) {
+        userObject->retain();
+    }
+    if (_userObject != nullptr) {
+        _userObject->release();
+    }
+    _userObject = userObject;
+}
+
+// ---- GL program ----
+
+void Node::setGLProgram(GLProgram* glProgram) {
+    if (_glProgramState != nullptr && _glProgramState->getGLProgram() == glProgram) {
+        return;
+    }
+    GLProgramState* state = GLProgramState::getOrCreateWithGLProgram(glProgram);
+    if (state != nullptr) {
+        state->retain();
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+    }
+    _glProgramState = state;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == _glProgramState) {
+        return;
+    }
+    if (glProgramState != nullptr) {
+        glProgramState->retain();
+    }
+    if (_glProgramState != nullptr) {
+        _glProgramState->release();
+    }
+    _glProgramState = glProgramState;
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
+}
+
+// ---- lifecycle ----
+
+bool Node::isRunning() const {
+    return _running;
+}
+
+void Node::onEnter() {
+    if (_onEnterCallback) {
+        _onEnterCallback();
+    }
+    _isTransitionFinished = false;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        child->onEnter();
+        child->release();
+    }
+    resume();
+    _running = true;
+}
+
+void Node::onEnterTransitionDidFinish() {
+    if (_onEnterTransitionDidFinishCallback) {
+        _onEnterTransitionDidFinishCallback();
+    }
+    _isTransitionFinished = true;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        child->onEnterTransitionDidFinish();
+        child->release();
+    }
+}
+
+void Node::onExitTransitionDidStart() {
+    if (_onExitTransitionDidStartCallback) {
+        _onExitTransitionDidStartCallback();
+    }
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        child->onExitTransitionDidStart();
+        child->release();
+    }
+}
+
+void Node::onExit() {
+    if (_onExitCallback) {
+        _onExitCallback();
+    }
+    pause();
+    _running = false;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        child->onExit();
+        child->release();
+    }
+}
+
+void Node::cleanup() {
+    _actionManager->removeAllActionsFromTarget(this);
+    _scheduler->unscheduleAllForTarget(this);
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        child->retain();
+        child->cleanup();
+        child->release();
+    }
+}
+
+// ---- drawing ----
+
+void Node::draw(Renderer*, const Mat4&, uint32_t) {}
+
+void Node::draw() {
+    draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) {
+        return;
+    }
+
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags);
+
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+
+    if (!_children.empty()) {
+        sortAllChildren();
+        std::size_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child->getLocalZOrder() >= 0) {
+                break;
+            }
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (visibleByCamera) {
+            draw(renderer, _modelViewTransform, flags);
+        }
+        for (; i < _children.size(); ++i) {
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visit() {
+    // A copy: the visit pushes onto the very stack the top was read from.
+    const Mat4 parentTransform = _director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    visit(_director->getRenderer(), parentTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    const Camera* camera = Camera::visitingCamera;
+    return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_usingNormalizedPosition &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
+        // Without a parent there is no size to take the fraction of: the position stays and
+        // waits for one.
+        if (_parent != nullptr) {
+            const Size& size = _parent->getContentSize();
+            _position.x = _normalizedPosition.x * size.width;
+            _position.y = _normalizedPosition.y * size.height;
+            markTransformDirty();
+            _normalizedPositionDirty = false;
+        }
+    }
+
+    if (!isVisitableByVisitingCamera()) {
+        return parentFlags;
+    }
+
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) {
+        flags |= FLAGS_TRANSFORM_DIRTY;
+    }
+    if (_contentSizeDirty) {
+        flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    }
+
+    if ((flags & FLAGS_DIRTY_MASK) != 0) {
+        _modelViewTransform = composeModelView(parentTransform);
+    }
+
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+Mat4 Node::composeModelView(const Mat4& parentTransform) const {
+    return parentTransform * getNodeToParentTransform();
+}
+
+Scene* Node::getScene() const {
+    if (_parent == nullptr) {
+        return nullptr;
+    }
+    Node* root = _parent;
+    while (root->_parent != nullptr) {
+        root = root->_parent;
+    }
+    return dynamic_cast<Scene*>(root);
+}
+
+Rect Node::getBoundingBox() const {
+    const Rect rect(0, 0, _contentSize.width, _contentSize.height);
+    return applyTransformToRect(getNodeToParentAffineTransform(), rect);
+}
+
+Rect Node::boundingBox() const {
+    return getBoundingBox();
+}
+
+// ---- actions and scheduling ----
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == nullptr) {
+        logMessage("Node::setActionManager: the action manager is null");
+        return;
+    }
+    if (actionManager == _actionManager) {
+        return;
+    }
+    _actionManager->removeAllActionsFromTarget(this);
+    actionManager->retain();
+    _actionManager->release();
+    _actionManager = actionManager;
+}
+
+ActionManager* Node::getActionManager() {
+    return _actionManager;
+}
+
+const ActionManager* Node::getActionManager() const {
+    return _actionManager;
+}
+
+Action* Node::runAction(Action* action) {
+    _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+Action* Node::getActionByTag(int tag) {
+    return _actionManager->getActionByTag(tag, this);
+}
+
+void Node::stopAllActions() {
+    _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == nullptr) {
+        logMessage("Node::setScheduler: the scheduler is null");
+        return;
+    }
+    if (scheduler == _scheduler) {
+        return;
+    }
+    _scheduler->unscheduleAllForTarget(this);
+    scheduler->retain();
+    _scheduler->release();
+    _scheduler = scheduler;
+}
+
+Scheduler* Node::getScheduler() {
+    return _scheduler;
+}
+
+const Scheduler* Node::getScheduler() const {
+    return _scheduler;
+}
+
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate() {
+    _scheduler->unscheduleUpdate(this);
+}
+
+void Node::schedule(ScheduleSelector selector, float interval) {
+    _scheduler->schedule(selector, this, interval, kRepeatForever, 0.0f, !_running);
+}
+
+void Node::unschedule(ScheduleSelector selector) {
+    if (selector == nullptr) {
+        return;
+    }
+    _scheduler->unschedule(selector, this);
+}
+
+void Node::resume() {
+    _scheduler->resumeTarget(this);
+    _actionManager->resumeTarget(this);
+}
+
+void Node::pause() {
+    _scheduler->pauseTarget(this);
+    _actionManager->pauseTarget(this);
+}
+
+void Node::update(float delta) {
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(delta);
+    }
+}
+
+void Node::updateTransform() {
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        _children.at(i)->updateTransform();
+    }
+}
+
+// ---- transforms ----
+
+const Mat4& Node::getNodeToParentTransform() const {
+    if (!_transformDirty) {
+        return _transform;
+    }
+
+    float x = _position.x;
+    float y = _position.y;
+    const float z = _positionZ;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    const bool needsSkewMatrix = _skewX != 0.0f || _skewY != 0.0f;
+    const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    const bool anchorIsZero = _anchorPointInPoints.x == 0.0f && _anchorPointInPoints.y == 0.0f;
+
+    if (!needsSkewMatrix && !anchorIsZero) {
+        x -= anchorPoint.x;
+        y -= anchorPoint.y;
+    }
+
+    Mat4 translation;
+    Mat4::createTranslation(x + anchorPoint.x, y + anchorPoint.y, z, &translation);
+    Mat4::createRotation(_rotationQuat, &_transform);
+
+    if (_rotationZ_X != _rotationZ_Y) {
+        // Each axis turns by its own angle (negated: positive is clockwise).
+        const float radiansX = -_rotationZ_X * kDegreesToRadians;
+        const float radiansY = -_rotationZ_Y * kDegreesToRadians;
+        const float cx = std::cos(radiansX);
+        const float sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY);
+        const float sy = std::sin(radiansY);
+
+        float* m = _transform.m;
+        const float m0 = m[0];
+        const float m1 = m[1];
+        const float m4 = m[4];
+        const float m5 = m[5];
+        const float m8 = m[8];
+        const float m9 = m[9];
+        m[0] = cy * m0 - sx * m1;
+        m[4] = cy * m4 - sx * m5;
+        m[8] = cy * m8 - sx * m9;
+        m[1] = sy * m0 + cx * m1;
+        m[5] = sy * m4 + cx * m5;
+        m[9] = sy * m8 + cx * m9;
+    }
+
+    _transform = translation * _transform;
+    _transform.translate(-anchorPoint.x, -anchorPoint.y, 0.0f);
+
+    if (_scaleX != 1.0f) {
+        _transform.m[0] *= _scaleX;
+        _transform.m[1] *= _scaleX;
+        _transform.m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.0f) {
+        _transform.m[4] *= _scaleY;
+        _transform.m[5] *= _scaleY;
+        _transform.m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.0f) {
+        _transform.m[8] *= _scaleZ;
+        _transform.m[9] *= _scaleZ;
+        _transform.m[10] *= _scaleZ;
+    }
+
+    if (needsSkewMatrix) {
+        Mat4 skewMatrix;
+        skewMatrix.m[1] = std::tan(_skewY * kDegreesToRadians);
+        skewMatrix.m[4] = std::tan(_skewX * kDegreesToRadians);
+        _transform = _transform * skewMatrix;
+
+        // The skew turns about the origin; the unscaled anchor is moved back under the position.
+        if (!anchorIsZero) {
+            float* m = _transform.m;
+            m[12] += m[0] * -_anchorPointInPoints.x + m[4] * -_anchorPointInPoints.y;
+            m[13] += m[1] * -_anchorPointInPoints.x + m[5] * -_anchorPointInPoints.y;
+        }
+    }
+
+    if (_useAdditionalTransform) {
+        _transform = _transform * _additionalTransform;
+    }
+
+    _transformDirty = false;
+    return _transform;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const {
+    return affineTransformFromMat4(getNodeToParentTransform());
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform) {
+    _transform = transform;
+    _transformDirty = false;
+    _transformUpdated = true;
+}
+
+AffineTransform Node::nodeToParentTransform() const {
+    return getNodeToParentAffineTransform();
+}
+
+const Mat4& Node::getParentToNodeTransform() const {
+    if (_inverseDirty) {
+        _inverse = getNodeToParentTransform().getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const {
+    return affineTransformFromMat4(getParentToNodeTransform());
+}
+
+AffineTransform Node::parentToNodeTransform() const {
+    return getParentToNodeAffineTransform();
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+    Mat4 t = getNodeToParentTransform();
+    for (const Node* p = _parent; p != nullptr; p = p->_parent) {
+        t = p->getNodeToParentTransform() * t;
+    }
+    return t;
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const {
+    AffineTransform t = getNodeToParentAffineTransform();
+    for (const Node* p = _parent; p != nullptr; p = p->_parent) {
+        t = concatTransforms(t, p->getNodeToParentAffineTransform());
+    }
+    return t;
+}
+
+AffineTransform Node::nodeToWorldTransform() const {
+    return getNodeToWorldAffineTransform();
+}
+
+Mat4 Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const {
+    return invertTransform(getNodeToWorldAffineTransform());
+}
+
+AffineTransform Node::worldToNodeTransform() const {
+    return getWorldToNodeAffineTransform();
+}
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform) {
+    if (additionalTransform == nullptr) {
+        _useAdditionalTransform = false;
+    } else {
+        _additionalTransform = *additionalTransform;
+        _useAdditionalTransform = true;
+    }
+    markTransformDirty();
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    Vec3 result;
+    getWorldToNodeTransform().transformVector(worldPoint.x, worldPoint.y, 0.0f, 1.0f, &result);
+    return Vec2(result.x, result.y);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    Vec3 result;
+    getNodeToWorldTransform().transformVector(nodePoint.x, nodePoint.y, 0.0f, 1.0f, &result);
+    return Vec2(result.x, result.y);
+}
+
+// ---- components ----
+
+bool Node::addComponent(Component* component) {
+    if (_componentContainer == nullptr) {
+        _componentContainer = new (std::nothrow) ComponentContainer(this);
+        if (_componentContainer == nullptr) {
+            return false;
+        }
+    }
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer != nullptr && _componentContainer->removeByName(name);
+}
+
+bool Node::removeComponent(Component* component) {
+    return _componentContainer != nullptr && _componentContainer->remove(component);
+}
+
+void Node::removeAllComponents() {
+    if (_componentContainer != nullptr) {
+        _componentContainer->removeAll();
+    }
+}
+
+// ---- colour and opacity ----
+
+GLubyte Node::getOpacity() const {
+    return _realOpacity;
+}
+
+GLubyte Node::getDisplayedOpacity() const {
+    return _displayedOpacity;
+}
+
+void Node::setOpacity(GLubyte opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(GLubyte parentOpacity) {
+    _displayedOpacity = cascaded(_realOpacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (std::size_t i = 0; i < _children.size(); ++i) {
+            _children.at(i)->updateDisplayedOpacity(_displayedOpacity);
+        }
+    }
+}
+
+bool Node::isCascadeOpacityEnabled() const {
+    return _cascadeOpacityEnabled;
+}
+
+void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
+    if (_cascadeOpacityEnabled == cascadeOpacityEnabled) {
+        return;
+    }
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+    if (cascadeOpacityEnabled) {
+        updateCascadeOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::updateCascadeOpacity() {
+    GLubyte parentOpacity = 255;
+    if (_parent != nullptr && _parent->isCascadeOpacityEnabled()) {
+        parentOpacity = _parent->getDisplayedOpacity();
+    }
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        _children.at(i)->updateDisplayedOpacity(255);
+    }
+}
+
+const Color3B& Node::getColor() const {
+    return _realColor;
+}
+
+const Color3B& Node::getDisplayedColor() const {
+    return _displayedColor;
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = cascaded(_realColor.r, parentColor.r);
+    _displayedColor.g = cascaded(_realColor.g, parentColor.g);
+    _displayedColor.b = cascaded(_realColor.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (std::size_t i = 0; i < _children.size(); ++i) {
+            _children.at(i)->updateDisplayedColor(_displayedColor);
+        }
+    }
+}
+
+bool Node::isCascadeColorEnabled() const {
+    return _cascadeColorEnabled;
+}
+
+void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
+    if (_cascadeColorEnabled == cascadeColorEnabled) {
+        return;
+    }
+    _cascadeColorEnabled = cascadeColorEnabled;
+    if (cascadeColorEnabled) {
+        updateCascadeColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::updateCascadeColor() {
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent != nullptr && _parent->isCascadeColorEnabled()) {
+        parentColor = _parent->getDisplayedColor();
+    }
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+    // Unlike its opacity twin, the node's own displayed colour is kept.
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        _children.at(i)->updateDisplayedColor(Color3B::WHITE);
+    }
+}
+
+void Node::setOpacityModifyRGB(bool) {}
+
+bool Node::isOpacityModifyRGB() const {
+    return false;
+}
+
+void Node::updateColor() {}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren) {
+    _cameraMask = mask;
+    if (applyChildren) {
+        for (std::size_t i = 0; i < _children.size(); ++i) {
+            _children.at(i)->setCameraMask(mask, applyChildren);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,408 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/AffineTransform.h"
+#include "engine/core/Mat4.h"
+#include "engine/core/Quaternion.h"
+#include "engine/core/Rect.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Size.h"
+#include "engine/core/TimerTargetSelector.h"
+#include "engine/core/Types.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
+#include "engine/core/Vector.h"
+
+namespace engine {
+
+class Action;
+class ActionManager;
+class Component;
+class ComponentContainer;
+class Director;
+class GLProgram;
+class GLProgramState;
+class Renderer;
+class Scene;
+class Scheduler;
+
+/// The element of the scene graph and the base of everything visible. A node has a position,
+/// rotation, scale, skew, anchor point and content size, which it turns lazily into matrices; it
+/// holds its children (retained, drawn in local z-order), enters and leaves the running scene
+/// through the lifecycle calls, and is traversed once a frame by visit, which brings the
+/// model-view transforms up to date and lets every node queue its render commands in draw.
+class Node : public Ref {
+public:
+    /// The tag of a node the caller has not tagged.
+    static const int INVALID_TAG = -1;
+
+    /// Bits of the visit flags passed from parent to child.
+    enum : uint32_t {
+        FLAGS_TRANSFORM_DIRTY = 1 << 0,
+        FLAGS_CONTENT_SIZE_DIRTY = 1 << 1,
+        FLAGS_DIRTY_MASK = FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY,
+    };
+
+    static Node* create();
+
+    ~Node() override;
+
+    /// "<Node | Tag = %d" with the tag.
+    virtual std::string getDescription() const;
+
+    /// Re-sorts this node among its siblings when the order changes.
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder);
+    /// Stores the local z-order and nothing else.
+    virtual void storeLocalZOrder(int localZOrder);
+    virtual int getLocalZOrder() const;
+    virtual int getZOrder() const;
+    /// The order key of the node's render commands.
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const;
+
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const;
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const;
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const;
+    virtual void setScale(float scale);
+    /// The X scale.
+    virtual float getScale() const;
+    virtual void setScale(float scaleX, float scaleY);
+
+    virtual void setPosition(const Vec2& position);
+    /// The position as a fraction of the parent's content size, applied during the next visit.
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const;
+    virtual const Vec2& getNormalizedPosition() const;
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const;
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const;
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const;
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ);
+    virtual float getPositionZ() const;
+    virtual float getVertexZ() const;
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const;
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const;
+
+    /// (0, 0) is the lower-left corner of the content, (1, 1) the upper-right one.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const;
+    virtual const Vec2& getAnchorPointInPoints() const;
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const;
+
+    /// An invisible node is not drawn, and neither are its children.
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+
+    /// Degrees; a positive angle turns the node clockwise.
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const;
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const;
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const;
+    /// Turns the node's x axis alone.
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX);
+    virtual float getRotationSkewX() const;
+    virtual float getRotationX() const;
+    /// Turns the node's y axis alone.
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY);
+    virtual float getRotationSkewY() const;
+    virtual float getRotationY() const;
+
+    /// When set, the position names the lower-left corner instead of the anchor point.
+    virtual void setIgnoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const;
+
+    /// Adds a child with its own local z-order and name. Null, this node and its ancestors are
+    /// refused with a log line. A child added to a running node enters before this returns.
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    /// Sets the child's tag; its name is left alone.
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    /// Sets the child's name; its tag is left alone.
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    /// The first child with the tag, or null.
+    virtual Node* getChildByTag(int tag) const;
+    /// The first child with the name, or null.
+    virtual Node* getChildByName(const std::string& name) const;
+    /// Calls callback for every node that the pattern names, until it returns true. The pattern
+    /// is a regular expression matched against whole names: "//" in front searches at any depth,
+    /// "a/b" names b under a, and "/.." at the end names the children of alphanumeric children.
+    /// An invalid expression matches nothing (with a log line).
+    virtual void enumerateChildren(const std::string& name,
+                                   const std::function<bool(Node*)>& callback) const;
+    virtual Vector<Node*>& getChildren();
+    virtual const Vector<Node*>& getChildren() const;
+    virtual std::size_t getChildrenCount() const;
+    /// Stores the parent (not retained); the parent's addChild and removeChild call it.
+    virtual void setParent(Node* parent);
+    virtual Node* getParent();
+    virtual const Node* getParent() const;
+
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    /// A child that is not present is ignored. A running child exits first; with cleanup its
+    /// actions and timers are dropped.
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    /// Gives the child a new local z-order and a fresh order of arrival, so it goes behind its
+    /// siblings of equal z-order.
+    virtual void reorderChild(Node* child, int localZOrder);
+    /// Sorts the children into drawing order when a change asked for it.
+    virtual void sortAllChildren();
+
+    virtual int getTag() const;
+    virtual void setTag(int tag);
+    virtual std::string getName() const;
+    virtual void setName(const std::string& name);
+
+    /// An untyped pointer the node does not own.
+    virtual void* getUserData();
+    virtual const void* getUserData() const;
+    virtual void setUserData(void* userData);
+    /// An object the node retains.
+    virtual Ref* getUserObject();
+    virtual const Ref* getUserObject() const;
+    virtual void setUserObject(Ref* userObject);
+
+    /// Takes the shared program state of the program.
+    virtual void setGLProgram(GLProgram* glProgram);
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    GLProgram* getGLProgram() const;
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+
+    /// True between onEnter and onExit.
+    virtual bool isRunning() const;
+    /// The node enters the running scene: its callback, then its children, then its timers and
+    /// actions resume.
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    /// The node leaves the running scene: its callback, its timers and actions pause, then its
+    /// children.
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    /// Drops the actions and timers of this node and of every descendant.
+    virtual void cleanup();
+
+    /// Queues the node's render commands; nothing in a plain node.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    /// Brings the model-view transform up to date and draws this node between its children of
+    /// negative and of other local z-order.
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+
+    /// The scene at the root of this node's parent chain; null without a parent, or when the
+    /// root is no scene.
+    virtual Scene* getScene() const;
+    /// The content rectangle in the parent's space, axis-aligned.
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const;
+
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager();
+    virtual const ActionManager* getActionManager() const;
+    /// Starts the action on this node; it is stepped while the node is running.
+    virtual Action* runAction(Action* action);
+    Action* getActionByTag(int tag);
+    void stopAllActions();
+
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler();
+    virtual const Scheduler* getScheduler() const;
+    /// The per-frame update of this node, calling update with each frame's time step.
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    /// Calls selector on this node every interval seconds, for ever.
+    void schedule(ScheduleSelector selector, float interval);
+    void unschedule(ScheduleSelector selector);
+
+    /// Lets this node's timers and actions run again (not its children's).
+    virtual void resume();
+    /// Stops this node's timers and actions (not its children's).
+    virtual void pause();
+    /// The per-frame update: steps the node's components.
+    virtual void update(float delta);
+    virtual void updateTransform();
+
+    /// The local transform, rebuilt when a setter changed it.
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    /// Replaces the local transform until the next setter changes it.
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const;
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const;
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const;
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const;
+    /// A matrix applied after the local transform; null removes it.
+    void setAdditionalTransform(const Mat4* additionalTransform);
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+
+    /// False when a component of that name is already attached.
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    virtual void removeAllComponents();
+
+    virtual GLubyte getOpacity() const;
+    virtual GLubyte getDisplayedOpacity() const;
+    virtual void setOpacity(GLubyte opacity);
+    virtual void updateDisplayedOpacity(GLubyte parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const;
+    /// Whether the children take this node's displayed opacity into theirs.
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual const Color3B& getColor() const;
+    virtual const Color3B& getDisplayedColor() const;
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const;
+    /// Whether the children take this node's displayed colour into theirs.
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value);
+    virtual bool isOpacityModifyRGB() const;
+
+    /// The node is drawn only by cameras whose flag shares a bit with the mask.
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    unsigned short getCameraMask() const { return _cameraMask; }
+
+    virtual bool init();
+
+    int getOrderOfArrival() const { return _orderOfArrival; }
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+
+    /// Each callback runs first in its lifecycle call.
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    void setOnEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    void setOnExitTransitionDidStartCallback(const std::function<void()>& callback) {
+        _onExitTransitionDidStartCallback = callback;
+    }
+
+    /// Whether the camera being drawn (if any) draws this node.
+    bool isVisitableByVisitingCamera() const;
+
+protected:
+    Node();
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    /// Pushes the displayed colour and opacity into the node's vertices; nothing here.
+    virtual void updateColor();
+
+    /// Brings the model-view transform up to date from the parent's; answers the flags for the
+    /// children.
+    uint32_t applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    Mat4 composeModelView(const Mat4& parentTransform) const;
+
+    /// The common end of every addChild.
+    void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+
+    /// Marks the local transform and its inverse for rebuilding.
+    void markTransformDirty() { _transformUpdated = _transformDirty = _inverseDirty = true; }
+    void updateRotationQuat();
+    void updateRotation3D();
+
+    float _rotationX;
+    float _rotationY;
+    float _rotationZ_X;
+    float _rotationZ_Y;
+    Quaternion _rotationQuat;
+    float _scaleX;
+    float _scaleY;
+    float _scaleZ;
+    Vec2 _position;
+    float _positionZ;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition;
+    bool _normalizedPositionDirty;
+    float _skewX;
+    float _skewY;
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+    Size _contentSize;
+    bool _contentSizeDirty;
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+    mutable bool _transformDirty;
+    mutable Mat4 _inverse;
+    mutable bool _inverseDirty;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform;
+    bool _transformUpdated;
+    int _localZOrder;
+    float _globalZOrder;
+    Vector<Node*> _children;
+    Node* _parent;
+    Director* _director;
+    int _tag;
+    std::string _name;
+    std::size_t _hashOfName;
+    void* _userData;
+    Ref* _userObject;
+    GLProgramState* _glProgramState;
+    int _orderOfArrival;
+    Scheduler* _scheduler;
+    ActionManager* _actionManager;
+    bool _running;
+    bool _visible;
+    bool _ignoreAnchorPointForPosition;
+    bool _reorderChildDirty;
+    bool _isTransitionFinished;
+    ComponentContainer* _componentContainer;
+    GLubyte _displayedOpacity;
+    GLubyte _realOpacity;
+    Color3B _displayedColor;
+    Color3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+    unsigned short _cameraMask;
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+    /// The order of arrival the next added or re-ordered child gets; one for the program.
+    static int s_globalOrderOfArrival;
+
+private:
+};
+
+}  // namespace engine

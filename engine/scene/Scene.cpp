@@ -1,0 +1,102 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/core/Director.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/Camera.h"
+#include "engine/renderer/Renderer.h"
+
+namespace engine {
+
+namespace {
+
+// Cameras draw in ascending depth; equal depths keep the order in which they were listed.
+bool cameraDepthLess(const Camera* a, const Camera* b) {
+    return a->getDepth() < b->getDepth();
+}
+
+}  // namespace
+
+Scene::Scene() : _defaultCamera(nullptr), _cameraOrderDirty(true) {
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _defaultCamera = Camera::create();
+    if (_defaultCamera != nullptr) {
+        addChild(_defaultCamera);
+    }
+}
+
+Scene::~Scene() {
+    // The cameras outlive this part of the scene (they are released with the children), so they
+    // forget it now.
+    for (Camera* camera : std::vector<Camera*>(_cameras)) {
+        camera->setScene(nullptr);
+    }
+}
+
+Scene* Scene::create() {
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene != nullptr && scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool Scene::init() {
+    setContentSize(_director->getWinSize());
+    return true;
+}
+
+std::string Scene::getDescription() const {
+    return formatString("<Scene | tag = %d>", _tag);
+}
+
+void Scene::removeAllChildren() {
+    Camera* defaultCamera = _defaultCamera;
+    if (defaultCamera != nullptr) {
+        defaultCamera->retain();
+    }
+    Node::removeAllChildrenWithCleanup(true);
+    if (defaultCamera != nullptr) {
+        addChild(defaultCamera);
+        defaultCamera->release();
+    }
+}
+
+void Scene::onProjectionChanged(EventCustom*) {
+    if (_defaultCamera != nullptr) {
+        _defaultCamera->initDefault();
+    }
+}
+
+void Scene::render(Renderer* renderer) {
+    // A copy: a node may move the scene while it is being visited.
+    const Mat4 transform = getNodeToParentTransform();
+
+    if (_cameraOrderDirty) {
+        std::stable_sort(_cameras.begin(), _cameras.end(), cameraDepthLess);
+        _cameraOrderDirty = false;
+    }
+
+    // A camera may leave the scene during a pass: the list is indexed afresh each time.
+    for (std::size_t i = 0; i < _cameras.size(); ++i) {
+        Camera* camera = _cameras[i];
+        if (!camera->isVisible()) {
+            continue;
+        }
+        Camera::visitingCamera = camera;
+        _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION,
+                              camera->getViewProjectionMatrix());
+        visit(renderer, transform, 0);
+        renderer->render();
+        _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    }
+    Camera::visitingCamera = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Camera;
+class EventCustom;
+class Renderer;
+
+/// The root of what is on screen. The Director runs one scene at a time and asks it to render
+/// once a frame; the scene draws its tree once per camera listed in it, in depth order. Every
+/// scene has a default camera among its children.
+class Scene : public Node {
+public:
+    static Scene* create();
+
+    ~Scene() override;
+
+    /// "<Scene | tag = %d>" with the tag.
+    std::string getDescription() const override;
+    /// Removes every child but the default camera, which is added back.
+    void removeAllChildren() override;
+    /// Content size = the Director's window size.
+    bool init() override;
+
+    /// One pass per visible camera: visit the tree under the camera's view-projection, then let
+    /// the renderer draw what was queued.
+    virtual void render(Renderer* renderer);
+
+    /// The default camera refits itself to the Director's new projection.
+    void onProjectionChanged(EventCustom* event);
+
+    /// The cameras listed in this scene (not retained), in drawing order once sorted.
+    const std::vector<Camera*>& getCameras() const { return _cameras; }
+    Camera* getDefaultCamera() const { return _defaultCamera; }
+    void setCameraOrderDirty() { _cameraOrderDirty = true; }
+
+protected:
+    Scene();
+
+    friend class Camera;
+
+    std::vector<Camera*> _cameras;
+    Camera* _defaultCamera;
+    bool _cameraOrderDirty;
+};
+
+}  // namespace engine

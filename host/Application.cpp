@@ -1,0 +1,148 @@
+#include "host/Application.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "host/Clock.h"
+#include "host/GLContext.h"
+#include "host/PixelImage.h"
+#include "host/PlatformLog.h"
+#include "host/RunLoop.h"
+#include "host/Screen.h"
+#include "host/Window.h"
+
+namespace host {
+
+namespace {
+
+std::map<std::string, ApplicationDelegateFactory>& delegateRegistry() {
+    static std::map<std::string, ApplicationDelegateFactory> registry;
+    return registry;
+}
+
+/// Writes the picture presented last as frame-NNNN.png into folder.
+bool writeScreenshot(const std::string& folder, long long frame) {
+    GLContext* context = GLContext::lastPresentingContext();
+    PixelImage image;
+    if (!context || !context->capturePresented(&image)) {
+        platformLog("frame %lld: nothing was presented to capture", frame);
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%04lld.png", frame);
+    return writePng(image, (std::filesystem::path(folder) / name).string());
+}
+
+}  // namespace
+
+bool registerApplicationDelegate(const std::string& className, ApplicationDelegateFactory factory) {
+    if (className.empty() || !factory) {
+        return false;
+    }
+    return delegateRegistry().emplace(className, std::move(factory)).second;
+}
+
+std::unique_ptr<ApplicationDelegate> createApplicationDelegate(const std::string& className) {
+    auto it = delegateRegistry().find(className);
+    if (it == delegateRegistry().end()) {
+        return nullptr;
+    }
+    return it->second();
+}
+
+Application& Application::sharedApplication() {
+    static Application instance;
+    return instance;
+}
+
+void Application::enterBackground() {
+    if (_inBackground || !_delegate) {
+        return;
+    }
+    _inBackground = true;
+    _delegate->applicationWillResignActive();
+    _delegate->applicationDidEnterBackground();
+}
+
+void Application::enterForeground() {
+    if (!_inBackground || !_delegate) {
+        return;
+    }
+    _inBackground = false;
+    _delegate->applicationWillEnterForeground();
+    _delegate->applicationDidBecomeActive();
+}
+
+int applicationMain(int argc, char* argv[], const char* delegateClassName,
+                    const ApplicationConfig& config) {
+    const std::string className = delegateClassName ? delegateClassName : "";
+    std::unique_ptr<ApplicationDelegate> delegate = createApplicationDelegate(className);
+    if (!delegate) {
+        platformLog("no application delegate class named \"%s\"", className.c_str());
+        return 1;
+    }
+    if (!Screen::mainScreen().setScale(config.screenScale) ||
+        !Screen::mainScreen().setSize(config.windowSize)) {
+        platformLog("the screen cannot be %gx%g points at scale %g", config.windowSize.width,
+                    config.windowSize.height, config.screenScale);
+        return 1;
+    }
+    const std::set<long long> screenshotFrames(config.screenshotFrames.begin(),
+                                               config.screenshotFrames.end());
+    const std::string screenshotDir = config.screenshotDir.empty() ? "." : config.screenshotDir;
+    if (config.headless && !screenshotFrames.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(screenshotDir, error);
+        if (error) {
+            platformLog("screenshot folder %s cannot be made: %s", screenshotDir.c_str(),
+                        error.message().c_str());
+            return 1;
+        }
+    }
+
+    const Rect frame = Screen::mainScreen().getBounds();
+    std::unique_ptr<Window> window = config.headless ? Window::createHeadless(frame)
+                                                     : Window::createWindowed(frame, config.title);
+    if (!window) {
+        return 1;
+    }
+    if (config.headless) {
+        Clock::setVirtual(true);
+    }
+
+    Application& application = Application::sharedApplication();
+    application._delegate = delegate.get();
+    application._inBackground = false;
+    delegate->applicationDidFinishLaunching(*window);
+    window->makeKeyAndVisible();
+    delegate->applicationDidBecomeActive();
+    // The launch ends with a layout pass, so the views have their surfaces before the first
+    // refresh.
+    window->layoutIfNeeded();
+
+    int status = 0;
+    RunLoop& runLoop = RunLoop::main();
+    if (config.headless) {
+        for (long long refresh = 1; refresh <= config.frames; ++refresh) {
+            if (runLoop.runRefreshes(1) != 1) {
+                break;
+            }
+            if (screenshotFrames.count(refresh) && !writeScreenshot(screenshotDir, refresh)) {
+                status = 1;
+            }
+        }
+    } else {
+        runLoop.run();
+    }
+
+    delegate->applicationWillTerminate();
+    window.reset();
+    application._delegate = nullptr;
+    delegate.reset();
+    return status;
+}
+
+}  // namespace host

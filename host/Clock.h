@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+/// A time of day: whole seconds and the microseconds within the second.
+struct TimeOfDay {
+    std::int64_t seconds = 0;
+    std::int64_t microseconds = 0;
+};
+
+/// The clock that frame time steps are read from. Real mode follows the monotonic system clock;
+/// virtual mode counts display refreshes (60 per second) and moves only when advanced, so that
+/// tests and headless runs see exact, repeatable steps.
+class Clock {
+public:
+    static constexpr int kRefreshesPerSecond = 60;
+
+    /// The current time of day; false (and nothing written) when out is null.
+    static bool getTimeOfDay(TimeOfDay* out);
+
+    /// Switches between virtual (true) and real (false) time. Real time is the default.
+    static void setVirtual(bool isVirtual);
+    static bool isVirtual();
+
+    /// Virtual time moves on by n whole refreshes (n may be negative, for a clock going back).
+    static void advanceRefreshes(std::int64_t n);
+    /// The virtual time, in refreshes since the virtual epoch.
+    static std::int64_t virtualRefreshes();
+    static void setVirtualRefreshes(std::int64_t refreshes);
+};
+
+}  // namespace host

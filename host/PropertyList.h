@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "host/PlistValue.h"
+
+namespace host {
+
+// XML property lists. A file that cannot be read whole by these rules (malformed XML, an unknown
+// element, a key without an object, numbers that are not numbers, nesting deeper than the XML
+// parser's bound of 100 elements, a binary property list) is unreadable as a whole: the readers
+// answer nothing and say why in error.
+
+std::optional<PlistValue> readPropertyListFile(const std::string& path, std::string& error);
+std::optional<PlistValue> readPropertyListData(const char* bytes, std::size_t length,
+                                               std::string& error);
+
+/// Writes root as an XML property list to path atomically: into a temporary file in the same
+/// folder, flushed to the disk, then renamed over path. The old file stays whole on failure.
+bool writePropertyListFile(const PlistValue& root, const std::string& path, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
+#include "engine/scene/Node.h"
+#include "host/RunLoop.h"
+#include "tests/support/DirectorFixture.h"
+
+namespace engine {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A timed action that logs "name t" on every update and "stop name" when stopped, and runs a
+// one-shot hook from inside its update (so from inside the manager's step).
+class ScriptedAction : public ActionInterval {
+public:
+    ScriptedAction(std::string name, Log* log, float duration = 1.0f, bool* destroyed = nullptr)
+        : _name(std::move(name)), _log(log), _destroyed(destroyed) {
+        initWithDuration(duration);
+    }
+    ~ScriptedAction() override {
+        if (_destroyed != nullptr) {
+            *_destroyed = true;
+        }
+    }
+
+    ScriptedAction* clone() const override { return nullptr; }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+    void update(float t) override {
+        std::ostringstream entry;
+        entry << _name << ' ' << t;
+        _log->push_back(entry.str());
+        std::function<void()> hook = std::move(onUpdate);
+        onUpdate = nullptr;
+        if (hook) {
+            hook();
+        }
+    }
+    void stop() override {
+        _log->push_back("stop " + _name);
+        ActionInterval::stop();
+    }
+
+    std::function<void()> onUpdate;
+
+private:
+    std::string _name;
+    Log* _log;
+    bool* _destroyed;
+};
+
+// A node that reports its death and logs its per-frame update.
+class ProbeNode : public Node {
+public:
+    explicit ProbeNode(bool* destroyed = nullptr, Log* log = nullptr)
+        : _destroyed(destroyed), _log(log) {}
+    ~ProbeNode() override {
+        if (_destroyed != nullptr) {
+            *_destroyed = true;
+        }
+    }
+    void update(float delta) override {
+        if (_log != nullptr) {
+            _log->push_back("node update");
+        }
+    }
+
+private:
+    bool* _destroyed;
+    Log* _log;
+};
+
+class ActionManagerTest : public test::DirectorFixture {
+protected:
+    void SetUp() override { manager = Director::getInstance()->getActionManager(); }
+
+    ActionManager* manager = nullptr;
+    Log log;
+};
+
+// A node (in a parent) with the actions a, b and c (each 1 s, held only by the manager) and a
+// spare action d; a case wires hooks into them and the test steps the manager twice by 0.5 s.
+struct Stage {
+    Stage(ActionManager* manager, Log* log)
+        : manager(manager),
+          parent(new ProbeNode()),
+          node(new ProbeNode(&nodeDestroyed)),
+          a(new ScriptedAction("a", log, 1.0f, &aDestroyed)),
+          b(new ScriptedAction("b", log, 1.0f, &bDestroyed)),
+          c(new ScriptedAction("c", log, 1.0f, &cDestroyed)),
+          d(new ScriptedAction("d", log, 1.0f, &dDestroyed)) {
+        parent->addChild(node);
+        node->release();
+    }
+
+    void runAll() {
+        for (ScriptedAction* action : {a, b, c}) {
+            manager->addAction(action, node, false);
+            action->release();
+        }
+    }
+
+    ActionManager* manager;
+    bool nodeDestroyed = false;
+    bool aDestroyed = false, bDestroyed = false, cDestroyed = false, dDestroyed = false;
+    ProbeNode* parent;
+    ProbeNode* node;
+    ScriptedAction* a;
+    ScriptedAction* b;
+    ScriptedAction* c;
+    ScriptedAction* d;
+};
+
+struct SalvageCase {
+    const char* name;
+    std::function<void(Stage&)> arrange;
+    Log firstUpdate;
+    Log secondUpdate;
+};
+
+void PrintTo(const SalvageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionManagerSalvage : public ActionManagerTest,
+                             public ::testing::WithParamInterface<SalvageCase> {};
+
+TEST_P(ActionManagerSalvage, RemovalDuringAStepKeepsEveryObjectAliveUntilItIsDone) {
+    const SalvageCase& c = GetParam();
+    Stage stage(manager, &log);
+    stage.runAll();
+    c.arrange(stage);
+
+    manager->update(0.5f);
+    EXPECT_EQ(log, c.firstUpdate);
+    log.clear();
+    manager->update(0.5f);
+    EXPECT_EQ(log, c.secondUpdate);
+
+    // Whatever is left is released exactly once: every object dies, none twice (ASan).
+    if (!stage.nodeDestroyed) {
+        stage.node->stopAllActions();
+    }
+    stage.parent->stopAllActions();
+    stage.d->release();
+    stage.parent->release();
+    EXPECT_TRUE(stage.aDestroyed && stage.bDestroyed && stage.cDestroyed && stage.dDestroyed);
+    EXPECT_TRUE(stage.nodeDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActionManagerSalvage,
+    ::testing::Values(
+        SalvageCase{"ActionRemovesItsNodeWithCleanup",
+                    [](Stage& s) {
+                        s.a->onUpdate = [&s] {
+                            s.node->removeFromParentAndCleanup(true);
+                            // The manager still holds the node and the running action.
+                            EXPECT_FALSE(s.nodeDestroyed);
+                            EXPECT_FALSE(s.aDestroyed);
+                            EXPECT_TRUE(s.bDestroyed);
+                        };
+                        // The record and its node go at the end of the node's loop.
+                        // A later node's action already sees the node gone.
+                        s.d->onUpdate = [&s] { EXPECT_TRUE(s.nodeDestroyed); };
+                        s.manager->addAction(s.d, s.parent, false);
+                    },
+                    {"a 0", "d 0"},
+                    {"d 0.5"}},
+        SalvageCase{"ActionRemovesItself",
+                    [](Stage& s) { s.a->onUpdate = [&s] { s.manager->removeAction(s.a); }; },
+                    {"a 0", "b 0", "c 0"},
+                    {"b 0.5", "c 0.5"}},
+        SalvageCase{"ActionRemovesALaterOne",
+                    [](Stage& s) { s.a->onUpdate = [&s] { s.manager->removeAction(s.b); }; },
+                    {"a 0", "c 0"},
+                    {"a 0.5", "c 0.5"}},
+        SalvageCase{"ActionRemovesAnEarlierOne",
+                    [](Stage& s) { s.b->onUpdate = [&s] { s.manager->removeAction(s.a); }; },
+                    {"a 0", "b 0", "c 0"},
+                    {"b 0.5", "c 0.5"}},
+        SalvageCase{"ActionStopsAllThenRunsANewOne",
+                    [](Stage& s) {
+                        s.a->onUpdate = [&s] {
+                            s.node->stopAllActions();
+                            s.node->runAction(s.d);
+                        };
+                    },
+                    // The new one started at once but is stepped first in the next update.
+                    {"a 0"},
+                    {"d 0"}},
+        SalvageCase{"FinishedActionIsStoppedAndReleasedInTheSameUpdate",
+                    [](Stage& s) { s.a->setDuration(0.5f); },
+                    {"a 0", "b 0", "c 0"},
+                    {"a 1", "stop a", "b 0.5", "c 0.5"}}),
+    [](const ::testing::TestParamInfo<SalvageCase>& info) { return info.param.name; });
+
+TEST_F(ActionManagerTest, RunningActionAndItsNodeAreHeldUntilTheActionFinishes) {
+    Node* node = Node::create();
+    auto* action = new ScriptedAction("a", &log, 0.5f);
+    const unsigned int nodeCount = node->getReferenceCount();
+
+    manager->addAction(action, node, false);
+    EXPECT_EQ(action->getReferenceCount(), 2u);
+    EXPECT_EQ(node->getReferenceCount(), nodeCount + 1);
+    EXPECT_EQ(action->getTarget(), node);
+    EXPECT_EQ(action->getOriginalTarget(), node);
+
+    manager->update(0.5f);
+    manager->update(0.5f);
+    EXPECT_EQ(log, (Log{"a 0", "a 1", "stop a"}));
+    EXPECT_EQ(action->getReferenceCount(), 1u);
+    EXPECT_EQ(node->getReferenceCount(), nodeCount);
+    EXPECT_EQ(action->getTarget(), nullptr);
+    EXPECT_EQ(action->getOriginalTarget(), node);
+    action->release();
+}
+
+TEST_F(ActionManagerTest, NodesStepInTheOrderTheyFirstGotAnAction) {
+    Node* nodes[3] = {Node::create(), Node::create(), Node::create()};
+    auto run = [&](int index, const char* name) {
+        auto* action = new ScriptedAction(name, &log, 100.0f);
+        manager->addAction(action, nodes[index], false);
+        action->release();
+    };
+    run(1, "second");
+    run(0, "first");
+    run(2, "third");
+    run(1, "second again");
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"second 0", "second again 0", "first 0", "third 0"}));
+
+    // A node whose record was dropped goes to the back when it gets an action again.
+    nodes[1]->stopAllActions();
+    run(1, "second");
+    log.clear();
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"first 0.001", "third 0.001", "second 0"}));
+
+    for (Node* node : nodes) {
+        node->stopAllActions();
+    }
+}
+
+TEST_F(ActionManagerTest, PausedFlagBelongsToTheNodesRecord) {
+    Node* node = Node::create();
+    auto* a = new ScriptedAction("a", &log, 100.0f);
+    auto* b = new ScriptedAction("b", &log, 100.0f);
+
+    // Pausing a node without actions creates no record, so its first action decides.
+    manager->pauseTarget(node);
+    manager->addAction(a, node, true);
+    // The record keeps its flag: b joins a paused node although it asked to run.
+    manager->addAction(b, node, false);
+    manager->update(0.1f);
+    EXPECT_TRUE(log.empty());
+
+    manager->resumeTarget(node);
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"a 0", "b 0"}));
+
+    log.clear();
+    manager->pauseTarget(node);
+    manager->update(0.1f);
+    EXPECT_TRUE(log.empty());
+
+    node->stopAllActions();
+    manager->resumeTarget(node);
+    a->release();
+    b->release();
+
+    // After the record is gone a new action starts unpaused again.
+    auto* c = new ScriptedAction("c", &log, 100.0f);
+    manager->pauseTarget(node);
+    manager->addAction(c, node, false);
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"c 0"}));
+    node->stopAllActions();
+    c->release();
+}
+
+TEST_F(ActionManagerTest, NodeThatIsNotRunningStartsItsActionButDoesNotStepIt) {
+    Node* node = Node::create();
+    auto* action = new ScriptedAction("a", &log, 100.0f);
+    node->runAction(action);
+    EXPECT_EQ(action->getTarget(), node);
+    manager->update(0.1f);
+    EXPECT_TRUE(log.empty());
+
+    node->onEnter();
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"a 0"}));
+
+    node->onExit();
+    node->cleanup();
+    action->release();
+}
+
+TEST_F(ActionManagerTest, GetActionByTagFindsTheFirstInOrderOfAdding) {
+    Node* node = Node::create();
+    Node* other = Node::create();
+    auto* untagged = new ScriptedAction("u", &log);
+    auto* first = new ScriptedAction("f", &log);
+    auto* second = new ScriptedAction("s", &log);
+    first->setTag(5);
+    second->setTag(5);
+    for (ScriptedAction* action : {untagged, first, second}) {
+        manager->addAction(action, node, false);
+        action->release();
+    }
+
+    EXPECT_EQ(manager->getActionByTag(5, node), first);
+    EXPECT_EQ(manager->getActionByTag(-1, node), untagged);
+    EXPECT_EQ(manager->getActionByTag(6, node), nullptr);
+    EXPECT_EQ(manager->getActionByTag(5, other), nullptr);
+    EXPECT_EQ(manager->getActionByTag(5, nullptr), nullptr);
+    EXPECT_EQ(node->getActionByTag(5), first);
+    node->stopAllActions();
+}
+
+TEST_F(ActionManagerTest, NullActionsAndTargetsChangeNothing) {
+    Node* node = Node::create();
+    auto* action = new ScriptedAction("a", &log);
+    const unsigned int nodeCount = node->getReferenceCount();
+
+    manager->addAction(nullptr, node, false);
+    manager->addAction(action, nullptr, false);
+    manager->removeAction(nullptr);
+    manager->removeAction(action);  // never run
+    manager->removeAllActionsFromTarget(nullptr);
+    manager->removeAllActionsFromTarget(node);
+    manager->pauseTarget(nullptr);
+    manager->resumeTarget(nullptr);
+    manager->update(0.1f);
+
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(node->getReferenceCount(), nodeCount);
+    EXPECT_EQ(action->getReferenceCount(), 1u);
+    EXPECT_EQ(action->getTarget(), nullptr);
+    EXPECT_EQ(manager->getActionByTag(-1, node), nullptr);
+    action->release();
+}
+
+TEST_F(ActionManagerTest, DestroyingTheManagerReleasesActionsWithoutStoppingThemAndItsNodes) {
+    auto* own = new ActionManager();
+    bool nodeDestroyed[2] = {false, false};
+    bool actionDestroyed[3] = {false, false, false};
+    ProbeNode* nodes[2] = {new ProbeNode(&nodeDestroyed[0]), new ProbeNode(&nodeDestroyed[1])};
+    for (int i = 0; i < 3; ++i) {
+        auto* action = new ScriptedAction("a", &log, 1.0f, &actionDestroyed[i]);
+        own->addAction(action, nodes[i % 2], false);
+        action->release();
+    }
+    // Many actions on one node outgrow the first array.
+    for (int i = 0; i < 9; ++i) {
+        auto* action = new ScriptedAction("many", &log);
+        own->addAction(action, nodes[0], false);
+        action->release();
+    }
+    nodes[0]->release();
+    nodes[1]->release();
+    EXPECT_FALSE(nodeDestroyed[0] || nodeDestroyed[1]);
+
+    own->release();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(nodeDestroyed[0] && nodeDestroyed[1]);
+    EXPECT_TRUE(actionDestroyed[0] && actionDestroyed[1] && actionDestroyed[2]);
+}
+
+class ActionManagerFrameTest : public ActionManagerTest {
+protected:
+    void SetUp() override {
+        ActionManagerTest::SetUp();
+        director = Director::getInstance();
+        view = new test::RecordingGLView(&viewLog);
+        director->setOpenGLView(view);
+        view->release();
+    }
+
+    // Runs an action and a per-frame node update on a running node, with another per-frame
+    // update at a low priority registered before either.
+    void startNode() {
+        director->getScheduler()->schedulePerFrame([this](float) { log.push_back("early update"); },
+                                                   this, INT_MIN + 1, false);
+        node = new ProbeNode(nullptr, &log);
+        node->onEnter();
+        node->scheduleUpdate();
+        auto* action = new ScriptedAction("a", &log, 100.0f);
+        node->runAction(action);
+        action->release();
+    }
+
+    void TearDown() override {
+        if (node != nullptr) {
+            node->onExit();
+            node->cleanup();
+            node->release();
+        }
+        ActionManagerTest::TearDown();
+    }
+
+    void refresh() { host::RunLoop::main().runRefreshes(1); }
+
+    Director* director = nullptr;
+    test::RecordingGLView* view = nullptr;
+    ProbeNode* node = nullptr;
+    Log viewLog;
+};
+
+TEST_F(ActionManagerFrameTest, ActionsStepBeforeEveryOtherPerFrameUpdate) {
+    startNode();
+    director->startAnimation();
+    refresh();
+    refresh();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0], "a 0");
+    EXPECT_EQ(log[1], "early update");
+    EXPECT_EQ(log[2], "node update");
+    EXPECT_EQ(log[3].substr(0, 2), "a ");
+    EXPECT_EQ(log[4], "early update");
+    EXPECT_EQ(log[5], "node update");
+}
+
+TEST_F(ActionManagerFrameTest, RestartSchedulesTheManagerAgain) {
+    director->restart();
+    startNode();
+    director->startAnimation();
+    refresh();
+    EXPECT_EQ(log, (Log{"a 0", "early update", "node update"}));
+}
+
+}  // namespace
+}  // namespace engine

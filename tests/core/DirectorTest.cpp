@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
+#include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/ios/CCDirectorCaller.h"
+#include "host/Clock.h"
+#include "host/RunLoop.h"
+#include "tests/support/DirectorFixture.h"
+
+namespace engine {
+namespace {
+
+using test::DirectorFixture;
+using test::RecordingGLView;
+
+// Logs its death, so a test can see where in the frame the pool was cleared.
+class DiesInLog : public Ref {
+public:
+    explicit DiesInLog(std::vector<std::string>* log) : _log(log) {}
+    ~DiesInLog() override { _log->push_back("clear"); }
+
+private:
+    std::vector<std::string>* _log;
+};
+
+class DirectorTest : public DirectorFixture {
+protected:
+    void SetUp() override {
+        director = Director::getInstance();
+        view = new RecordingGLView(&log);
+        director->setOpenGLView(view);
+        view->release();
+        director->getScheduler()->schedulePerFrame(
+            [this](float dt) {
+                log.push_back("update");
+                steps.push_back(dt);
+            },
+            this, 0, false);
+    }
+
+    // One display refresh on the virtual clock, as the frame driver delivers it.
+    void refresh() { host::RunLoop::main().runRefreshes(1); }
+
+    Director* director = nullptr;
+    RecordingGLView* view = nullptr;
+    std::vector<std::string> log;
+    std::vector<float> steps;
+};
+
+TEST_F(DirectorTest, FrameRunsUpdateThenSwapThenPoolClear) {
+    director->startAnimation();
+    log.clear();
+    director->getScheduler()->schedulePerFrame(
+        [this](float) { (new DiesInLog(&log))->autorelease(); }, &log, 1, false);
+    refresh();
+    EXPECT_EQ(log, (std::vector<std::string>{"poll", "update", "swap", "clear"}));
+}
+
+TEST_F(DirectorTest, TimeStepIsZeroAfterStartThenOneRefreshEach) {
+    director->startAnimation();
+    refresh();
+    refresh();
+    refresh();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0], 0.0f);
+    EXPECT_NEAR(steps[1], 1.0f / 60, 1e-6);
+    EXPECT_NEAR(steps[2], 1.0f / 60, 1e-6);
+}
+
+TEST_F(DirectorTest, ClockGoingBackGivesZeroStep) {
+    director->startAnimation();
+    director->drawFrame();
+    host::Clock::advanceRefreshes(-5);
+    director->drawFrame();
+    host::Clock::advanceRefreshes(2);
+    director->drawFrame();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1], 0.0f);
+    EXPECT_NEAR(steps[2], 2.0f / 60, 1e-6);
+}
+
+TEST_F(DirectorTest, PauseSlowsFramesAndSkipsUpdatesResumeGivesZeroStep) {
+    director->startAnimation();
+    refresh();
+    director->pause();
+    director->pause();  // the second pause must not remember 0.25 s as the interval to restore
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    log.clear();
+    host::RunLoop::main().runRefreshes(30);
+    // Every 15th refresh draws; the Scheduler does not run.
+    EXPECT_EQ(log, (std::vector<std::string>{"poll", "swap", "poll", "swap"}));
+
+    steps.clear();
+    director->resume();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    refresh();
+    refresh();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0], 0.0f);
+    EXPECT_NEAR(steps[1], 1.0f / 60, 1e-6);
+}
+
+TEST_F(DirectorTest, ResumeWithoutPauseChangesNothing) {
+    director->startAnimation();
+    refresh();
+    refresh();
+    director->resume();
+    refresh();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_NEAR(steps[2], 1.0f / 60, 1e-6);
+}
+
+TEST_F(DirectorTest, PurgeRequestedWhileStoppedIsStillCarriedOut) {
+    director->startAnimation();
+    director->stopAnimation();
+    refresh();
+    log.clear();
+    director->end();
+    refresh();
+    // The view was ended (and released); no frame was drawn.
+    EXPECT_EQ(log, std::vector<std::string>{"end"});
+    EXPECT_NE(Director::getInstance()->getOpenGLView(), view);
+}
+
+TEST_F(DirectorTest, StartUpSequenceKeepsExactlyOneDisplayLink) {
+    host::RunLoop& runLoop = host::RunLoop::main();
+    std::vector<std::size_t> counts;
+    application.launch = [&] {
+        director->setAnimationInterval(1.0 / 60);
+        counts.push_back(runLoop.getDisplayLinkCount());
+        director->startAnimation();
+        counts.push_back(runLoop.getDisplayLinkCount());
+        return true;
+    };
+    application.run();
+    counts.push_back(runLoop.getDisplayLinkCount());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1}));
+    log.clear();
+    host::RunLoop::main().runRefreshes(3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "swap"), 3);
+}
+
+TEST_F(DirectorTest, FailedLaunchStartsNoFrameDriver) {
+    application.launch = [] { return false; };
+    application.run();
+    EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 0u);
+}
+
+TEST(CCDirectorCallerTest, IntervalIsTruncatedRefreshCountClampedToOne) {
+    struct Case {
+        double seconds;
+        int interval;
+    } cases[] = {
+        {1.0 / 60, 1},
+        {1.0 / 30, 2},
+        {0.25, 15},
+        {0.1, 6},
+        {1.0 / 120, 1},
+        {0.0, 2},
+        {-1.0, 2},
+        {std::numeric_limits<double>::quiet_NaN(), 2},
+        {std::numeric_limits<double>::infinity(), 2},
+    };
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    for (const Case& c : cases) {
+        // Invalid intervals keep the previous one, which is 2 here.
+        caller->setAnimationInterval(1.0 / 30);
+        caller->setAnimationInterval(c.seconds);
+        EXPECT_EQ(caller->interval(), c.interval) << "seconds " << c.seconds;
+        EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 1u);
+    }
+    CCDirectorCaller::destroy();
+    EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 0u);
+}
+
+TEST_F(DirectorTest, ProjectionsOnA640By960Window) {
+    ASSERT_EQ(director->getWinSize().width, 640);
+    director->setProjection(Director::Projection::_2D);
+    Mat4 ortho;
+    Mat4::createOrthographicOffCenter(0, 640, 0, 960, -1024, 1024, &ortho);
+    const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(projection.m[i], ortho.m[i]) << i;
+    }
+
+    director->setProjection(Director::Projection::_3D);
+    float zeye = 960 / 1.1566f;
+    EXPECT_FLOAT_EQ(director->getZEye(), zeye);
+    // The eye sits at z-eye above the window's centre: the centre maps to clip (0, 0).
+    Mat4 clip;
+    director->glToClipTransform(&clip);
+    Vec4 centre(320, 480, 0, 1);
+    Vec4 out;
+    clip.transformVector(centre, &out);
+    EXPECT_NEAR(out.x / out.w, 0, 1e-5);
+    EXPECT_NEAR(out.y / out.w, 0, 1e-5);
+    // The far plane is z-eye + 480 away from the eye.
+    Vec4 farPoint(320, 480, -480, 1);
+    clip.transformVector(farPoint, &out);
+    EXPECT_NEAR(out.z / out.w, 1.0f, 1e-4);
+}
+
+TEST_F(DirectorTest, ConvertToGLFlipsYAndConvertToUIUndoesIt) {
+    // The perspective inverse loses some precision in single floats; half a unit at the edges.
+    for (auto [projection, tolerance] :
+         {std::pair{Director::Projection::_2D, 0.01}, std::pair{Director::Projection::_3D, 1.0}}) {
+        director->setProjection(projection);
+        struct Case {
+            Vec2 ui;
+            Vec2 gl;
+        } cases[] = {{{0, 0}, {0, 960}},
+                     {{320, 480}, {320, 480}},
+                     {{640, 960}, {640, 0}},
+                     {{100, 200}, {100, 760}}};
+        for (const Case& c : cases) {
+            Vec2 gl = director->convertToGL(c.ui);
+            EXPECT_NEAR(gl.x, c.gl.x, tolerance) << c.ui.x << "," << c.ui.y;
+            EXPECT_NEAR(gl.y, c.gl.y, tolerance) << c.ui.x << "," << c.ui.y;
+            Vec2 ui = director->convertToUI(gl);
+            EXPECT_NEAR(ui.x, c.ui.x, tolerance);
+            EXPECT_NEAR(ui.y, c.ui.y, tolerance);
+        }
+    }
+}
+
+TEST_F(DirectorTest, MatrixStacksPushCopyAndIgnoreUnknownIds) {
+    Mat4 translation;
+    Mat4::createTranslation(1, 2, 3, &translation);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, translation);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    EXPECT_FLOAT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW).m[12], 1);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    EXPECT_FLOAT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW).m[12], 1);
+
+    auto unknown = static_cast<MATRIX_STACK_TYPE>(7);
+    director->pushMatrix(unknown);
+    director->loadIdentityMatrix(unknown);
+    // Reads of an unknown id fall back to the model-view stack, which is untouched.
+    EXPECT_FLOAT_EQ(director->getMatrix(unknown).m[12], 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Scheduler.h"
+
+namespace engine {
+namespace {
+
+// A timer target whose two member functions record their calls and then run a hook.
+class Probe : public Ref {
+public:
+    void tick(float dt) {
+        ticks.push_back(dt);
+        if (onTick) {
+            onTick();
+        }
+    }
+    void other(float dt) {
+        others.push_back(dt);
+        if (onOther) {
+            onOther();
+        }
+    }
+
+    std::vector<float> ticks;
+    std::vector<float> others;
+    std::function<void()> onTick;
+    std::function<void()> onOther;
+};
+
+const ScheduleSelector kTick = static_cast<ScheduleSelector>(&Probe::tick);
+const ScheduleSelector kOther = static_cast<ScheduleSelector>(&Probe::other);
+
+// A per-frame target in the shape the template expects.
+struct Updatable {
+    std::vector<float> steps;
+    void update(float dt) { steps.push_back(dt); }
+};
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() : scheduler(new Scheduler()) {}
+    ~SchedulerTest() override { scheduler->release(); }
+
+    void tick(float dt, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            scheduler->update(dt);
+        }
+    }
+
+    Scheduler* scheduler;
+};
+
+struct Firing {
+    int update;  // 1-based index of the update in which the timer fired
+    float elapsed;
+};
+
+struct TimelineCase {
+    const char* name;
+    float interval;
+    unsigned int repeat;
+    float delay;
+    float step;
+    int updates;
+    std::vector<Firing> firings;
+};
+
+TEST_F(SchedulerTest, TimerTimelinesFollowIntervalRepeatAndDelay) {
+    const std::vector<TimelineCase> cases = {
+        {"interval 0 fires on every update after arming",
+         0.0f,
+         kRepeatForever,
+         0.0f,
+         0.1f,
+         4,
+         {{2, 0.1f}, {3, 0.1f}, {4, 0.1f}}},
+        {"surplus over the interval is dropped",
+         1.0f,
+         kRepeatForever,
+         0.0f,
+         0.4f,
+         8,
+         {{4, 1.2f}, {7, 1.2f}}},
+        {"repeat 2 fires three times", 0.5f, 2, 0.0f, 0.5f, 8, {{2, 0.5f}, {3, 0.5f}, {4, 0.5f}}},
+        {"repeat 0 with a delay fires once", 1.0f, 0, 0.5f, 0.25f, 8, {{3, 0.5f}}},
+        {"the delayed firing counts as one execution",
+         0.5f,
+         1,
+         1.0f,
+         0.5f,
+         8,
+         {{3, 1.0f}, {4, 0.5f}}},
+        {"the delay's surplus carries into the interval",
+         1.0f,
+         kRepeatForever,
+         0.5f,
+         0.4f,
+         6,
+         {{3, 0.8f}, {5, 1.1f}}},
+    };
+    for (const TimelineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* probe = new Probe();
+        int update = 0;
+        std::vector<int> firedAt;
+        probe->onTick = [&] { firedAt.push_back(update); };
+        scheduler->schedule(kTick, probe, c.interval, c.repeat, c.delay, false);
+        for (update = 1; update <= c.updates; ++update) {
+            scheduler->update(c.step);
+        }
+        ASSERT_EQ(firedAt.size(), c.firings.size());
+        for (std::size_t i = 0; i < c.firings.size(); ++i) {
+            EXPECT_EQ(firedAt[i], c.firings[i].update);
+            EXPECT_NEAR(probe->ticks[i], c.firings[i].elapsed, 1e-5f);
+        }
+        scheduler->unscheduleAllForTarget(probe);
+        probe->release();
+    }
+}
+
+TEST_F(SchedulerTest, ExhaustedTimerIsRemovedSoRescheduleStartsAFreshTimer) {
+    Probe probe;
+    scheduler->schedule(kTick, &probe, 0.5f, 0, 0.0f, false);
+    tick(0.5f, 3);
+    ASSERT_EQ(probe.ticks.size(), 1u);
+
+    // A fresh timer arms on its first update, which an updated old one would not.
+    scheduler->schedule(kTick, &probe, 0.5f, 0, 0.0f, false);
+    tick(0.5f);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    tick(0.5f);
+    EXPECT_EQ(probe.ticks.size(), 2u);
+}
+
+TEST_F(SchedulerTest, SchedulingTheSameSelectorAgainOnlyChangesTheInterval) {
+    Probe probe;
+    scheduler->schedule(kTick, &probe, 1.0f, 0, 0.0f, false);
+    tick(0.3f, 2);  // armed, elapsed 0.3
+
+    scheduler->schedule(kTick, &probe, 0.5f, kRepeatForever, 2.0f, false);
+    tick(0.3f);  // 0.6 reaches the new interval; the new delay was ignored
+    ASSERT_EQ(probe.ticks.size(), 1u);
+    EXPECT_NEAR(probe.ticks[0], 0.6f, 1e-5f);
+
+    tick(0.3f, 4);  // the old repeat 0 still holds: the timer is gone
+    EXPECT_EQ(probe.ticks.size(), 1u);
+}
+
+TEST_F(SchedulerTest, TimerThatUnschedulesItselfLetsTheNextTimerRun) {
+    Probe probe;
+    probe.onTick = [&] { scheduler->unschedule(kTick, &probe); };
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, false);
+    scheduler->scheduleRepeatForever(kOther, &probe, 0.0f, false);
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    EXPECT_EQ(probe.others.size(), 1u);
+    tick(0.1f);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    EXPECT_EQ(probe.others.size(), 2u);
+}
+
+TEST_F(SchedulerTest, UnscheduleAllForTargetFromItsOwnTimer) {
+    Probe probe;
+    Probe next;
+    Updatable perFrame;
+    probe.onTick = [&] {
+        scheduler->unscheduleAllForTarget(&probe);
+        scheduler->unscheduleAllForTarget(&perFrame);
+    };
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, false);
+    scheduler->scheduleRepeatForever(kOther, &probe, 0.0f, false);
+    scheduler->scheduleRepeatForever(kTick, &next, 0.0f, false);
+    scheduler->scheduleUpdate(&perFrame, 0, false);
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    EXPECT_TRUE(probe.others.empty());
+    EXPECT_EQ(next.ticks.size(), 1u);  // the following target still has its turn
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    EXPECT_EQ(next.ticks.size(), 3u);
+    EXPECT_EQ(perFrame.steps.size(), 2u);
+
+    // The emptied entry was freed at the end of its turn; the target can start over.
+    probe.onTick = nullptr;
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, false);
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 2u);
+}
+
+TEST_F(SchedulerTest, UnscheduleAllFromATimerCallback) {
+    Probe first;
+    Probe second;
+    Updatable perFrame;
+    first.onTick = [&] { scheduler->unscheduleAll(); };
+    scheduler->scheduleRepeatForever(kTick, &first, 0.0f, false);
+    scheduler->scheduleRepeatForever(kTick, &second, 0.0f, false);
+    scheduler->scheduleUpdate(&perFrame, -3, false);
+    tick(0.1f, 3);
+    EXPECT_EQ(first.ticks.size(), 1u);
+    EXPECT_TRUE(second.ticks.empty());
+    EXPECT_EQ(perFrame.steps.size(), 2u);
+}
+
+TEST_F(SchedulerTest, FinishedTimerThatReArmsItsSelectorKeepsTheNewTimer) {
+    Probe probe;
+    int rearms = 0;
+    probe.onTick = [&] {
+        if (rearms < 2) {
+            ++rearms;
+            scheduler->unschedule(kTick, &probe);
+            scheduler->schedule(kTick, &probe, 0.0f, 0, 0.0f, false);
+        }
+    };
+    scheduler->schedule(kTick, &probe, 0.0f, 0, 0.0f, false);
+    tick(0.1f, 10);
+    // Each re-armed timer arms in the tick it was made and fires in the next.
+    EXPECT_EQ(probe.ticks.size(), 3u);
+}
+
+TEST_F(SchedulerTest, PerFrameUpdatesRunInPriorityOrder) {
+    std::vector<std::string> calls;
+    int targets[5];
+    const std::pair<int, const char*> registrations[] = {
+        {1, "1"}, {-5, "-5 first"}, {0, "0"}, {-5, "-5 second"}, {3, "3"}};
+    for (int i = 0; i < 5; ++i) {
+        const char* name = registrations[i].second;
+        scheduler->schedulePerFrame([&calls, name](float) { calls.push_back(name); }, &targets[i],
+                                    registrations[i].first, false);
+    }
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"-5 first", "-5 second", "0", "1", "3"}));
+}
+
+TEST_F(SchedulerTest, ReRegisteringOutsideATickMovesTheUpdateToItsNewPriority) {
+    std::vector<char> calls;
+    int a = 0;
+    int b = 0;
+    scheduler->schedulePerFrame([&](float) { calls.push_back('a'); }, &a, 0, false);
+    scheduler->schedulePerFrame([&](float) { calls.push_back('b'); }, &b, 1, false);
+    scheduler->schedulePerFrame([&](float) { calls.push_back('A'); }, &a, 2, false);
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<char>{'b', 'A'}));
+}
+
+TEST_F(SchedulerTest, PerFrameCallbackReceivesTheTimeStep) {
+    Updatable target;
+    scheduler->scheduleUpdate(&target, 0, false);
+    tick(0.25f);
+    tick(0.5f);
+    EXPECT_EQ(target.steps, (std::vector<float>{0.25f, 0.5f}));
+}
+
+TEST_F(SchedulerTest, PerFrameEntryRemovedAndRevivedInOneTick) {
+    std::vector<char> calls;
+    int remover = 0;
+    int victim = 0;
+    int reviver = 0;
+    int revived = 0;
+    scheduler->schedulePerFrame(
+        [&](float) {
+            calls.push_back('r');
+            scheduler->unscheduleUpdate(&victim);
+        },
+        &remover, -1, false);
+    scheduler->schedulePerFrame([&](float) { calls.push_back('v'); }, &victim, 0, false);
+    scheduler->schedulePerFrame(
+        [&](float) {
+            calls.push_back('R');
+            if (revived++ == 0) {
+                // Same target, other callback and priority: the marked entry is revived as is.
+                scheduler->unscheduleUpdate(&remover);
+                scheduler->schedulePerFrame([&](float) { calls.push_back('x'); }, &victim, 5,
+                                            false);
+            }
+        },
+        &reviver, 1, false);
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<char>{'r', 'R'}));
+    calls.clear();
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<char>{'v', 'R'}));
+}
+
+TEST_F(SchedulerTest, RemovedPerFrameUpdateStopsForTheRestOfTheTick) {
+    std::vector<char> calls;
+    int first = 0;
+    int second = 0;
+    scheduler->schedulePerFrame(
+        [&](float) {
+            calls.push_back('1');
+            scheduler->unscheduleUpdate(&first);
+            scheduler->unscheduleUpdate(&second);
+        },
+        &first, 0, false);
+    scheduler->schedulePerFrame([&](float) { calls.push_back('2'); }, &second, 0, false);
+    tick(0.016f, 3);
+    EXPECT_EQ(calls, (std::vector<char>{'1'}));
+}
+
+TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityZeroKeepsNegativeUpdates) {
+    std::vector<int> calls;
+    int targets[4];
+    const int priorities[] = {INT_MIN, -1, 0, 2};
+    for (int i = 0; i < 4; ++i) {
+        const int priority = priorities[i];
+        scheduler->schedulePerFrame([&calls, priority](float) { calls.push_back(priority); },
+                                    &targets[i], priority, false);
+    }
+    Probe probe;
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, false);
+
+    scheduler->unscheduleAllWithMinPriority(0);
+    tick(0.1f, 2);
+    EXPECT_EQ(calls, (std::vector<int>{INT_MIN, -1, INT_MIN, -1}));
+    EXPECT_TRUE(probe.ticks.empty());
+
+    calls.clear();
+    scheduler->unscheduleAll();
+    tick(0.1f);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SchedulerTest, PausedTargetKeepsItsElapsedTime) {
+    Probe probe;
+    Updatable perFrame;
+    scheduler->scheduleRepeatForever(kTick, &probe, 1.0f, false);
+    scheduler->scheduleUpdate(&perFrame, 0, false);
+    tick(0.4f, 3);  // armed, then 0.8
+    scheduler->pauseTarget(&probe);
+    scheduler->pauseTarget(&perFrame);
+    tick(0.4f, 5);
+    EXPECT_TRUE(probe.ticks.empty());
+    EXPECT_EQ(perFrame.steps.size(), 3u);
+
+    scheduler->resumeTarget(&probe);
+    scheduler->resumeTarget(&perFrame);
+    tick(0.4f);
+    ASSERT_EQ(probe.ticks.size(), 1u);
+    EXPECT_NEAR(probe.ticks[0], 1.2f, 1e-5f);
+    EXPECT_EQ(perFrame.steps.size(), 4u);
+}
+
+TEST_F(SchedulerTest, TimersScheduledPausedWaitForResume) {
+    Probe probe;
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, true);
+    // An existing entry keeps its state; the paused argument is then ignored.
+    scheduler->scheduleRepeatForever(kOther, &probe, 0.0f, false);
+    tick(0.1f, 3);
+    EXPECT_TRUE(probe.ticks.empty());
+    EXPECT_TRUE(probe.others.empty());
+    scheduler->resumeTarget(&probe);
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+    EXPECT_EQ(probe.others.size(), 1u);
+}
+
+TEST_F(SchedulerTest, NullAndUnknownTargetsAreIgnored) {
+    Probe probe;
+    Probe stranger;
+    scheduler->scheduleRepeatForever(kTick, &probe, 0.0f, false);
+    scheduler->unschedule(kTick, nullptr);
+    scheduler->unschedule(nullptr, &probe);
+    scheduler->unschedule(kOther, &probe);
+    scheduler->unschedule(kTick, &stranger);
+    scheduler->unscheduleUpdate(nullptr);
+    scheduler->unscheduleAllForTarget(nullptr);
+    scheduler->pauseTarget(&stranger);
+    scheduler->resumeTarget(nullptr);
+    scheduler->schedulePerFrame(nullptr, &stranger, 0, false);
+    scheduler->runOnMainThread(nullptr);
+    tick(0.1f, 2);
+    EXPECT_EQ(probe.ticks.size(), 1u);
+}
+
+TEST_F(SchedulerTest, PostedFunctionsRunOnceOnTheMainThreadInPostingOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::vector<int>> seen(kThreads);
+    int offThread = 0;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                scheduler->runOnMainThread([&, t, i] {
+                    seen[t].push_back(i);
+                    if (std::this_thread::get_id() != mainThread) {
+                        ++offThread;
+                    }
+                });
+            }
+        });
+    }
+    // Ticks run while the posters are busy; what misses one tick lands in the next.
+    while (true) {
+        tick(0.016f);
+        bool done = true;
+        for (const auto& list : seen) {
+            done = done && list.size() == kPerThread;
+        }
+        if (done) {
+            break;
+        }
+        std::this_thread::yield();
+    }
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    tick(0.016f);
+    std::vector<int> expected;
+    for (int i = 0; i < kPerThread; ++i) {
+        expected.push_back(i);
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen[t], expected) << "thread " << t;
+    }
+    EXPECT_EQ(offThread, 0);
+}
+
+TEST_F(SchedulerTest, FunctionPostedByAPostedFunctionWaitsForTheNextTick) {
+    std::vector<int> calls;
+    scheduler->runOnMainThread([&] {
+        calls.push_back(1);
+        scheduler->runOnMainThread([&] { calls.push_back(2); });
+    });
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<int>{1}));
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,445 @@
+#include "engine/image/Image.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/FileUtils.h"
+#include "tests/support/ImageEncoders.h"
+#include "tests/support/TempBundle.h"
+
+namespace engine {
+namespace {
+
+using test::Bytes;
+using Format = Image::Format;
+using PixelFormat = Texture2D::PixelFormat;
+
+// One image for one test, released at the end.
+class ImageHolder {
+public:
+    ImageHolder() : _image(new Image()) {}
+    ~ImageHolder() { _image->release(); }
+    ImageHolder(const ImageHolder&) = delete;
+    ImageHolder& operator=(const ImageHolder&) = delete;
+
+    Image* operator->() const { return _image; }
+
+    bool load(const Bytes& bytes) const {
+        return _image->initWithImageData(bytes.data(), static_cast<ssize_t>(bytes.size()));
+    }
+    Bytes data() const {
+        return Bytes(_image->getData(), _image->getData() + _image->getDataLen());
+    }
+
+private:
+    Image* _image;
+};
+
+Bytes withLength(Bytes bytes, size_t length) {
+    bytes.resize(length, 0);
+    return bytes;
+}
+
+// A noisy picture, so that compressed formats have a body worth cutting.
+Bytes noise(size_t count, unsigned int seed) {
+    Bytes bytes(count);
+    for (auto& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    return bytes;
+}
+
+Bytes rgbaPng(unsigned int width, unsigned int height, const Bytes& rgba) {
+    test::PngContents contents;
+    contents.width = width;
+    contents.height = height;
+    contents.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    contents.rows = rgba;
+    return test::encodePng(contents);
+}
+
+TEST(Image, DetectsFormatsOnlyWhenTheirBytesArePresent) {
+    const Bytes pngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes pvr2(52, 0);
+    memcpy(pvr2.data() + 44, "PVR!", 4);
+    Bytes pvr3(52, 0);
+    memcpy(pvr3.data(), "PVR\x03", 4);
+    // 8 × 8 image in an 8 × 8 encoding, then one that is 4 wider than its image.
+    const Bytes pkm = {'P', 'K', 'M', ' ', '1', '0', 0, 0, 0, 8, 0, 8, 0, 8, 0, 8};
+    Bytes pkmTooWide = pkm;
+    pkmTooWide[9] = 12;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Format expected;
+    };
+    const Case cases[] = {
+        {"PNG signature alone", pngSignature, Format::UNKNOWN},
+        {"PNG signature and one byte", withLength(pngSignature, 9), Format::PNG},
+        {"FF D8 in 8 bytes", withLength({0xFF, 0xD8}, 8), Format::JPG},
+        {"FF D8 in 4 bytes", withLength({0xFF, 0xD8}, 4), Format::UNKNOWN},
+        {"FF D8 in 5 bytes", withLength({0xFF, 0xD8}, 5), Format::JPG},
+        {"II* in 4 bytes", {'I', 'I', 0x2A, 0}, Format::UNKNOWN},
+        {"II* in 5 bytes", {'I', 'I', 0x2A, 0, 0}, Format::TIFF},
+        {"MM* in 5 bytes", {'M', 'M', 0, 0x2A, 0}, Format::TIFF},
+        {"RIFF WEBP in 12 bytes",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'},
+         Format::UNKNOWN},
+        {"RIFF WEBP in 13 bytes",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 0},
+         Format::WEBP},
+        {"PVR! in 52 bytes", pvr2, Format::PVR},
+        {"PVR! without the last byte", withLength(pvr2, 51), Format::UNKNOWN},
+        {"PVR version 3", pvr3, Format::PVR},
+        {"PKM header", pkm, Format::ETC},
+        {"PKM header cut", withLength(pkm, 15), Format::UNKNOWN},
+        {"PKM encoded 4 wider", pkmTooWide, Format::UNKNOWN},
+        {"DDS", {'D', 'D', 'S'}, Format::S3TC},
+        {"DD", {'D', 'D'}, Format::UNKNOWN},
+        {"KTX at byte 1", {0xAB, 'K', 'T', 'X'}, Format::ATITC},
+        {"KTX cut", {0xAB, 'K', 'T'}, Format::UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Image::detectFormat(c.bytes.data(), static_cast<ssize_t>(c.bytes.size())),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(Image, DecodesPngVariantsIntoTheirPixelFormats) {
+    test::PngContents palette;
+    palette.width = 2;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {200, 100, 50, 10, 20, 30};
+    palette.transparency = {128};
+    palette.rows = {0, 1};
+
+    test::PngContents grey16;
+    grey16.width = 2;
+    grey16.bitDepth = 16;
+    grey16.colorType = PNG_COLOR_TYPE_GRAY;
+    grey16.rows = {0x12, 0x34, 0xAB, 0xCD};
+
+    test::PngContents grey1;
+    grey1.width = 8;
+    grey1.bitDepth = 1;
+    grey1.colorType = PNG_COLOR_TYPE_GRAY;
+    grey1.rows = {0xA0};
+
+    test::PngContents rgb;
+    rgb.colorType = PNG_COLOR_TYPE_RGB;
+    rgb.rows = {1, 2, 3};
+
+    test::PngContents greyAlpha;
+    greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.rows = {7, 9};
+
+    // Opaque, so premultiplying changes nothing and every pixel must come back in place.
+    Bytes opaque = noise(3 * 3 * 4, 5);
+    for (size_t i = 3; i < opaque.size(); i += 4) {
+        opaque[i] = 255;
+    }
+    test::PngContents interlaced;
+    interlaced.width = 3;
+    interlaced.height = 3;
+    interlaced.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    interlaced.interlaced = true;
+    interlaced.rows = opaque;
+
+    struct Case {
+        const char* name;
+        Bytes png;
+        PixelFormat format;
+        int width;
+        int height;
+        Bytes pixels;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"palette with transparency",
+         test::encodePng(palette),
+         PixelFormat::RGBA8888,
+         2,
+         1,
+         {100, 50, 25, 128, 10, 20, 30, 255},
+         true},
+        {"RGBA",
+         rgbaPng(1, 1, {200, 100, 50, 128}),
+         PixelFormat::RGBA8888,
+         1,
+         1,
+         {100, 50, 25, 128},
+         true},
+        {"16-bit grey", test::encodePng(grey16), PixelFormat::I8, 2, 1, {0x12, 0xAB}, false},
+        {"1-bit grey",
+         test::encodePng(grey1),
+         PixelFormat::I8,
+         8,
+         1,
+         {255, 0, 255, 0, 0, 0, 0, 0},
+         false},
+        {"RGB", test::encodePng(rgb), PixelFormat::RGB888, 1, 1, {1, 2, 3}, false},
+        {"grey with alpha", test::encodePng(greyAlpha), PixelFormat::AI88, 1, 1, {7, 9}, false},
+        {"interlaced RGBA", test::encodePng(interlaced), PixelFormat::RGBA8888, 3, 3, opaque, true},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(image.load(c.png)) << c.name;
+        EXPECT_EQ(image->getFileType(), Format::PNG) << c.name;
+        EXPECT_EQ(image->getRenderFormat(), c.format) << c.name;
+        EXPECT_EQ(image->getWidth(), c.width) << c.name;
+        EXPECT_EQ(image->getHeight(), c.height) << c.name;
+        EXPECT_EQ(image.data(), c.pixels) << c.name;
+        EXPECT_EQ(image->hasPremultipliedAlpha(), c.premultiplied) << c.name;
+        EXPECT_FALSE(image->isCompressed()) << c.name;
+    }
+}
+
+TEST(Image, DecodesJpegAsGreyOrRgb) {
+    struct Case {
+        const char* name;
+        int components;
+        Bytes colour;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {"grey", 1, {77}, PixelFormat::I8},
+        {"colour", 3, {200, 30, 60}, PixelFormat::RGB888},
+    };
+    for (const Case& c : cases) {
+        const unsigned int side = 16;
+        Bytes pixels;
+        for (unsigned int i = 0; i < side * side; ++i) {
+            pixels.insert(pixels.end(), c.colour.begin(), c.colour.end());
+        }
+        ImageHolder image;
+        ASSERT_TRUE(image.load(test::encodeJpeg(side, side, c.components, pixels))) << c.name;
+        EXPECT_EQ(image->getFileType(), Format::JPG) << c.name;
+        EXPECT_EQ(image->getRenderFormat(), c.format) << c.name;
+        ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(side * side * c.components)) << c.name;
+        EXPECT_FALSE(image->hasPremultipliedAlpha()) << c.name;
+        const Bytes decoded = image.data();
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            ASSERT_NEAR(decoded[i], pixels[i], 3) << c.name << " byte " << i;
+        }
+    }
+}
+
+TEST(Image, DecodesTiffAsPremultipliedRgba) {
+    struct Case {
+        const char* name;
+        int samples;
+        Bytes pixels;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"RGBA", 4, {200, 100, 50, 128, 10, 20, 30, 255}, {100, 50, 25, 128, 10, 20, 30, 255}},
+        {"RGB", 3, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 255, 4, 5, 6, 255}},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(image.load(test::encodeTiff(2, 1, c.samples, c.pixels))) << c.name;
+        EXPECT_EQ(image->getFileType(), Format::TIFF) << c.name;
+        EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888) << c.name;
+        EXPECT_TRUE(image->hasPremultipliedAlpha()) << c.name;
+        const Bytes decoded = image.data();
+        ASSERT_EQ(decoded.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            EXPECT_NEAR(decoded[i], c.expected[i], 1) << c.name << " byte " << i;
+        }
+    }
+}
+
+TEST(Image, DecodesLosslessWebpExactly) {
+    Bytes rgba = noise(5 * 3 * 4, 11);
+    for (size_t i = 3; i < rgba.size(); i += 4) {
+        rgba[i] |= 1;  // transparent pixels may lose their colour in the encoder
+    }
+    ImageHolder image;
+    ASSERT_TRUE(image.load(test::encodeLosslessWebp(5, 3, rgba)));
+    EXPECT_EQ(image->getFileType(), Format::WEBP);
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888);
+    EXPECT_EQ(image->getWidth(), 5);
+    EXPECT_EQ(image->getHeight(), 3);
+    EXPECT_FALSE(image->hasPremultipliedAlpha());
+    EXPECT_EQ(image.data(), rgba);
+}
+
+TEST(Image, PackedPngLoadsLikeTheBareOne) {
+    const Bytes png = rgbaPng(4, 4, noise(4 * 4 * 4, 3));
+    ImageHolder bare;
+    ASSERT_TRUE(bare.load(png));
+    const struct {
+        const char* name;
+        Bytes packed;
+    } cases[] = {{"gzip", test::gzipPack(png)}, {"CCZ", test::cczPack(png)}};
+    for (const auto& c : cases) {
+        const Bytes before = c.packed;
+        ImageHolder image;
+        ASSERT_TRUE(image.load(c.packed)) << c.name;
+        EXPECT_EQ(image->getFileType(), Format::PNG) << c.name;
+        EXPECT_EQ(image->getWidth(), 4) << c.name;
+        EXPECT_EQ(image.data(), bare.data()) << c.name;
+        EXPECT_EQ(c.packed, before) << c.name << ": the caller's bytes were changed";
+    }
+}
+
+TEST(Image, LoadsTgaByTypeAndDepth) {
+    // A1R5G5B5 with alpha, red 31, green 0, blue 1, stored little-endian.
+    const Bytes argb1555 = {0x01, 0xFC};
+    const uint16_t rgba5551 = 0xF803;
+    struct Case {
+        const char* name;
+        Bytes tga;
+        PixelFormat format;
+        Bytes pixels;
+    };
+    const Case cases[] = {
+        {"32-bit",
+         test::makeTga(2, 1, 1, 32, 0, {3, 2, 1, 4}),
+         PixelFormat::RGBA8888,
+         {1, 2, 3, 4}},
+        {"24-bit", test::makeTga(2, 1, 1, 24, 0, {3, 2, 1}), PixelFormat::RGB888, {1, 2, 3}},
+        {"24-bit run-length",
+         test::makeTga(10, 2, 1, 24, 0, {0x81, 3, 2, 1}),
+         PixelFormat::RGB888,
+         {1, 2, 3, 1, 2, 3}},
+        {"16-bit", test::makeTga(2, 1, 1, 16, 0, argb1555), PixelFormat::RGB5A1,
+         Bytes(reinterpret_cast<const unsigned char*>(&rgba5551),
+               reinterpret_cast<const unsigned char*>(&rgba5551) + 2)},
+        {"8-bit grey", test::makeTga(3, 2, 1, 8, 0, {9, 8}), PixelFormat::I8, {9, 8}},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(image.load(c.tga)) << c.name;
+        EXPECT_EQ(image->getFileType(), Format::TGA) << c.name;
+        EXPECT_EQ(image->getRenderFormat(), c.format) << c.name;
+        EXPECT_EQ(image.data(), c.pixels) << c.name;
+        EXPECT_FALSE(image->hasPremultipliedAlpha()) << c.name;
+    }
+}
+
+TEST(Image, RefusesBrokenAndOversizedInput) {
+    const Bytes png = rgbaPng(8, 8, noise(8 * 8 * 4, 7));
+    Bytes pngWide = png;
+    test::patchPngSize(&pngWide, 20000, 8);
+    Bytes pngHuge = png;
+    test::patchPngSize(&pngHuge, 0x7FFFFFFF, 0x7FFFFFFF);
+
+    const Bytes jpeg = test::encodeJpeg(64, 64, 3, noise(64 * 64 * 3, 9));
+    Bytes jpegWide = jpeg;
+    test::patchJpegSize(&jpegWide, 20000, 64);
+    Bytes jpegEmpty = jpeg;
+    test::patchJpegSize(&jpegEmpty, 0, 64);
+
+    const Bytes tiff = test::encodeTiff(4, 4, 4, noise(4 * 4 * 4, 2), 1);
+    Bytes tiffWide = tiff;
+    test::patchTiffTag(&tiffWide, 256, 0, 20000);
+    // The first strip reads, the last points past the end of the file.
+    Bytes tiffStripGone = tiff;
+    test::patchTiffTag(&tiffStripGone, 273, 3, 100000);
+
+    const Bytes webp = test::encodeLosslessWebp(16, 16, noise(16 * 16 * 4, 4));
+    const Bytes gzip = test::gzipPack(png);
+    const Bytes ccz = test::cczPack(png);
+
+    Bytes pvr(64, 0);
+    memcpy(pvr.data() + 44, "PVR!", 4);
+    const Bytes text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a',
+                        'g', 'e', ' ', 'a', 't', ' ', 'a', 'l', 'l', '!'};
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"text", text},
+        {"PNG cut in the header", withLength(png, 30)},
+        {"PNG cut in the pixels", withLength(png, png.size() - 40)},
+        {"PNG without its end chunk", withLength(png, png.size() - 12)},
+        {"PNG 20000 wide", pngWide},
+        {"PNG of 2^31 - 1 squared", pngHuge},
+        {"JPEG cut in the header", withLength(jpeg, 40)},
+        {"JPEG cut in the scan", withLength(jpeg, jpeg.size() / 2)},
+        {"JPEG 20000 wide", jpegWide},
+        {"JPEG 0 wide", jpegEmpty},
+        {"TIFF cut", withLength(tiff, tiff.size() / 2)},
+        {"TIFF 20000 wide", tiffWide},
+        {"TIFF with its last strip past the end", tiffStripGone},
+        {"WebP cut", withLength(webp, webp.size() / 2)},
+        {"gzip cut", withLength(gzip, gzip.size() / 2)},
+        {"CCZ cut", withLength(ccz, ccz.size() / 2)},
+        {"PVR container", pvr},
+        {"TGA of 8-bit colour", test::makeTga(2, 1, 1, 8, 0, {1})},
+        {"TGA of 16-bit grey", test::makeTga(3, 1, 1, 16, 0, {1, 2})},
+        {"TGA cut", test::makeTga(2, 2, 2, 24, 0, {1, 2, 3})},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        EXPECT_FALSE(image.load(c.bytes)) << c.name;
+        EXPECT_EQ(image->getData(), nullptr) << c.name;
+    }
+    ImageHolder image;
+    EXPECT_FALSE(image->initWithImageData(nullptr, 10));
+}
+
+TEST(Image, RawDataIsCopiedOnlyWhenItHoldsEveryPixel) {
+    const Bytes pixels = noise(2 * 3 * 4, 1);
+    struct Case {
+        const char* name;
+        ssize_t length;
+        int width;
+        int height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"exact", 24, 2, 3, true},
+        {"one byte short", 23, 2, 3, false},
+        {"no width", 24, 0, 3, false},
+        {"negative height", 24, 2, -3, false},
+        {"sides whose product overflows", 24, 0x7FFFFFFF, 0x7FFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        EXPECT_EQ(image->initWithRawData(pixels.data(), c.length, c.width, c.height, 8, true),
+                  c.loads)
+            << c.name;
+        if (c.loads) {
+            EXPECT_EQ(image.data(), pixels) << c.name;
+            EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888) << c.name;
+            EXPECT_TRUE(image->hasPremultipliedAlpha()) << c.name;
+        } else {
+            EXPECT_EQ(image->getData(), nullptr) << c.name;
+        }
+    }
+}
+
+TEST(Image, LoadsFilesByNameAndByFullPath) {
+    TempBundle bundle;
+    const Bytes png = rgbaPng(2, 2, noise(16, 8));
+    bundle.writeFile("Images/pic.png", std::string(png.begin(), png.end()));
+    FileUtils::getInstance()->addSearchPath("Images");
+
+    ImageHolder byName;
+    ASSERT_TRUE(byName->initWithImageFile("pic.png"));
+    EXPECT_EQ(byName->getFilePath(), bundle.path("Images/pic.png"));
+    EXPECT_EQ(byName->getWidth(), 2);
+
+    ImageHolder byPath;
+    ASSERT_TRUE(byPath->initWithImageFileThreadSafe(bundle.path("Images/pic.png")));
+    EXPECT_EQ(byPath.data(), byName.data());
+
+    ImageHolder missing;
+    EXPECT_FALSE(missing->initWithImageFile("missing.png"));
+    ImageHolder missingPath;
+    EXPECT_FALSE(missingPath->initWithImageFileThreadSafe(bundle.path("missing.png")));
+}
+
+}  // namespace
+}  // namespace engine

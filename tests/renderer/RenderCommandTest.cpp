@@ -1,0 +1,167 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/Renderer.h"
+#include "tests/renderer/RendererFixture.h"
+
+namespace {
+long s_hashCalls = 0;
+}  // namespace
+
+// Counts the material hashes the commands compute; forwards to the library's own function.
+extern "C" XXH32_hash_t XXH32(const void* input, size_t length, XXH32_hash_t seed) {
+    using Hash = XXH32_hash_t (*)(const void*, size_t, XXH32_hash_t);
+    static const auto real = reinterpret_cast<Hash>(dlsym(RTLD_NEXT, "XXH32"));
+    ++s_hashCalls;
+    return real(input, length, seed);
+}
+
+namespace engine {
+namespace {
+
+using test::RendererFixture;
+
+constexpr uint32_t kRenderAs3D = 8;
+
+class RenderCommandTest : public RendererFixture {
+protected:
+    static GLProgramState* state(const char* key) {
+        return GLProgramState::getOrCreateWithGLProgramName(key);
+    }
+};
+
+TEST_F(RenderCommandTest, MaterialIdFollowsProgramTextureAndBlend) {
+    GLProgramState* noMVP = state(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgramState* other = state(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    GLProgramState* uColor = state(GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR);
+    ASSERT_TRUE(noMVP && other && uColor);
+    ASSERT_GT(uColor->getUniformCount(), 0u);
+
+    const BlendFunc premultiplied = BlendFunc::ALPHA_PREMULTIPLIED;
+    const uint32_t material[4] = {noMVP->getGLProgram()->getProgram(), 5u, premultiplied.src,
+                                  premultiplied.dst};
+    const uint32_t expected = XXH32(material, sizeof(material), 0);
+
+    struct Case {
+        const char* name;
+        GLProgramState* state;
+        GLuint texture;
+        BlendFunc blend;
+        bool sameAsBase;
+        bool zero;
+    };
+    const Case cases[] = {
+        {"equal inputs", noMVP, 5, premultiplied, true, false},
+        {"other texture", noMVP, 6, premultiplied, false, false},
+        {"other source factor", noMVP, 5, {GL_SRC_ALPHA, premultiplied.dst}, false, false},
+        {"other destination factor", noMVP, 5, {premultiplied.src, GL_ONE}, false, false},
+        {"other program", other, 5, premultiplied, false, false},
+        {"state with a user uniform", uColor, 5, premultiplied, false, true},
+        {"no state", nullptr, 5, premultiplied, false, true},
+    };
+
+    V3F_C4B_T2F_Quad quad;
+    QuadCommand base;
+    base.init(0, 5, noMVP, premultiplied, &quad, 1, Mat4::IDENTITY, 0);
+    ASSERT_NE(base.getMaterialID(), 0u);
+    EXPECT_EQ(base.getMaterialID(), expected);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuadCommand command;
+        command.init(0, c.texture, c.state, c.blend, &quad, 1, Mat4::IDENTITY, 0);
+        if (c.zero) {
+            EXPECT_EQ(command.getMaterialID(), 0u);
+        } else if (c.sameAsBase) {
+            EXPECT_EQ(command.getMaterialID(), base.getMaterialID());
+        } else {
+            EXPECT_NE(command.getMaterialID(), 0u);
+            EXPECT_NE(command.getMaterialID(), base.getMaterialID());
+        }
+    }
+}
+
+TEST_F(RenderCommandTest, ReinitWithEqualMaterialDoesNotHashAgain) {
+    GLProgramState* noMVP = state(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    ASSERT_NE(noMVP, nullptr);
+    V3F_C4B_T2F_Quad quads[2];
+    Mat4 moved;
+    moved.translate(10, 20, 0);
+
+    QuadCommand command;
+    command.init(0, 3, noMVP, BlendFunc::ADDITIVE, quads, 1, Mat4::IDENTITY, 0);
+    const uint32_t id = command.getMaterialID();
+
+    s_hashCalls = 0;
+    command.init(4, 3, noMVP, BlendFunc::ADDITIVE, quads, 2, moved, 0);
+    EXPECT_EQ(s_hashCalls, 0);
+    EXPECT_EQ(command.getMaterialID(), id);
+    EXPECT_EQ(command.getQuadCount(), 2);
+    EXPECT_EQ(command.getModelView().m[12], 10);
+
+    command.init(4, 3, noMVP, BlendFunc::ALPHA_PREMULTIPLIED, quads, 2, moved, 0);
+    EXPECT_EQ(s_hashCalls, 1);
+    EXPECT_NE(command.getMaterialID(), id);
+}
+
+TEST_F(RenderCommandTest, ThreeDFlagAndDepthFollowTheVisitFlags) {
+    QuadCommand quad;
+    quad.init(0, 0, nullptr, BlendFunc::DISABLE, nullptr, 0, Mat4::IDENTITY, kRenderAs3D);
+    EXPECT_TRUE(quad.is3D());
+    quad.init(0, 0, nullptr, BlendFunc::DISABLE, nullptr, 0, Mat4::IDENTITY, 1 | 2);
+    EXPECT_FALSE(quad.is3D());
+    EXPECT_EQ(quad.getDepth(), 0.0f);
+
+    // The Z-only init of a custom command keeps what the full init set.
+    CustomCommand custom;
+    custom.init(0, Mat4::IDENTITY, kRenderAs3D);
+    custom.init(5);
+    EXPECT_TRUE(custom.is3D());
+    EXPECT_EQ(custom.getGlobalOrder(), 5.0f);
+}
+
+TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+
+    auto first = std::make_unique<GroupCommand>();
+    GroupCommand second;
+    const int id = first->getRenderQueueID();
+    EXPECT_GT(id, 0);
+    EXPECT_NE(second.getRenderQueueID(), id);
+    for (int frame = 0; frame < 3; ++frame) {
+        first->init(static_cast<float>(frame));
+        EXPECT_EQ(first->getRenderQueueID(), id);
+    }
+    first.reset();
+    GroupCommand third;
+    EXPECT_EQ(third.getRenderQueueID(), id);
+
+    // A hundred groups made and destroyed twice over make no more queues than the first hundred.
+    std::set<int> ids;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<GroupCommand>> groups;
+        for (int i = 0; i < 100; ++i) {
+            groups.push_back(std::make_unique<GroupCommand>());
+            ids.insert(groups.back()->getRenderQueueID());
+        }
+    }
+    EXPECT_EQ(ids.size(), 100u);
+    const int highest = std::max(*ids.rbegin(), second.getRenderQueueID());
+    EXPECT_EQ(renderer->createRenderQueue(), highest + 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,270 @@
+#include "engine/renderer/TextureCache.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Console.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Scheduler.h"
+#include "engine/image/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "tests/renderer/TextureFixture.h"
+#include "tests/support/ImageEncoders.h"
+
+namespace engine {
+namespace {
+
+// The identity the next engine object will get: every object made in between used one.
+unsigned int nextObjectId() {
+    struct Probe : Ref {};
+    Probe probe;
+    return probe.getObjectId() + 1;
+}
+
+class TextureCacheTest : public test::TextureFixture {
+protected:
+    void SetUp() override {
+        TextureFixture::SetUp();
+        cache = Director::getInstance()->getTextureCache();
+        ASSERT_NE(cache, nullptr);
+        writePng("Images/a.png", 2, 2);
+        writePng("Images/b.png", 2, 2);
+        bundle.writeFile("Images/bad.png", "not an image at all");
+        FileUtils::getInstance()->addSearchPath("Images");
+    }
+
+    // An opaque grey RGBA PNG.
+    void writePng(const std::string& name, unsigned int width, unsigned int height) {
+        test::PngContents png;
+        png.width = width;
+        png.height = height;
+        png.colorType = 6;
+        png.rows.assign(static_cast<size_t>(width) * height * 4, 255);
+        const test::Bytes bytes = test::encodePng(png);
+        bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // Runs Scheduler ticks, as frames would, until done() holds; false after 20 seconds.
+    static bool tickUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            Director::getInstance()->getScheduler()->update(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    static void tick() { Director::getInstance()->getScheduler()->update(0); }
+
+    TextureCache* cache = nullptr;
+};
+
+TEST_F(TextureCacheTest, NamesOfOneFileShareOneTexture) {
+    Texture2D* texture = cache->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(cache->addImage("Images/a.png"), texture);
+    EXPECT_EQ(cache->addImage(bundle.path("Images/a.png")), texture);
+    EXPECT_EQ(cache->getTextureForKey("a.png"), texture);
+    EXPECT_EQ(cache->getTextureForKey(bundle.path("Images/a.png")), texture);
+    // The map's reference only: addImage hands out nothing to release.
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    EXPECT_EQ(texture->getPixelsWide(), 2);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+}
+
+TEST_F(TextureCacheTest, FilesThatDoNotBecomeTexturesGiveNullAndStayOut) {
+    writePng("Images/large.png", 16, 1);
+    narrowGpuFacts({}, 8);
+    for (const std::string& name : {std::string("missing.png"), std::string("bad.png"),
+                                    bundle.path("Images/none.png"), std::string("large.png")}) {
+        EXPECT_EQ(cache->addImage(name), nullptr) << name;
+        EXPECT_EQ(cache->getTextureForKey(name), nullptr) << name;
+    }
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(TextureCacheTest, RemovingByARelativeNameReleasesTheTextureUnderItsFullPath) {
+    Texture2D* texture = cache->addImage("Images/a.png");
+    ASSERT_NE(texture, nullptr);
+    texture->retain();
+    cache->removeTextureForKey("a.png");
+    EXPECT_EQ(cache->getTextureForKey("a.png"), nullptr);
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    texture->release();
+
+    ASSERT_NE(cache->addImage("a.png"), nullptr);
+    ASSERT_NE(cache->addImage("b.png"), nullptr);
+    cache->removeAllTextures();
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(TextureCacheTest, ImagesWithoutAFileAreKeptUnderTheirKey) {
+    auto* image = new Image();
+    const test::Bytes white(2 * 2 * 4, 255);
+    ASSERT_TRUE(image->initWithRawData(white.data(), 16, 2, 2, 8));
+    Texture2D* texture = cache->addImageWithKey(image, "/cc_2x2_white_image");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(cache->addImageWithKey(nullptr, "/cc_2x2_white_image"), texture);
+    EXPECT_EQ(cache->getTextureForKey("/cc_2x2_white_image"), texture);
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+
+    EXPECT_EQ(cache->addImageWithKey(nullptr, "/nothing"), nullptr);
+    EXPECT_EQ(cache->getTextureForKey("/nothing"), nullptr);
+    image->release();
+}
+
+TEST_F(TextureCacheTest, ListingShowsEachTextureAndTheTotal) {
+    writePng("Images/big.png", 64, 64);
+    Texture2D* texture = cache->addImage("big.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(cache->dumpDebugInfo(),
+              "\"" + bundle.path("Images/big.png") +
+                  "\" rc=1 id=" + std::to_string(texture->getName()) +
+                  " 64 x 64 @ 32 bpp => 16 KB\n"
+                  "TextureCache dumpDebugInfo: 1 textures, for 16 KB (0.02 MB)\n");
+}
+
+TEST_F(TextureCacheTest, DirectorMakesANewCacheOnRestart) {
+    Texture2D* texture = cache->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    texture->retain();
+    Director::getInstance()->restart();
+    // The old cache and its hold on the texture are gone; a fresh, empty cache takes its place.
+    EXPECT_EQ(texture->getReferenceCount(), 1u);
+    texture->release();
+    TextureCache* fresh = Director::getInstance()->getTextureCache();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+TEST_F(TextureCacheTest, ConsoleCommandListsAndFlushesTheCache) {
+    ASSERT_NE(cache->addImage("a.png"), nullptr);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto received = [&]() {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    };
+    Console* console = Director::getInstance()->getConsole();
+
+    EXPECT_TRUE(console->runCommand(fds[0], "texture"));
+    tick();
+    EXPECT_EQ(received(), cache->dumpDebugInfo() + "> ");
+
+    EXPECT_TRUE(console->runCommand(fds[0], "texture nonsense"));
+    EXPECT_EQ(received(),
+              "Unsupported argument: 'nonsense'. Supported arguments: 'flush' or nothing");
+
+    EXPECT_TRUE(console->runCommand(fds[0], "texture flush"));
+    tick();
+    EXPECT_EQ(cache->getTextureForKey("a.png"), nullptr);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(TextureCacheTest, CachedFileCallsBackAtOnceAndStartsNothing) {
+    Texture2D* texture = cache->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    Texture2D* delivered = nullptr;
+    const unsigned int before = nextObjectId();
+    cache->addImageAsync("Images/a.png", [&](Texture2D* t) { delivered = t; });
+    EXPECT_EQ(delivered, texture);
+    // No timer for the poller, no image: nothing was made.
+    EXPECT_EQ(nextObjectId(), before + 1);
+}
+
+TEST_F(TextureCacheTest, TwoRequestsForOneFileDecodeItOnce) {
+    // One request alone: its timer, its image and its texture.
+    Texture2D* single = nullptr;
+    unsigned int before = nextObjectId();
+    cache->addImageAsync("b.png", [&](Texture2D* t) { single = t; });
+    ASSERT_TRUE(tickUntil([&] { return single != nullptr; }));
+    const unsigned int madeForOne = nextObjectId() - before;
+
+    std::vector<Texture2D*> delivered;
+    before = nextObjectId();
+    cache->addImageAsync("a.png", [&](Texture2D* t) { delivered.push_back(t); });
+    cache->addImageAsync("Images/a.png", [&](Texture2D* t) { delivered.push_back(t); });
+    ASSERT_TRUE(tickUntil([&] { return delivered.size() == 2; }));
+    EXPECT_EQ(nextObjectId() - before, madeForOne);
+
+    ASSERT_NE(delivered[0], nullptr);
+    EXPECT_EQ(delivered[1], delivered[0]);
+    EXPECT_EQ(cache->getTextureForKey("a.png"), delivered[0]);
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(delivered[0]->getReferenceCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, UndecodableFileCallsBackWithNullAndThePollerStops) {
+    auto* own = new TextureCache();
+    bool called = false;
+    Texture2D* delivered = nullptr;
+    own->addImageAsync("bad.png", [&](Texture2D* t) {
+        called = true;
+        delivered = t;
+    });
+    ASSERT_TRUE(tickUntil([&] { return called; }));
+    EXPECT_EQ(delivered, nullptr);
+    EXPECT_EQ(own->getTextureForKey("bad.png"), nullptr);
+    // A poller left scheduled would now call into a cache that is gone.
+    own->release();
+    for (int i = 0; i < 3; ++i) {
+        tick();
+    }
+}
+
+TEST_F(TextureCacheTest, RequestAndQuitCyclesNeverHang) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+            std::fprintf(stderr, "the texture loader did not quit\n");
+            std::abort();
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        auto* own = new TextureCache();
+        own->addImageAsync(i % 2 == 0 ? "a.png" : "bad.png", nullptr);
+        if (i % 3 == 0) {
+            // Sometimes the loader is asleep again before it is told to quit.
+            std::this_thread::yield();
+        }
+        own->waitForQuit();
+        own->release();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    tick();
+}
+
+}  // namespace
+}  // namespace engine

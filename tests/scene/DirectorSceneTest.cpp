@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/actions/ActionInterval.h"
+#include "engine/core/Console.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/ios/CCEAGLView.h"
+#include "engine/platform/ios/GLViewImpl.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "host/RunLoop.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace engine {
+namespace {
+
+using test::DirectorFixture;
+using test::ProbeNode;
+using test::SceneFixture;
+using Log = std::vector<std::string>;
+
+// Turns its node to an angle over its duration, and logs each step.
+class TurnTo : public ActionInterval {
+public:
+    static TurnTo* create(float duration, float angle, Log* log = nullptr) {
+        auto* action = new TurnTo(angle, log);
+        action->initWithDuration(duration);
+        action->autorelease();
+        return action;
+    }
+    TurnTo* clone() const override { return create(getDuration(), _angle, _log); }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+    void update(float t) override {
+        if (_log != nullptr) {
+            _log->push_back("action");
+        }
+        if (_target != nullptr) {
+            _target->setRotation(_angle * t);
+        }
+    }
+
+private:
+    TurnTo(float angle, Log* log) : _angle(angle), _log(log) {}
+    float _angle;
+    Log* _log;
+};
+
+// A scene holding one probe, so that the scene's lifecycle shows in the log.
+Scene* probedScene(const std::string& name, Log* log) {
+    Scene* scene = Scene::create();
+    scene->addChild(ProbeNode::create(name, log));
+    return scene;
+}
+
+class DirectorSceneTest : public SceneFixture {
+protected:
+    // One display refresh, as the frame driver delivers it.
+    void frame() { host::RunLoop::main().runRefreshes(1); }
+
+    // Only the lifecycle entries of the log.
+    Log lifecycle() const {
+        Log entries;
+        for (const std::string& entry : log) {
+            if (entry.rfind("draw:", 0) != 0 && entry.rfind("update:", 0) != 0) {
+                entries.push_back(entry);
+            }
+        }
+        return entries;
+    }
+
+    Log log;
+};
+
+TEST_F(DirectorSceneTest, FirstSceneEntersInTheNextFrame) {
+    Scene* scene = probedScene("first", &log);
+    director->runFirstScene(scene);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_TRUE(log.empty());
+    frame();
+    EXPECT_EQ(director->getRunningScene(), scene);
+    EXPECT_TRUE(scene->isRunning());
+    EXPECT_EQ(lifecycle(), (Log{"enter:first", "entered:first"}));
+    EXPECT_EQ(scene->getCameras().size(), 1u);
+}
+
+TEST_F(DirectorSceneTest, ReplaceSceneExitsAndCleansUpTheOutgoingScene) {
+    Scene* first = probedScene("first", &log);
+    director->runFirstScene(first);
+    frame();
+    Scene* second = probedScene("second", &log);
+    first->retain();
+    const unsigned int held = first->getReferenceCount();
+
+    log.clear();
+    director->replaceScene(second);
+    EXPECT_EQ(director->getRunningScene(), first);
+    frame();
+    EXPECT_EQ(lifecycle(), (Log{"exiting:first", "exit:first", "cleanup:first", "enter:second",
+                                "entered:second"}));
+    EXPECT_EQ(director->getRunningScene(), second);
+    EXPECT_FALSE(first->isRunning());
+    // Neither the stack nor the Director hold the outgoing scene any more.
+    EXPECT_EQ(first->getReferenceCount(), held - 2);
+    first->release();
+}
+
+TEST_F(DirectorSceneTest, ReplacingTwiceInOneFrameDropsTheFirstPendingScene) {
+    director->runFirstScene(probedScene("first", &log));
+    frame();
+    Scene* pending = probedScene("pending", &log);
+    Scene* last = probedScene("last", &log);
+    pending->retain();
+    const unsigned int held = pending->getReferenceCount();
+
+    log.clear();
+    director->replaceScene(pending);
+    director->replaceScene(pending);  // already pending: nothing
+    director->replaceScene(last);
+    EXPECT_EQ(lifecycle(), Log{"cleanup:pending"});
+    EXPECT_EQ(pending->getReferenceCount(), held);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), last);
+    EXPECT_FALSE(pending->isRunning());
+    pending->release();
+
+    director->replaceScene(nullptr);
+    director->runFirstScene(nullptr);
+    EXPECT_EQ(director->getRunningScene(), last);
+}
+
+TEST_F(DirectorSceneTest, ReplacingTheRunningSceneWithItselfKeepsItAlive) {
+    Scene* scene = probedScene("only", &log);
+    director->runFirstScene(scene);
+    frame();
+    log.clear();
+    director->replaceScene(scene);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), scene);
+    EXPECT_TRUE(scene->isRunning());
+    EXPECT_EQ(lifecycle(),
+              (Log{"exiting:only", "exit:only", "cleanup:only", "enter:only", "entered:only"}));
+}
+
+TEST_F(DirectorSceneTest, EndExitsCleansUpAndReleasesTheRunningScene) {
+    Scene* scene = probedScene("only", &log);
+    director->runFirstScene(scene);
+    frame();
+    scene->retain();
+    log.clear();
+    director->end();
+    frame();
+    EXPECT_EQ(lifecycle(), (Log{"exit:only", "cleanup:only"}));
+    EXPECT_EQ(scene->getReferenceCount(), 1u);
+    scene->release();
+}
+
+TEST_F(DirectorSceneTest, FrameCountsWhatTheSceneDrewThenVisitsTheNotificationNode) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 255)));
+    scene->addChild(ProbeNode::create("scene", &log));
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 128)));
+    director->setNotificationNode(ProbeNode::create("notification", &log));
+    director->runFirstScene(scene);
+    frame();
+    frame();
+    const Renderer* renderer = director->getRenderer();
+    EXPECT_EQ(renderer->getDrawnBatches(), 2u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 8u);
+    Log draws;
+    for (const std::string& entry : log) {
+        if (entry.rfind("draw:", 0) == 0) {
+            draws.push_back(entry);
+        }
+    }
+    EXPECT_EQ(draws, (Log{"draw:scene", "draw:notification", "draw:scene", "draw:notification"}));
+    director->setNotificationNode(nullptr);
+}
+
+TEST_F(DirectorSceneTest, ActionsStepBeforeTheNodesOwnUpdate) {
+    Scene* scene = Scene::create();
+    ProbeNode* node = ProbeNode::create("node", &log);
+    scene->addChild(node);
+    node->scheduleUpdate();
+    node->runAction(TurnTo::create(1, 90, &log));
+    director->runFirstScene(scene);
+    frame();
+    log.clear();
+    frame();
+    Log steps;
+    for (const std::string& entry : log) {
+        if (entry == "action" || entry == "update:node") {
+            steps.push_back(entry);
+        }
+    }
+    EXPECT_EQ(steps, (Log{"action", "update:node"}));
+}
+
+TEST_F(DirectorSceneTest, ConsolePrintsTheSceneGraph) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Console* console = director->getConsole();
+    auto reply = [&] {
+        director->getScheduler()->update(0);
+        std::string bytes;
+        char buffer[4096];
+        ssize_t received;
+        while ((received = recv(fds[1], buffer, sizeof(buffer), MSG_DONTWAIT)) > 0) {
+            bytes.append(buffer, static_cast<size_t>(received));
+        }
+        return bytes;
+    };
+
+    ASSERT_TRUE(console->runCommand(fds[0], "scenegraph"));
+    EXPECT_EQ(reply(), "\nTotal Nodes: 0\n> ");
+
+    Scene* scene = Scene::create();
+    Node* child = Node::create();
+    child->setTag(3);
+    child->addChild(LayerColor::create());
+    scene->addChild(child);
+    director->runFirstScene(scene);
+    frame();
+    ASSERT_TRUE(console->runCommand(fds[0], "scenegraph"));
+    EXPECT_EQ(
+        reply(),
+        "\n <Scene | tag = -1>\n- <Node | Tag = -1\n- <Node | Tag = 3\n-- <LayerColor | Tag = "
+        "-1>\nTotal Nodes: 4\n> ");
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// The real frame loop drawing into a view of 64 × 64 pixels.
+class LayerColorPixelTest : public DirectorFixture {};
+
+TEST_F(LayerColorPixelTest, OverlappingLayersBlendAndATurnedLayerShowsItsEdge) {
+    CCEAGLView* view = gl.createView(64, 64, 1);
+    ASSERT_NE(view, nullptr);
+    Director* director = Director::getInstance();
+    director->setOpenGLView(GLViewImpl::createWithEAGLView(view));
+
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(255, 0, 0, 128)));
+    LayerColor* turned = LayerColor::create(Color4B(0, 0, 255, 128));
+    turned->setContentSize(Size(32, 32));
+    turned->setIgnoreAnchorPointForPosition(false);
+    turned->setPosition(32, 32);
+    turned->runAction(TurnTo::create(0.05f, 45));
+    scene->addChild(turned);
+    director->runFirstScene(scene);
+    host::RunLoop::main().runRefreshes(8);
+    ASSERT_FLOAT_EQ(turned->getRotation(), 45.0f);
+
+    const host::PixelImage image = GLTestContext::readViewPixels(view);
+    ASSERT_EQ(image.width, 64);
+    // Pixel (x, y), counted from the lower left as GL counts, against a colour, within 2 levels.
+    auto pixelIs = [&](int x, int y, std::vector<int> expected) -> ::testing::AssertionResult {
+        const std::uint8_t* p = image.pixel(x, image.height - 1 - y);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (std::abs(p[i] - expected[i]) > 2) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(p[0]) << " " << int(p[1])
+                       << " " << int(p[2]);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const std::vector<int> redOnly{128, 0, 0};
+    const std::vector<int> blueOverRed{64, 0, 128};
+    // Only the red layer: a corner of the window, and a corner of the square before it turned.
+    EXPECT_TRUE(pixelIs(2, 2, redOnly));
+    EXPECT_TRUE(pixelIs(45, 45, redOnly));
+    // Blue over red: the centre, and points of the turned square beyond the unturned one.
+    EXPECT_TRUE(pixelIs(32, 32, blueOverRed));
+    EXPECT_TRUE(pixelIs(51, 32, blueOverRed));
+    EXPECT_TRUE(pixelIs(32, 51, blueOverRed));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Vec4.h"
+#include "engine/renderer/Camera.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace engine {
+namespace {
+
+using test::ProbeNode;
+using test::SceneFixture;
+using Log = std::vector<std::string>;
+
+class SceneTest : public SceneFixture {};
+
+// Writes which camera is drawing it into the log.
+class CameraProbe : public Node {
+public:
+    static CameraProbe* create(std::vector<const Camera*>* seen) {
+        auto* node = new CameraProbe(seen);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override {
+        _seen->push_back(Camera::visitingCamera);
+    }
+
+private:
+    explicit CameraProbe(std::vector<const Camera*>* seen) : _seen(seen) {}
+    std::vector<const Camera*>* _seen;
+};
+
+// Clip-space x and y of a point under a view-projection.
+Vec2 clip(const Mat4& viewProjection, float x, float y) {
+    Vec4 p(x, y, 0, 1);
+    viewProjection.transformVector(&p);
+    return Vec2(p.x / p.w, p.y / p.w);
+}
+
+TEST_F(SceneTest, NewSceneHasItsCameraAndTheWindowSize) {
+    Scene* scene = Scene::create();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren().at(0), scene->getDefaultCamera());
+    EXPECT_EQ(scene->getContentSize().width, 640.0f);
+    EXPECT_EQ(scene->getContentSize().height, 960.0f);
+    EXPECT_EQ(scene->getAnchorPoint().x, 0.5f);
+    EXPECT_TRUE(scene->isIgnoreAnchorPointForPosition());
+    const Mat4& local = scene->getNodeToParentTransform();
+    EXPECT_EQ(local.m[12], 0.0f);
+    EXPECT_EQ(local.m[13], 0.0f);
+    // The camera is listed only once the scene runs.
+    EXPECT_TRUE(scene->getCameras().empty());
+}
+
+TEST_F(SceneTest, RemoveAllChildrenKeepsTheDefaultCamera) {
+    Scene* scene = Scene::create();
+    scene->addChild(Node::create());
+    scene->addChild(Node::create());
+    scene->onEnter();
+    scene->removeAllChildren();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren().at(0), scene->getDefaultCamera());
+    // Back in a running scene, the camera is listed again.
+    EXPECT_EQ(scene->getCameras(), std::vector<Camera*>{scene->getDefaultCamera()});
+    scene->onExit();
+    EXPECT_TRUE(scene->getCameras().empty());
+}
+
+TEST_F(SceneTest, CamerasRenderInDepthOrderThenInOrderOfEntry) {
+    Scene* scene = Scene::create();
+    std::vector<const Camera*> seen;
+    scene->addChild(CameraProbe::create(&seen));
+    Camera* second = Camera::create();
+    Camera* early = Camera::create();
+    early->setDepth(-1);
+    scene->onEnter();
+    scene->addChild(second);
+    scene->addChild(early);
+    // Entering twice lists a camera once.
+    second->onEnter();
+    EXPECT_EQ(scene->getCameras().size(), 3u);
+
+    scene->render(director->getRenderer());
+    EXPECT_EQ(seen, (std::vector<const Camera*>{early, scene->getDefaultCamera(), second}));
+    EXPECT_EQ(Camera::visitingCamera, nullptr);
+
+    // A hidden camera draws nothing; a node outside a camera's mask is left out of its pass.
+    seen.clear();
+    early->setVisible(false);
+    second->setCameraFlag(2);
+    scene->render(director->getRenderer());
+    EXPECT_EQ(seen, (std::vector<const Camera*>{scene->getDefaultCamera()}));
+
+    scene->removeChild(second);
+    EXPECT_EQ(scene->getCameras().size(), 2u);
+    scene->onExit();
+    scene->cleanup();
+}
+
+TEST_F(SceneTest, NodeHiddenFromACameraStillHasItsChildrenVisited) {
+    Scene* scene = Scene::create();
+    Log log;
+    ProbeNode* masked = ProbeNode::create("masked", &log);
+    masked->setCameraMask(2, false);
+    masked->addChild(ProbeNode::create("child", &log));
+    scene->addChild(masked);
+    scene->onEnter();
+    log.clear();
+    scene->render(director->getRenderer());
+    EXPECT_EQ(log, Log{"draw:child"});
+    scene->onExit();
+}
+
+TEST_F(SceneTest, DefaultCameraIn2DSpansTheWindow) {
+    director->setProjection(Director::Projection::_2D);
+    Camera* camera = Camera::create();
+    const Mat4& viewProjection = camera->getViewProjectionMatrix();
+    const Vec2 lowerLeft = clip(viewProjection, 0, 0);
+    const Vec2 upperRight = clip(viewProjection, 640, 960);
+    EXPECT_NEAR(lowerLeft.x, -1, 1e-6);
+    EXPECT_NEAR(lowerLeft.y, -1, 1e-6);
+    EXPECT_NEAR(upperRight.x, 1, 1e-6);
+    EXPECT_NEAR(upperRight.y, 1, 1e-6);
+    EXPECT_EQ(camera->getType(), Camera::Type::ORTHOGRAPHIC);
+    EXPECT_EQ(camera->getDepth(), 0);
+}
+
+TEST_F(SceneTest, DefaultCameraIn3DMatchesTheDirectorsProjection) {
+    director->setProjection(Director::Projection::_3D);
+    Camera* camera = Camera::create();
+    EXPECT_NEAR(camera->getPositionZ(), 960 / 1.1566f, 1e-3);
+    const Mat4 expected = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    const Mat4& viewProjection = camera->getViewProjectionMatrix();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(viewProjection.m[i], expected.m[i], 1e-4) << i;
+    }
+    // Asked again without moving, the view stays and the product is not rebuilt.
+    const Mat4 view = camera->getViewMatrix();
+    EXPECT_EQ(std::memcmp(camera->getViewMatrix().m, view.m, sizeof(view.m)), 0);
+
+    // The depth of a point 100 units in front of the camera.
+    Mat4 ahead;
+    Mat4::createTranslation(320, 480, camera->getPositionZ() - 100, &ahead);
+    EXPECT_NEAR(camera->getDepthInView(ahead), 100, 1e-3);
+}
+
+TEST_F(SceneTest, LayerColorTakesItsColourAndSize) {
+    class Probe : public LayerColor {
+    public:
+        const Color4F* colors() const { return _squareColors; }
+        const Vec2* vertices() const { return _squareVertices; }
+    };
+    auto* probe = new Probe();
+    probe->initWithColor(Color4B(255, 0, 0, 128));
+    probe->autorelease();
+    LayerColor* layer = probe;
+    EXPECT_EQ(layer->getDisplayedOpacity(), 128);
+    EXPECT_EQ(layer->getDisplayedColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(layer->getContentSize().width, 640.0f);
+    EXPECT_EQ(layer->getBlendFunc().src, GLenum(GL_SRC_ALPHA));
+    EXPECT_EQ(layer->getBlendFunc().dst, GLenum(GL_ONE_MINUS_SRC_ALPHA));
+    ASSERT_NE(layer->getGLProgram(), nullptr);
+
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(probe->colors()[i].a, 128 / 255.0f);
+        EXPECT_FLOAT_EQ(probe->colors()[i].r, 1.0f);
+    }
+    layer->setContentSize(Size(100, 50));
+    const Vec2 expected[4] = {Vec2(0, 0), Vec2(100, 0), Vec2(0, 50), Vec2(100, 50)};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(probe->vertices()[i].x, expected[i].x) << i;
+        EXPECT_EQ(probe->vertices()[i].y, expected[i].y) << i;
+    }
+    layer->setOpacity(51);
+    EXPECT_FLOAT_EQ(probe->colors()[2].a, 0.2f);
+
+    // The plain layer is transparent black over the window.
+    LayerColor* plain = LayerColor::create();
+    EXPECT_EQ(plain->getDisplayedOpacity(), 0);
+    EXPECT_EQ(plain->getContentSize().height, 960.0f);
+}
+
+TEST_F(SceneTest, LayerClaimsEveryTouchByDefault) {
+    Layer* layer = Layer::create();
+    EXPECT_TRUE(layer->onTouchBegan(nullptr, nullptr));
+    EXPECT_FALSE(layer->legacyTouchBegan(nullptr, nullptr));
+    EXPECT_EQ(layer->getTouchMode(), Layer::TouchMode::ALL_AT_ONCE);
+    EXPECT_TRUE(layer->isSwallowsTouches());
+    EXPECT_EQ(layer->getContentSize().width, 640.0f);
+    EXPECT_TRUE(layer->isIgnoreAnchorPointForPosition());
+}
+
+}  // namespace
+}  // namespace engine
