@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -26,8 +27,11 @@ RenderCommand::~RenderCommand() = default;
 void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags) {
     _globalOrder = globalZOrder;
     if (flags & kFlagsRenderAs3D) {
-        // The depth in front of the visiting camera is kept while no camera is visiting.
         _is3D = true;
+        // The depth in front of the visiting camera; kept while no camera is visiting.
+        if (Camera::visitingCamera != nullptr) {
+            _depth = Camera::visitingCamera->getDepthInView(modelViewTransform);
+        }
     } else {
         _is3D = false;
         _depth = 0.0f;

@@ -1,5 +1,8 @@
 #include "engine/renderer/Renderer.h"
 
+#include "engine/renderer/Camera.h"
+#include "engine/scene/Scene.h"
+
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/BatchCommand.h"
+#include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
@@ -18,6 +22,7 @@
 #include "engine/renderer/GroupCommandManager.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/TrianglesCommand.h"
+#include "engine/scene/Scene.h"
 #include "host/GLContext.h"
 
 namespace engine {
@@ -571,7 +576,13 @@ void Renderer::drawBatchedTriangles() {
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    const Size screenHalf = Director::getInstance()->getWinSize() / 2;
+    // Only the running scene's default camera culls.
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    if (scene != nullptr && Camera::visitingCamera != scene->getDefaultCamera()) {
+        return true;
+    }
+    const Size screenHalf = director->getWinSize() / 2;
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
 
