@@ -7,6 +7,7 @@
 #include "game/AppController.h"
 #include "game/AppDelegate.h"
 #include "host/Application.h"
+#include "host/InputScript.h"
 
 namespace {
 
@@ -22,11 +23,14 @@ namespace {
 
 const char kUsage[] =
     "usage: glombi-brakkus [--headless --frames N --screenshot-dir DIR "
-    "[--screenshot-at F1,F2,...]] [--size WxH]\n"
+    "[--screenshot-at F1,F2,...] [--taps FILE]] [--size WxH]\n"
     "  --headless        render N frames on a virtual clock with no window\n"
     "  --frames N        number of frames of a headless run (default 60)\n"
     "  --screenshot-dir  folder the headless run writes frame-NNNN.png files to\n"
     "  --screenshot-at   frames to write (counted from 1; default: the last one)\n"
+    "  --taps FILE       touches the headless run plays, one step a line:\n"
+    "                    \"tap FRAME X Y [HOLD]\" or\n"
+    "                    \"began|moved|ended|cancelled FRAME IDENTITY X Y\" (X, Y in points)\n"
     "  --size WxH        the screen size in points (default 640x960)\n";
 
 int usageError(const char* message, const char* argument) {
@@ -87,6 +91,7 @@ int main(int argc, char* argv[]) {
     config.headless = false;
     config.title = "Glombi Brakkus";
     bool framesGiven = false;
+    bool tapsGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -109,6 +114,13 @@ int main(int argc, char* argv[]) {
                 return usageError("--screenshot-at needs frame numbers like 1,30,60", value);
             }
             ++i;
+        } else if (arg == "--taps") {
+            if (value == nullptr || *value == '\0' ||
+                !host::InputScript::loadFile(value, &config.touchScript)) {
+                return usageError("--taps needs a readable tap script", value);
+            }
+            tapsGiven = true;
+            ++i;
         } else if (arg == "--size") {
             if (value == nullptr || !parseSize(value, &config.windowSize)) {
                 return usageError("--size needs WxH, like 640x960", value);
@@ -121,8 +133,8 @@ int main(int argc, char* argv[]) {
             return usageError("unknown option", argv[i]);
         }
     }
-    if (!config.headless && (framesGiven || !config.screenshotDir.empty())) {
-        return usageError("--frames and --screenshot-dir need --headless", nullptr);
+    if (!config.headless && (framesGiven || !config.screenshotDir.empty() || tapsGiven)) {
+        return usageError("--frames, --screenshot-dir and --taps need --headless", nullptr);
     }
     if (config.headless && !config.screenshotDir.empty() && config.screenshotFrames.empty()) {
         config.screenshotFrames.push_back(config.frames);

@@ -8,6 +8,7 @@
 
 #include "host/Clock.h"
 #include "host/GLContext.h"
+#include "host/InputRouter.h"
 #include "host/PixelImage.h"
 #include "host/PlatformLog.h"
 #include "host/RunLoop.h"
@@ -126,6 +127,16 @@ int applicationMain(int argc, char* argv[], const char* delegateClassName,
     int status = 0;
     RunLoop& runLoop = RunLoop::main();
     if (config.headless) {
+        // The script's steps of a refresh arrive before its display links fire, as input does.
+        InputRouter input(*window);
+        long long inputFrame = 0;
+        if (!config.touchScript.empty()) {
+            runLoop.setInputPump([&config, &input, &inputFrame] {
+                for (const InputEvent& event : config.touchScript.eventsForFrame(++inputFrame)) {
+                    input.deliver(event);
+                }
+            });
+        }
         for (long long refresh = 1; refresh <= config.frames; ++refresh) {
             if (runLoop.runRefreshes(1) != 1) {
                 break;
@@ -134,6 +145,7 @@ int applicationMain(int argc, char* argv[], const char* delegateClassName,
                 status = 1;
             }
         }
+        runLoop.setInputPump(nullptr);
     } else {
         runLoop.run();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/Geometry.h"
+#include "host/InputScript.h"
 
 namespace host {
 
@@ -59,6 +60,8 @@ struct ApplicationConfig {
     /// written to screenshotDir as "frame-NNNN.png".
     std::string screenshotDir;
     std::vector<long long> screenshotFrames;
+    /// Headless: the touches the window receives, each at its refresh (counted from 1).
+    InputScript touchScript;
     /// The window's size in points and the screen's pixels per point.
     Size windowSize{640, 960};
     double screenScale = 1.0;

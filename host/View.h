@@ -5,6 +5,7 @@
 
 #include "host/Geometry.h"
 #include "host/Layer.h"
+#include "host/Touch.h"
 
 namespace host {
 
@@ -48,6 +49,12 @@ public:
 
     bool isMultipleTouchEnabled() const { return _multipleTouchEnabled; }
     void setMultipleTouchEnabled(bool enabled) { _multipleTouchEnabled = enabled; }
+
+    /// Touch phases delivered to the view under the touches; locations are in this view's points.
+    virtual void touchesBegan(const std::vector<Touch>& /*touches*/) {}
+    virtual void touchesMoved(const std::vector<Touch>& /*touches*/) {}
+    virtual void touchesEnded(const std::vector<Touch>& /*touches*/) {}
+    virtual void touchesCancelled(const std::vector<Touch>& /*touches*/) {}
 
     /// Adds view as the last subview (taking it out of any other superview first); returns it.
     View* addSubview(std::unique_ptr<View> view);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "host/Application.h"
+#include "host/InputRouter.h"
+#include "host/InputSdl.h"
 #include "host/PlatformLog.h"
 #include "host/RunLoop.h"
 #include "host/SdlGLWindow.h"
@@ -13,15 +15,21 @@ namespace host {
 
 struct Window::Native {
     SDL_Window* window = nullptr;
+    std::unique_ptr<InputRouter> input;
 };
 
 namespace {
 
 /// One refresh's worth of SDL events: closing the window ends the run, hiding and showing it
-/// sends the application to the background and back.
-void pumpSdlEvents() {
+/// sends the application to the background and back, and the mouse and fingers touch its views.
+void pumpSdlEvents(Window::Native& native) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(native.window, &width, &height);
+    const Size windowSize{static_cast<double>(width), static_cast<double>(height)};
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        native.input->deliver(translateSdlEvent(event, windowSize));
         if (event.type == SDL_QUIT) {
             RunLoop::main().stop();
         } else if (event.type == SDL_WINDOWEVENT) {
@@ -101,8 +109,9 @@ std::unique_ptr<Window> Window::createWindowed(const Rect& frame, const std::str
     std::unique_ptr<Window> window(new Window(frame));
     window->_native = std::make_unique<Native>();
     window->_native->window = sdlWindow;
+    window->_native->input = std::make_unique<InputRouter>(*window);
     setSdlGLWindow(sdlWindow);
-    RunLoop::main().setInputPump(pumpSdlEvents);
+    RunLoop::main().setInputPump([native = window->_native.get()] { pumpSdlEvents(*native); });
     return window;
 }
 

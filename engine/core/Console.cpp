@@ -8,9 +8,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <locale>
 #include <sstream>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/core/MathUtils.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/TextureCache.h"
@@ -69,9 +72,71 @@ int truncated(float value) {
     return static_cast<int>(value);
 }
 
+constexpr char kTouchDirectives[] =
+    "available touch directives:\n"
+    "\ttap x y: simulate touch tap at (x,y)\n"
+    "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
+constexpr char kTouchInvalidArguments[] = "touch: invalid arguments.\n";
+
+// A swipe posts one step per unit of its longer side: coordinates further out than this would
+// pile up posts without end.
+constexpr double kMaxTouchCoordinate = 65536.0;
+
+// The pieces after the directive as coordinates; false when one is no number or too far out.
+bool readTouchCoordinates(const std::vector<std::string>& pieces, float* coordinates) {
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        if (!Console::isNumber(pieces[i])) {
+            return false;
+        }
+        const double value = parseFloat8(pieces[i].c_str());
+        if (std::fabs(value) > kMaxTouchCoordinate) {
+            return false;
+        }
+        coordinates[i - 1] = static_cast<float>(value);
+    }
+    return true;
+}
+
+enum class TouchStep { BEGIN, MOVE, END };
+
+// One step of a simulated touch, on the main thread: the GL view gets it in frame pixels.
+void touchView(TouchStep step, std::intptr_t id, float x, float y) {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view == nullptr) {
+        logMessage("Console: there is no GL view to touch");
+        return;
+    }
+    switch (step) {
+        case TouchStep::BEGIN:
+            view->beginTouches(1, &id, &x, &y);
+            break;
+        case TouchStep::MOVE:
+            view->moveTouches(1, &id, &x, &y);
+            break;
+        case TouchStep::END:
+            view->endTouches(1, &id, &x, &y);
+            break;
+    }
+}
+
+void postTouchStep(TouchStep step, std::intptr_t id, float x, float y) {
+    postToMainThread([step, id, x, y]() { touchView(step, id, x, y); });
+}
+
+// One unit of the way from a towards b on an axis, scaled by step; nothing when they are equal.
+float stepTowards(float position, float a, float b, float step) {
+    if (a < b) {
+        return position + step;
+    }
+    if (a > b) {
+        return position - step;
+    }
+    return position;
+}
+
 }  // namespace
 
-Console::Console() : _sendDebugStrings(false) {
+Console::Console() : _sendDebugStrings(false), _touchId(0) {
     using namespace std::placeholders;
     addCommand("allocator", "Display allocator diagnostics for all allocators",
                std::bind(&Console::commandAllocator, this, _1, _2));
@@ -99,12 +164,10 @@ Console::Console() : _sendDebugStrings(false) {
                std::bind(&Console::commandSceneGraph, this, _1, _2));
     addCommand("texture", "Flush or print the TextureCache info. Args: [flush | ] ",
                std::bind(&Console::commandTextures, this, _1, _2));
-    // The view's touch entry points come later; until then this command is listed but does not
-    // run.
     addCommand("touch",
                "simulate touch event via console, type -h or [touch help] to list supported "
                "directives",
-               nullptr);
+               std::bind(&Console::commandTouch, this, _1, _2));
     addCommand("upload", "upload file. Args: [filename base64_encoded_data]",
                [this](int fd, const std::string&) { commandUpload(fd); });
     addCommand("version", "print version string ",
@@ -315,6 +378,73 @@ void Console::commandTextures(int fd, const std::string& args) {
     } else {
         sendFormatted(fd, "Unsupported argument: '%s'. Supported arguments: 'flush' or nothing",
                       args.c_str());
+    }
+}
+
+void Console::commandTouch(int fd, const std::string& args) {
+    if (args == "help" || args == "-h") {
+        sendBytes(fd, kTouchDirectives, sizeof(kTouchDirectives) - 1);
+        return;
+    }
+    const std::vector<std::string> pieces = split(args);
+    if (pieces.empty()) {
+        return;
+    }
+
+    if (pieces[0] == "tap") {
+        float point[2];
+        if (pieces.size() != 3 || !readTouchCoordinates(pieces, point)) {
+            sendBytes(fd, kTouchInvalidArguments, sizeof(kTouchInvalidArguments) - 1);
+            return;
+        }
+        std::srand(static_cast<unsigned int>(std::time(nullptr)));
+        _touchId = std::rand();
+        const std::intptr_t id = _touchId;
+        const float x = point[0];
+        const float y = point[1];
+        postToMainThread([id, x, y]() {
+            touchView(TouchStep::BEGIN, id, x, y);
+            touchView(TouchStep::END, id, x, y);
+        });
+    } else if (pieces[0] == "swipe") {
+        float ends[4];
+        if (pieces.size() != 5 || !readTouchCoordinates(pieces, ends)) {
+            sendBytes(fd, kTouchInvalidArguments, sizeof(kTouchInvalidArguments) - 1);
+            return;
+        }
+        const float x1 = ends[0];
+        const float y1 = ends[1];
+        const float x2 = ends[2];
+        const float y2 = ends[3];
+        std::srand(static_cast<unsigned int>(std::time(nullptr)));
+        _touchId = std::rand();
+        const std::intptr_t id = _touchId;
+
+        postTouchStep(TouchStep::BEGIN, id, x1, y1);
+        float dx = std::fabs(x1 - x2);
+        float dy = std::fabs(y1 - y2);
+        float x = x1;
+        float y = y1;
+        // Unit steps along the longer side; the shorter side moves by the ratio of the two
+        // distances as they were at the start, so the swipe ends where it should.
+        if (dx > dy) {
+            const float ratio = dy / dx;
+            while (dx > 1) {
+                x = stepTowards(x, x1, x2, 1);
+                y = stepTowards(y, y1, y2, ratio);
+                postTouchStep(TouchStep::MOVE, id, x, y);
+                dx -= 1;
+            }
+        } else {
+            const float ratio = dy > 0 ? dx / dy : 0;
+            while (dy > 1) {
+                x = stepTowards(x, x1, x2, ratio);
+                y = stepTowards(y, y1, y2, 1);
+                postTouchStep(TouchStep::MOVE, id, x, y);
+                dy -= 1;
+            }
+        }
+        postTouchStep(TouchStep::END, id, x2, y2);
     }
 }
 

@@ -71,6 +71,7 @@ private:
     void commandResolution(int fd, const std::string& args);
     void commandSceneGraph(int fd, const std::string& args);
     void commandTextures(int fd, const std::string& args);
+    void commandTouch(int fd, const std::string& args);
     void commandUpload(int fd);
     void commandVersion(int fd, const std::string& args);
 
@@ -89,6 +90,8 @@ private:
     std::atomic<bool> _sendDebugStrings;
     mutable std::mutex _debugStringsMutex;
     std::vector<std::string> _debugStrings;
+    /// The identity of the last simulated touch.
+    int _touchId;
 };
 
 }  // namespace engine

@@ -3,12 +3,15 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
 #include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
@@ -25,7 +28,9 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace engine {
 
@@ -59,6 +64,11 @@ Director::Director()
       _restartDirectorInNextLoop(false),
       _scheduler(nullptr),
       _actionManager(nullptr),
+      _eventDispatcher(nullptr),
+      _eventProjectionChanged(nullptr),
+      _eventAfterDraw(nullptr),
+      _eventAfterVisit(nullptr),
+      _eventAfterUpdate(nullptr),
       _renderer(nullptr),
       _console(nullptr),
       _deltaTime(0.0f),
@@ -105,6 +115,17 @@ bool Director::init() {
     _actionManager = new (std::nothrow) ActionManager();
     scheduleActionManager();
 
+    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    for (auto [event, name] : {std::pair{&_eventAfterDraw, EVENT_AFTER_DRAW},
+                               std::pair{&_eventAfterVisit, EVENT_AFTER_VISIT},
+                               std::pair{&_eventAfterUpdate, EVENT_AFTER_UPDATE},
+                               std::pair{&_eventProjectionChanged, EVENT_PROJECTION_CHANGED}}) {
+        *event = new (std::nothrow) EventCustom(name);
+        if (*event != nullptr) {
+            (*event)->setUserData(this);
+        }
+    }
+
     initTextureCache();
 
     initMatrixStacks();
@@ -126,11 +147,18 @@ Director::~Director() {
     if (_actionManager != nullptr) {
         _actionManager->release();
     }
+    delete _eventAfterUpdate;
+    delete _eventAfterDraw;
+    delete _eventAfterVisit;
+    delete _eventProjectionChanged;
     if (_console != nullptr) {
         _console->release();
         _console = nullptr;
     }
     delete _renderer;
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->release();
+    }
     delete _lastUpdate;
     Configuration::destroyInstance();
     s_SharedDirector = nullptr;
@@ -203,6 +231,11 @@ void Director::setOpenGLView(GLView* openGLView) {
     if (_renderer != nullptr) {
         _renderer->initGLView();
     }
+
+    // Nothing is dispatched before there is a view to take input from.
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->setDispatchEnabled(true);
+    }
 }
 
 void Director::calculateDeltaTime() {
@@ -234,6 +267,7 @@ void Director::drawFrame() {
 
     if (!_paused) {
         _scheduler->update(_deltaTime);
+        dispatchDirectorEvent(_eventAfterUpdate);
     }
 
     if (_renderer != nullptr) {
@@ -250,6 +284,7 @@ void Director::drawFrame() {
         // The counts then tell what the scene drew this frame, not the overlays after it.
         _renderer->clearDrawStats();
         _runningScene->render(_renderer);
+        dispatchDirectorEvent(_eventAfterVisit);
     }
 
     if (_notificationNode != nullptr) {
@@ -259,6 +294,8 @@ void Director::drawFrame() {
     if (_renderer != nullptr) {
         _renderer->render();
     }
+
+    dispatchDirectorEvent(_eventAfterDraw);
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
@@ -395,6 +432,10 @@ void Director::reset() {
 
     _scheduler->unscheduleAll();
 
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->removeAllListeners();
+    }
+
     _scenesStack.clear();
 
     stopAnimation();
@@ -404,6 +445,8 @@ void Director::reset() {
         _textureCache->waitForQuit();
     }
 
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -487,6 +530,14 @@ void Director::setProjection(Projection projection) {
     }
     _projection = projection;
     GLStateCache::setProjectionMatrixDirty();
+    // Scenes fit their default cameras to the new projection.
+    dispatchDirectorEvent(_eventProjectionChanged);
+}
+
+void Director::dispatchDirectorEvent(EventCustom* event) {
+    if (_eventDispatcher != nullptr && event != nullptr) {
+        _eventDispatcher->dispatchEvent(event);
+    }
 }
 
 std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) {
@@ -521,7 +572,9 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type) {
 }
 
 void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    if (std::vector<Mat4>* stack = stackFor(type)) {
+    // A stack always keeps its bottom matrix: readers take the top without checking.
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack != nullptr && stack->size() > 1) {
         stack->pop_back();
     }
 }

@@ -13,6 +13,8 @@ namespace engine {
 
 class ActionManager;
 class Console;
+class EventCustom;
+class EventDispatcher;
 class GLView;
 class Node;
 class Renderer;
@@ -114,6 +116,7 @@ public:
 
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     /// The renderer, created by init; null when it could not be allocated.
     Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
@@ -131,6 +134,8 @@ protected:
     void destroyTextureCache();
     void calculateDeltaTime();
     void scheduleActionManager();
+    /// One of the Director's own custom events, to its listeners.
+    void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
 
     bool _purgeDirectorInNextLoop;
@@ -143,6 +148,12 @@ protected:
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
+    EventDispatcher* _eventDispatcher;
+    // Owned and deleted directly; each carries the Director as its user data.
+    EventCustom* _eventProjectionChanged;
+    EventCustom* _eventAfterDraw;
+    EventCustom* _eventAfterVisit;
+    EventCustom* _eventAfterUpdate;
     Renderer* _renderer;
     Console* _console;
 

@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/ByteBuffer.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "engine/image/Image.h"
+#include "engine/platform/ios/Device.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/scene/FontDefinition.h"
 
 namespace engine {
 
@@ -326,6 +329,75 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     mipmap.address = static_cast<unsigned char*>(const_cast<void*>(data));
     mipmap.len = static_cast<int>(std::min<ssize_t>(dataLen, INT32_MAX));
     return initWithMipmaps(&mipmap, 1, pixelFormat, pixelsWide, pixelsHigh);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    int verticalCode = 0;
+    switch (textDefinition.vertAlignment) {
+        case TextVAlignment::TOP:
+            verticalCode = 0x10;
+            break;
+        case TextVAlignment::CENTER:
+            verticalCode = 0x30;
+            break;
+        case TextVAlignment::BOTTOM:
+            verticalCode = 0x20;
+            break;
+        default:
+            return false;
+    }
+    int horizontalCode = 3;
+    if (textDefinition.alignment == TextHAlignment::LEFT) {
+        horizontalCode = 1;
+    } else if (textDefinition.alignment == TextHAlignment::RIGHT) {
+        horizontalCode = 2;
+    }
+    const auto align = static_cast<Device::TextAlign>(verticalCode | horizontalCode);
+
+    // The text is drawn at pixel size; no shadow on this platform.
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition definition = textDefinition;
+    definition.fontSize = static_cast<int>(definition.fontSize * scale);
+    definition.dimensions.width *= scale;
+    definition.dimensions.height *= scale;
+    definition.strokeSize *= scale;
+    definition.shadowEnabled = false;
+
+    int imageWidth = 0;
+    int imageHeight = 0;
+    bool hasPremultipliedAlpha = false;
+    ByteBuffer bitmap = Device::renderTextToBitmap(text, definition, align, imageWidth, imageHeight,
+                                                   hasPremultipliedAlpha);
+    if (bitmap.isNull()) {
+        return false;
+    }
+
+    PixelFormat pixelFormat = getDefaultAlphaPixelFormat();
+    const unsigned char* outData = bitmap.getBytes();
+    ssize_t outLen = bitmap.getSize();
+    unsigned char* converted = nullptr;
+    if (pixelFormat != PixelFormat::RGBA8888 && pixelFormat != PixelFormat::AUTO) {
+        pixelFormat = convertDataToFormat(bitmap.getBytes(), bitmap.getSize(),
+                                          PixelFormat::RGBA8888, pixelFormat, &converted, &outLen);
+        if (converted == nullptr) {
+            return false;
+        }
+        outData = converted;
+    } else {
+        pixelFormat = PixelFormat::RGBA8888;
+    }
+
+    const bool uploaded =
+        initWithData(outData, outLen, pixelFormat, imageWidth, imageHeight,
+                     Size(static_cast<float>(imageWidth), static_cast<float>(imageHeight)));
+    if (converted != bitmap.getBytes()) {
+        free(converted);
+    }
+    _hasPremultipliedAlpha = hasPremultipliedAlpha;
+    return uploaded;
 }
 
 bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat,

@@ -16,6 +16,8 @@ class Image;
 struct MipmapInfo;
 
 /// One GL texture object and the facts the renderer and the nodes need about it.
+struct FontDefinition;
+
 class Texture2D : public Ref {
 public:
     /// The layout of pixel data, in memory and on the GPU.
@@ -91,6 +93,11 @@ public:
                          int pixelsWide, int pixelsHigh);
     /// Replaces a rectangle of level 0 with pixels in the texture's own format.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
+
+    /// Text in a system font (or one the application ships), rasterised at the Director's content
+    /// scale and uploaded in the default alpha pixel format. False for null or empty text, a
+    /// vertical alignment outside the three, or text that does not rasterise.
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     /// initWithImage(image, PixelFormat::AUTO).
     bool initWithImage(Image* image);

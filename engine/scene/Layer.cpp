@@ -3,16 +3,37 @@
 #include <new>
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerAcceleration.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouchAllAtOnce.h"
+#include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/StringUtils.h"
+#include "engine/platform/ios/Device.h"
 
 namespace engine {
 
-Layer::Layer() : _touchMode(TouchMode::ALL_AT_ONCE), _swallowsTouches(true) {
+Layer::Layer()
+    : _touchEnabled(false),
+      _accelerometerEnabled(false),
+      _keyboardEnabled(false),
+      _touchListener(nullptr),
+      _keyboardListener(nullptr),
+      _accelerationListener(nullptr),
+      _touchMode(TouchMode::ALL_AT_ONCE),
+      _swallowsTouches(true) {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Layer::~Layer() = default;
+Layer::~Layer() {
+    // The node's own end removes the listeners from the dispatcher; the layer's hold goes here.
+    for (EventListener* listener : {_touchListener, _keyboardListener, _accelerationListener}) {
+        if (listener != nullptr) {
+            listener->release();
+        }
+    }
+}
 
 Layer* Layer::create() {
     Layer* layer = new (std::nothrow) Layer();
@@ -75,8 +96,75 @@ void Layer::onAcceleration(Acceleration*, Event*) {}
 
 void Layer::legacyInputHook() {}
 
+void Layer::dropListener(EventListener*& listener) {
+    if (listener == nullptr) {
+        return;
+    }
+    _eventDispatcher->removeListener(listener);
+    listener->release();
+    listener = nullptr;
+}
+
+void Layer::setTouchEnabled(bool enabled) {
+    if (_touchEnabled == enabled) {
+        return;
+    }
+    _touchEnabled = enabled;
+    if (!enabled) {
+        dropListener(_touchListener);
+        return;
+    }
+    if (_touchListener != nullptr) {
+        return;
+    }
+    // The callbacks call the virtual handlers, so a subclass's overrides get the touches.
+    if (_touchMode == TouchMode::ONE_BY_ONE) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
+        if (listener == nullptr) {
+            return;
+        }
+        listener->setSwallowTouches(_swallowsTouches);
+        listener->onTouchBegan = [this](Touch* touch, Event* event) {
+            return onTouchBegan(touch, event);
+        };
+        listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+        listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+        listener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            onTouchCancelled(touch, event);
+        };
+        _touchListener = listener;
+    } else {
+        EventListenerTouchAllAtOnce* listener = EventListenerTouchAllAtOnce::create();
+        if (listener == nullptr) {
+            return;
+        }
+        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event* event) {
+            onTouchesBegan(touches, event);
+        };
+        listener->onTouchesMoved = [this](const std::vector<Touch*>& touches, Event* event) {
+            onTouchesMoved(touches, event);
+        };
+        listener->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event* event) {
+            onTouchesEnded(touches, event);
+        };
+        listener->onTouchesCancelled = [this](const std::vector<Touch*>& touches, Event* event) {
+            onTouchesCancelled(touches, event);
+        };
+        _touchListener = listener;
+    }
+    _touchListener->retain();
+    _eventDispatcher->addListenerForNode(_touchListener, this);
+}
+
 void Layer::setTouchMode(TouchMode mode) {
+    if (_touchMode == mode) {
+        return;
+    }
     _touchMode = mode;
+    if (_touchEnabled) {
+        setTouchEnabled(false);
+        setTouchEnabled(true);
+    }
 }
 
 Layer::TouchMode Layer::getTouchMode() const {
@@ -84,11 +172,74 @@ Layer::TouchMode Layer::getTouchMode() const {
 }
 
 void Layer::setSwallowsTouches(bool swallowsTouches) {
+    if (_swallowsTouches == swallowsTouches) {
+        return;
+    }
     _swallowsTouches = swallowsTouches;
+    if (_touchEnabled) {
+        setTouchEnabled(false);
+        setTouchEnabled(true);
+    }
 }
 
 bool Layer::isSwallowsTouches() const {
     return _swallowsTouches;
+}
+
+bool Layer::isAccelerometerEnabled() const {
+    return _accelerometerEnabled;
+}
+
+void Layer::setAccelerometerEnabled(bool enabled) {
+    if (_accelerometerEnabled == enabled) {
+        return;
+    }
+    _accelerometerEnabled = enabled;
+    Device::setAccelerometerEnabled(enabled);
+    dropListener(_accelerationListener);
+    if (!enabled) {
+        return;
+    }
+    _accelerationListener = EventListenerAcceleration::create(
+        [this](Acceleration* acceleration, Event* event) { onAcceleration(acceleration, event); });
+    if (_accelerationListener != nullptr) {
+        _accelerationListener->retain();
+        _eventDispatcher->addListenerForNode(_accelerationListener, this);
+    }
+}
+
+void Layer::setAccelerometerInterval(double interval) {
+    if (_accelerometerEnabled && _running) {
+        Device::setAccelerometerInterval(static_cast<float>(interval));
+    }
+}
+
+bool Layer::isKeyboardEnabled() const {
+    return _keyboardEnabled;
+}
+
+void Layer::setKeyboardEnabled(bool enabled) {
+    if (_keyboardEnabled == enabled) {
+        return;
+    }
+    _keyboardEnabled = enabled;
+    dropListener(_keyboardListener);
+    if (!enabled) {
+        return;
+    }
+    EventListenerKeyboard* listener = EventListenerKeyboard::create();
+    if (listener == nullptr) {
+        return;
+    }
+    listener->onKeyPressed = [this](EventKeyboard::KeyCode keyCode, Event* event) {
+        onKeyPressed(keyCode, event);
+    };
+    listener->onKeyReleased = [this](EventKeyboard::KeyCode keyCode, Event* event) {
+        onKeyReleased(keyCode, event);
+    };
+    _keyboardListener = listener;
+    _keyboardListener->retain();
+    _eventDispatcher->addListenerForNode(_keyboardListener, this);
 }
 
 void Layer::legacyKeyPressed(EventKeyboard::KeyCode) {}
@@ -98,6 +249,14 @@ void Layer::legacyKeyReleased(EventKeyboard::KeyCode) {}
 void Layer::onKeyPressed(EventKeyboard::KeyCode, Event*) {}
 
 void Layer::onKeyReleased(EventKeyboard::KeyCode, Event*) {}
+
+bool Layer::isKeypadEnabled() const {
+    return _keyboardEnabled;
+}
+
+void Layer::setKeypadEnabled(bool enabled) {
+    setKeyboardEnabled(enabled);
+}
 
 void Layer::legacyKeyHook1() {}
 

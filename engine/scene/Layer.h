@@ -10,10 +10,12 @@ namespace engine {
 
 class Acceleration;
 class Event;
+class EventListener;
 class Touch;
 
-/// A full-window node that can take touches, keys and acceleration. Its handlers do nothing
-/// (a touch that begins is claimed); subclasses override the ones they need.
+/// A full-window node that can take touches, keys and acceleration through listeners it makes when
+/// each feature is switched on. Its handlers do nothing (a touch that begins is claimed);
+/// subclasses override the ones they need.
 class Layer : public Node {
 public:
     /// How touches reach the layer's handlers.
@@ -54,22 +56,50 @@ public:
     virtual void onAcceleration(Acceleration* acceleration, Event* event);
     virtual void legacyInputHook();
 
+    /// Registers (or removes) a touch listener for this layer that calls its touch handlers:
+    /// one by one or all at once, as the touch mode says.
+    void setTouchEnabled(bool enabled);
+    bool isTouchEnabled() const { return _touchEnabled; }
+
+    /// A change rebuilds the touch listener when touch is on.
     virtual void setTouchMode(TouchMode mode);
     virtual TouchMode getTouchMode() const;
-    /// Whether a touch claimed one by one is kept from the listeners below.
+    /// Whether a touch claimed one by one is kept from the listeners below; a change rebuilds
+    /// the touch listener when touch is on.
     virtual void setSwallowsTouches(bool swallowsTouches);
     virtual bool isSwallowsTouches() const;
+    virtual bool isAccelerometerEnabled() const;
+    /// Switches the device's accelerometer and a listener that calls onAcceleration.
+    virtual void setAccelerometerEnabled(bool enabled);
+    /// Passed to the device only while the accelerometer is on and the layer runs.
+    virtual void setAccelerometerInterval(double interval);
+    virtual bool isKeyboardEnabled() const;
+    /// Switches a listener that calls onKeyPressed and onKeyReleased.
+    virtual void setKeyboardEnabled(bool enabled);
 
     virtual void legacyKeyPressed(EventKeyboard::KeyCode keyCode);
     virtual void legacyKeyReleased(EventKeyboard::KeyCode keyCode);
     virtual void onKeyPressed(EventKeyboard::KeyCode keyCode, Event* event);
     virtual void onKeyReleased(EventKeyboard::KeyCode keyCode, Event* event);
+    virtual bool isKeypadEnabled() const;
+    virtual void setKeypadEnabled(bool enabled);
     virtual void legacyKeyHook1();
     virtual void legacyKeyHook2();
 
 protected:
     Layer();
 
+    /// Removes the listener from the dispatcher and lets go of it; null is ignored.
+    void dropListener(EventListener*& listener);
+
+    bool _touchEnabled;
+    bool _accelerometerEnabled;
+    bool _keyboardEnabled;
+    // Held while registered, so that a dispatcher emptied behind the layer's back leaves no
+    // dangling pointer here.
+    EventListener* _touchListener;
+    EventListener* _keyboardListener;
+    EventListener* _accelerationListener;
     TouchMode _touchMode;
     bool _swallowsTouches;
 };

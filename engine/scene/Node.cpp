@@ -9,6 +9,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/core/ComponentContainer.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
@@ -117,6 +118,7 @@ Node::Node()
       _orderOfArrival(0),
       _scheduler(_director->getScheduler()),
       _actionManager(_director->getActionManager()),
+      _eventDispatcher(_director->getEventDispatcher()),
       _running(false),
       _visible(true),
       _ignoreAnchorPointForPosition(false),
@@ -132,6 +134,7 @@ Node::Node()
       _cameraMask(1) {
     _scheduler->retain();
     _actionManager->retain();
+    _eventDispatcher->retain();
 }
 
 Node::~Node() {
@@ -150,6 +153,8 @@ Node::~Node() {
     _scheduler->unscheduleAllForTarget(this);
     _actionManager->release();
     _scheduler->release();
+    _eventDispatcher->removeListenersForNode(this);
+    _eventDispatcher->release();
 }
 
 Node* Node::create() {
@@ -180,6 +185,7 @@ void Node::setLocalZOrder(int localZOrder) {
     if (_parent != nullptr) {
         _parent->reorderChild(this, localZOrder);
     }
+    _eventDispatcher->setDirtyForNode(this);
 }
 
 void Node::setZOrder(int localZOrder) {
@@ -201,6 +207,7 @@ int Node::getZOrder() const {
 void Node::setGlobalZOrder(float globalZOrder) {
     if (_globalZOrder != globalZOrder) {
         _globalZOrder = globalZOrder;
+        _eventDispatcher->setDirtyForNode(this);
     }
 }
 
@@ -1139,6 +1146,20 @@ void Node::setScheduler(Scheduler* scheduler) {
     _scheduler = scheduler;
 }
 
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == nullptr) {
+        logMessage("Node::setEventDispatcher: the dispatcher is null");
+        return;
+    }
+    if (dispatcher == _eventDispatcher) {
+        return;
+    }
+    _eventDispatcher->removeListenersForNode(this);
+    dispatcher->retain();
+    _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
+}
+
 Scheduler* Node::getScheduler() {
     return _scheduler;
 }
@@ -1173,11 +1194,13 @@ void Node::unschedule(ScheduleSelector selector) {
 void Node::resume() {
     _scheduler->resumeTarget(this);
     _actionManager->resumeTarget(this);
+    _eventDispatcher->resumeListenersForNode(this);
 }
 
 void Node::pause() {
     _scheduler->pauseTarget(this);
     _actionManager->pauseTarget(this);
+    _eventDispatcher->pauseListenersForNode(this);
 }
 
 void Node::update(float delta) {

@@ -24,6 +24,7 @@ class ActionManager;
 class Component;
 class ComponentContainer;
 class Director;
+class EventDispatcher;
 class GLProgram;
 class GLProgramState;
 class Renderer;
@@ -221,6 +222,10 @@ public:
     virtual Rect getBoundingBox() const;
     virtual Rect boundingBox() const;
 
+    /// Takes this node's listeners off the old dispatcher; they are removed, not carried over.
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+
     virtual void setActionManager(ActionManager* actionManager);
     virtual ActionManager* getActionManager();
     virtual const ActionManager* getActionManager() const;
@@ -240,9 +245,9 @@ public:
     void schedule(ScheduleSelector selector, float interval);
     void unschedule(ScheduleSelector selector);
 
-    /// Lets this node's timers and actions run again (not its children's).
+    /// Lets this node's timers, actions and listeners run again (not its children's).
     virtual void resume();
-    /// Stops this node's timers and actions (not its children's).
+    /// Stops this node's timers, actions and listeners (not its children's).
     virtual void pause();
     /// The per-frame update: steps the node's components.
     virtual void update(float delta);
@@ -381,6 +386,7 @@ protected:
     int _orderOfArrival;
     Scheduler* _scheduler;
     ActionManager* _actionManager;
+    EventDispatcher* _eventDispatcher;
     bool _running;
     bool _visible;
     bool _ignoreAnchorPointForPosition;
@@ -401,8 +407,6 @@ protected:
 
     /// The order of arrival the next added or re-ordered child gets; one for the program.
     static int s_globalOrderOfArrival;
-
-private:
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
 #include "engine/core/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"
@@ -19,16 +21,26 @@ bool cameraDepthLess(const Camera* a, const Camera* b) {
 
 }  // namespace
 
-Scene::Scene() : _defaultCamera(nullptr), _cameraOrderDirty(true) {
+Scene::Scene() : _defaultCamera(nullptr), _cameraOrderDirty(true), _projectionListener(nullptr) {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _defaultCamera = Camera::create();
     if (_defaultCamera != nullptr) {
         addChild(_defaultCamera);
     }
+    _projectionListener = _eventDispatcher->addCustomListener(
+        Director::EVENT_PROJECTION_CHANGED,
+        [this](EventCustom* event) { onProjectionChanged(event); });
+    if (_projectionListener != nullptr) {
+        _projectionListener->retain();
+    }
 }
 
 Scene::~Scene() {
+    if (_projectionListener != nullptr) {
+        _eventDispatcher->removeListener(_projectionListener);
+        _projectionListener->release();
+    }
     // The cameras outlive this part of the scene (they are released with the children), so they
     // forget it now.
     for (Camera* camera : std::vector<Camera*>(_cameras)) {

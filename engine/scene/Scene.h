@@ -9,6 +9,7 @@ namespace engine {
 
 class Camera;
 class EventCustom;
+class EventListenerCustom;
 class Renderer;
 
 /// The root of what is on screen. The Director runs one scene at a time and asks it to render
@@ -47,6 +48,8 @@ protected:
     std::vector<Camera*> _cameras;
     Camera* _defaultCamera;
     bool _cameraOrderDirty;
+    /// Listens to the Director's projection changes; retained.
+    EventListenerCustom* _projectionListener;
 };
 
 }  // namespace engine

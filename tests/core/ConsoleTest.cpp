@@ -290,7 +290,7 @@ TEST_F(ConsoleTest, ArbitraryCommandLinesNeverCrash) {
         {"HELP", false},
         {"texture", true},
         {"scenegraph", true},
-        {"touch tap inf 0", false},
+        {"touch tap inf 0", true},
         {"resolution abc", true},
         {"resolution 99999999999 -5 x", true},
         {"resolution 1 1 99", true},

@@ -240,6 +240,11 @@ TEST_F(DirectorTest, MatrixStacksPushCopyAndIgnoreUnknownIds) {
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     EXPECT_FLOAT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW).m[12], 1);
 
+    // Popping the bottom matrix keeps it: the stacks are never empty.
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    EXPECT_FLOAT_EQ(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW).m[12], 1);
+
     auto unknown = static_cast<MATRIX_STACK_TYPE>(7);
     director->pushMatrix(unknown);
     director->loadIdentityMatrix(unknown);

@@ -16,6 +16,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/scene/FontDefinition.h"
 #include "tests/renderer/TextureFixture.h"
 
 namespace engine {
@@ -548,6 +549,35 @@ TEST_F(Texture2DTest, ReportsItsSizesFormatAndProgram) {
     EXPECT_EQ(texture->getContentSize().width, 2);
     EXPECT_EQ(texture->getContentSize().height, 1);
     EXPECT_EQ(texture->getContentSizeInPixels().width, 4);
+}
+
+TEST_F(Texture2DTest, TextBecomesATextureInTheDefaultAlphaFormat) {
+    FontDefinition definition;
+    definition.fontSize = 24;
+    EXPECT_FALSE(newTexture()->initWithString(nullptr, definition));
+    EXPECT_FALSE(newTexture()->initWithString("", definition));
+    FontDefinition badAlignment = definition;
+    badAlignment.vertAlignment = static_cast<TextVAlignment>(7);
+    EXPECT_FALSE(newTexture()->initWithString("Hi", badAlignment));
+
+    Texture2D* text = newTexture();
+    ASSERT_TRUE(text->initWithString("Hi", definition));
+    EXPECT_EQ(text->getPixelFormat(), PixelFormat::RGBA8888);
+    EXPECT_GT(text->getPixelsWide(), 10);
+    EXPECT_GT(text->getPixelsHigh(), 10);
+    EXPECT_TRUE(text->hasPremultipliedAlpha());
+
+    // Rasterised at the content scale: twice the pixels at scale 2.
+    Director::getInstance()->setContentScaleFactor(2);
+    Texture2D* sharp = newTexture();
+    ASSERT_TRUE(sharp->initWithString("Hi", definition));
+    EXPECT_GT(sharp->getPixelsHigh(), text->getPixelsHigh() * 3 / 2);
+
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    Texture2D* small = newTexture();
+    ASSERT_TRUE(small->initWithString("Hi", definition));
+    EXPECT_EQ(small->getPixelFormat(), PixelFormat::RGBA4444);
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
 }
 
 }  // namespace

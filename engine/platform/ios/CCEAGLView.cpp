@@ -2,7 +2,9 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -38,6 +40,35 @@ void scaleRect(host::Rect& rect, double scaleX, double scaleY) {
     rect.origin.y *= scaleY;
     rect.size.width *= scaleX;
     rect.size.height *= scaleY;
+}
+
+// Each touch call passes at most this many touches; a larger set goes in several calls, so that
+// no touch (an ended one least of all) is lost.
+constexpr std::size_t kTouchesPerCall = 10;
+
+using TouchHandler = void (engine::GLView::*)(int, const std::intptr_t[], const float[],
+                                              const float[]);
+
+void passTouches(double contentScaleFactor, const std::vector<host::Touch>& touches,
+                 TouchHandler handler) {
+    engine::Director* director = engine::Director::getExistingInstance();
+    engine::GLView* glView = director != nullptr ? director->getOpenGLView() : nullptr;
+    if (glView == nullptr) {
+        return;
+    }
+    std::intptr_t ids[kTouchesPerCall];
+    float xs[kTouchesPerCall];
+    float ys[kTouchesPerCall];
+    for (std::size_t start = 0; start < touches.size(); start += kTouchesPerCall) {
+        const std::size_t count = std::min(kTouchesPerCall, touches.size() - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            const host::Touch& touch = touches[start + i];
+            ids[i] = touch.identity;
+            xs[i] = static_cast<float>(touch.locationInView.x * contentScaleFactor);
+            ys[i] = static_cast<float>(touch.locationInView.y * contentScaleFactor);
+        }
+        (glView->*handler)(static_cast<int>(count), ids, xs, ys);
+    }
 }
 
 engine::Rect toEngineRect(const host::Rect& rect) {
@@ -249,6 +280,25 @@ host::Rect CCEAGLView::firstRectForRange(const host::TextRange* range) {
     // The null rectangle: no place in the view.
     const double infinity = std::numeric_limits<double>::infinity();
     return host::makeRect(infinity, infinity, 0.0, 0.0);
+}
+
+void CCEAGLView::touchesBegan(const std::vector<host::Touch>& touches) {
+    if (_isKeyboardShown) {
+        handleTouchesAfterKeyboardShow();
+    }
+    passTouches(getContentScaleFactor(), touches, &engine::GLView::beginTouches);
+}
+
+void CCEAGLView::touchesMoved(const std::vector<host::Touch>& touches) {
+    passTouches(getContentScaleFactor(), touches, &engine::GLView::moveTouches);
+}
+
+void CCEAGLView::touchesEnded(const std::vector<host::Touch>& touches) {
+    passTouches(getContentScaleFactor(), touches, &engine::GLView::endTouches);
+}
+
+void CCEAGLView::touchesCancelled(const std::vector<host::Touch>& touches) {
+    passTouches(getContentScaleFactor(), touches, &engine::GLView::cancelTouches);
 }
 
 void CCEAGLView::handleTouchesAfterKeyboardShow() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Size.h"
 #include "host/Geometry.h"
@@ -59,6 +60,14 @@ public:
     bool multiSampling() const { return _multiSampling; }
     void setMultiSampling(bool multiSampling) { _multiSampling = multiSampling; }
     bool isKeyboardShown() const { return _isKeyboardShown; }
+
+    /// Touches go to the Director's GL view in pixels (view points times the content scale),
+    /// ten at a time. A touch that begins while the keyboard is up first closes the text field
+    /// that holds it.
+    void touchesBegan(const std::vector<host::Touch>& touches) override;
+    void touchesMoved(const std::vector<host::Touch>& touches) override;
+    void touchesEnded(const std::vector<host::Touch>& touches) override;
+    void touchesCancelled(const std::vector<host::Touch>& touches) override;
 
     /// Joining a window starts observing the keyboard notifications.
     void didMoveToWindow() override;

@@ -4,14 +4,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <new>
+#include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Log.h"
+#include "engine/core/Touch.h"
 
 namespace engine {
 
 namespace {
+
 GLContextAttributes s_contextAttributes = {5, 6, 5, 0, 16, 0};
+
+// The touch slots, shared by every view: which platform identity holds which slot, the used
+// slots as bits, and each slot's touch record (held by the slot).
+std::map<std::intptr_t, int> s_touchIdReorderMap;
+unsigned int s_indexBitsUsed = 0;
+Touch* s_touches[EventTouch::MAX_TOUCHES] = {};
+
+// The lowest free slot, or -1 when all are taken.
+int unusedTouchIndex() {
+    for (int i = 0; i < EventTouch::MAX_TOUCHES; ++i) {
+        if ((s_indexBitsUsed & (1u << i)) == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
+
+bool touchArgumentsValid(const char* caller, int num, const std::intptr_t ids[], const float xs[],
+                         const float ys[]) {
+    if (num <= 0) {
+        return false;
+    }
+    if (ids == nullptr || xs == nullptr || ys == nullptr) {
+        logMessage("GLView::%s: %d touches without their identities or positions", caller, num);
+        return false;
+    }
+    return true;
+}
+
+void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touches) {
+    EventTouch touchEvent;
+    touchEvent.setEventCode(code);
+    touchEvent.setTouches(touches);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&touchEvent);
+}
+
+}  // namespace
 
 void GLView::setContextAttributes(const GLContextAttributes& attributes) {
     s_contextAttributes = attributes;
@@ -129,6 +172,111 @@ Rect GLView::getScissorRect() const {
     float w = params[2] / _scaleX;
     float h = params[3] / _scaleY;
     return Rect(x, y, w, h);
+}
+
+// ---- touches ----
+
+Vec2 GLView::toDesignPoint(float x, float y) const {
+    return Vec2((x - _viewPortRect.origin.x) / _scaleX, (y - _viewPortRect.origin.y) / _scaleY);
+}
+
+void GLView::beginTouches(int num, const std::intptr_t ids[], const float xs[], const float ys[]) {
+    if (!touchArgumentsValid("beginTouches", num, ids, xs, ys)) {
+        return;
+    }
+    std::vector<Touch*> touches;
+    touches.reserve(EventTouch::MAX_TOUCHES);
+    for (int i = 0; i < num; ++i) {
+        if (s_touchIdReorderMap.count(ids[i]) != 0) {
+            continue;
+        }
+        const int index = unusedTouchIndex();
+        if (index < 0) {
+            continue;
+        }
+        auto* touch = new (std::nothrow) Touch();
+        if (touch == nullptr) {
+            continue;
+        }
+        const Vec2 point = toDesignPoint(xs[i], ys[i]);
+        touch->setTouchInfo(index, point.x, point.y);
+        s_touches[index] = touch;
+        s_indexBitsUsed |= 1u << index;
+        s_touchIdReorderMap[ids[i]] = index;
+        touches.push_back(touch);
+    }
+    if (!touches.empty()) {
+        dispatchTouches(EventTouch::EventCode::BEGAN, touches);
+    }
+}
+
+void GLView::moveTouches(int num, const std::intptr_t ids[], const float xs[], const float ys[]) {
+    if (!touchArgumentsValid("moveTouches", num, ids, xs, ys)) {
+        return;
+    }
+    std::vector<Touch*> touches;
+    touches.reserve(EventTouch::MAX_TOUCHES);
+    for (int i = 0; i < num; ++i) {
+        auto found = s_touchIdReorderMap.find(ids[i]);
+        if (found == s_touchIdReorderMap.end()) {
+            continue;
+        }
+        Touch* touch = s_touches[found->second];
+        if (touch == nullptr) {
+            return;
+        }
+        const Vec2 point = toDesignPoint(xs[i], ys[i]);
+        touch->setTouchInfo(found->second, point.x, point.y);
+        touches.push_back(touch);
+    }
+    if (!touches.empty()) {
+        dispatchTouches(EventTouch::EventCode::MOVED, touches);
+    }
+}
+
+void GLView::endTouches(int num, const std::intptr_t ids[], const float xs[], const float ys[]) {
+    finishTouches(EventTouch::EventCode::ENDED, num, ids, xs, ys);
+}
+
+void GLView::cancelTouches(int num, const std::intptr_t ids[], const float xs[], const float ys[]) {
+    finishTouches(EventTouch::EventCode::CANCELLED, num, ids, xs, ys);
+}
+
+void GLView::finishTouches(EventTouch::EventCode code, int num, const std::intptr_t ids[],
+                           const float xs[], const float ys[]) {
+    if (!touchArgumentsValid("finishTouches", num, ids, xs, ys)) {
+        return;
+    }
+    std::vector<Touch*> touches;
+    touches.reserve(EventTouch::MAX_TOUCHES);
+    for (int i = 0; i < num; ++i) {
+        auto found = s_touchIdReorderMap.find(ids[i]);
+        if (found == s_touchIdReorderMap.end()) {
+            continue;
+        }
+        const int index = found->second;
+        Touch* touch = s_touches[index];
+        // Stopping here would lose the touches already taken out of their slots.
+        if (touch == nullptr) {
+            continue;
+        }
+        const Vec2 point = toDesignPoint(xs[i], ys[i]);
+        touch->setTouchInfo(index, point.x, point.y);
+        touches.push_back(touch);
+        // The slot is free before the listeners run, so a touch they begin may take it.
+        s_touches[index] = nullptr;
+        s_indexBitsUsed &= ~(1u << index);
+        s_touchIdReorderMap.erase(found);
+    }
+    if (touches.empty()) {
+        return;
+    }
+    dispatchTouches(code, touches);
+    // The slots' references: a touch lives from began to ended or cancelled unless a listener
+    // kept it.
+    for (Touch* touch : touches) {
+        touch->release();
+    }
 }
 
 }  // namespace engine

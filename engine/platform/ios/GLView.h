@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "engine/core/EventTouch.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Size.h"
@@ -28,7 +30,8 @@ struct GLContextAttributes {
 };
 
 /// The engine's picture of the drawing surface: frame size in pixels, the design resolution the
-/// game lays out in, and the scale and viewport that map one onto the other.
+/// game lays out in, and the scale and viewport that map one onto the other. It turns platform
+/// touches into engine::Touch records in design units and dispatches them.
 class GLView : public Ref {
 public:
     GLView();
@@ -76,12 +79,30 @@ public:
     float getScaleY() const { return _scaleY; }
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
 
+    /// Platform touches: num identities with their positions in frame pixels, origin top left.
+    /// A new identity takes the lowest free of 15 touch slots (more are ignored); a known one is
+    /// skipped. The touches that took a slot are dispatched as one began event.
+    virtual void beginTouches(int num, const std::intptr_t ids[], const float xs[],
+                              const float ys[]);
+    /// Moves the touches of known identities and dispatches them.
+    virtual void moveTouches(int num, const std::intptr_t ids[], const float xs[],
+                             const float ys[]);
+    /// The touches of known identities end: dispatched, then their slots and records freed.
+    virtual void endTouches(int num, const std::intptr_t ids[], const float xs[], const float ys[]);
+    virtual void cancelTouches(int num, const std::intptr_t ids[], const float xs[],
+                               const float ys[]);
+
     /// Class-wide: the GL surface every view is created with.
     static void setContextAttributes(const GLContextAttributes& attributes);
     static const GLContextAttributes& getContextAttributes();
 
 protected:
     void applyDesignResolution();
+    /// Ended and cancelled touches alike.
+    void finishTouches(EventTouch::EventCode code, int num, const std::intptr_t ids[],
+                       const float xs[], const float ys[]);
+    /// A point in frame pixels as a view point in design units.
+    Vec2 toDesignPoint(float x, float y) const;
 
     Size _screenSize;
     Size _designResolutionSize;

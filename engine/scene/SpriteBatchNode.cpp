@@ -1,0 +1,400 @@
+#include "engine/scene/SpriteBatchNode.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+// The batch node autoreleased when its init succeeded; else it is deleted and null answered.
+SpriteBatchNode* autoreleasedOrNull(SpriteBatchNode* node, bool initialised) {
+    if (node != nullptr && initialised) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+}  // namespace
+
+SpriteBatchNode::SpriteBatchNode()
+    : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+
+SpriteBatchNode::~SpriteBatchNode() {
+    // Sprites that outlive the batch node (held elsewhere) must not keep pointing at it.
+    for (Sprite* sprite : _descendants) {
+        sprite->setBatchNode(nullptr);
+    }
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->release();
+    }
+}
+
+SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {
+    SpriteBatchNode* node = new (std::nothrow) SpriteBatchNode();
+    return autoreleasedOrNull(node, node != nullptr && node->initWithTexture(texture, capacity));
+}
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
+    SpriteBatchNode* node = new (std::nothrow) SpriteBatchNode();
+    return autoreleasedOrNull(node, node != nullptr && node->initWithFile(fileImage, capacity));
+}
+
+bool SpriteBatchNode::init() {
+    Texture2D* texture = new (std::nothrow) Texture2D();
+    if (texture == nullptr) {
+        return false;
+    }
+    texture->autorelease();
+    return initWithTexture(texture, 0);
+}
+
+bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache != nullptr ? cache->addImage(fileImage) : nullptr;
+    if (texture == nullptr) {
+        logMessage("SpriteBatchNode: the image \"%s\" did not load", fileImage.c_str());
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
+bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
+    if (capacity == 0) {
+        capacity = DEFAULT_CAPACITY;
+    }
+    _blendFunc = texture != nullptr && texture->hasPremultipliedAlpha()
+                     ? BlendFunc::ALPHA_PREMULTIPLIED
+                     : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+
+    TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
+    if (atlas == nullptr || !atlas->initWithTexture(texture, capacity)) {
+        logMessage("SpriteBatchNode: no texture atlas for %zd quads", capacity);
+        if (atlas != nullptr) {
+            atlas->release();
+        }
+        return false;
+    }
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->release();
+    }
+    _textureAtlas = atlas;
+    updateBlendFunc();
+
+    _children.reserve(static_cast<std::size_t>(capacity));
+    _descendants.reserve(static_cast<std::size_t>(capacity));
+
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
+        GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    return true;
+}
+
+std::string SpriteBatchNode::getDescription() const {
+    return formatString("<SpriteBatchNode | tag = %d>", _tag);
+}
+
+// ---- texture and blending ----
+
+Texture2D* SpriteBatchNode::getTexture() const {
+    return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
+}
+
+void SpriteBatchNode::setTexture(Texture2D* texture) {
+    if (_textureAtlas == nullptr) {
+        return;
+    }
+    _textureAtlas->setTexture(texture);
+    updateBlendFunc();
+}
+
+void SpriteBatchNode::updateBlendFunc() {
+    const Texture2D* texture = getTexture();
+    if (texture != nullptr && texture->hasPremultipliedAlpha()) {
+        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+        setOpacityModifyRGB(true);
+    } else {
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        setOpacityModifyRGB(false);
+    }
+}
+
+// ---- children ----
+
+bool SpriteBatchNode::acceptsChild(Node* child) const {
+    if (child == nullptr) {
+        return true;  // the node's add reports it
+    }
+    // The children are drawn from the atlas as sprites, never visited.
+    if (dynamic_cast<Sprite*>(child) == nullptr) {
+        logMessage("SpriteBatchNode::addChild: only sprites can be children of a batch node");
+        return false;
+    }
+    if (child->getParent() != nullptr) {
+        logMessage("SpriteBatchNode::addChild: the sprite already has a parent");
+        return false;
+    }
+    return true;
+}
+
+void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
+    if (!acceptsChild(child)) {
+        return;
+    }
+    Node::addChild(child, localZOrder, tag);
+    if (child != nullptr && child->getParent() == this) {
+        appendChild(static_cast<Sprite*>(child));
+    }
+}
+
+void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!acceptsChild(child)) {
+        return;
+    }
+    Node::addChild(child, localZOrder, name);
+    if (child != nullptr && child->getParent() == this) {
+        appendChild(static_cast<Sprite*>(child));
+    }
+}
+
+void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
+    if (child == nullptr) {
+        return;
+    }
+    if (child->getParent() == this) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            removeSpriteFromAtlas(sprite);
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    for (Sprite* sprite : _descendants) {
+        sprite->setBatchNode(nullptr);
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
+    _descendants.clear();
+    if (_textureAtlas != nullptr) {
+        _textureAtlas->removeAllQuads();
+    }
+}
+
+void SpriteBatchNode::reorderChild(Node* child, int localZOrder) {
+    if (child == nullptr) {
+        logMessage("SpriteBatchNode::reorderChild: the child is null");
+        return;
+    }
+    if (child->getLocalZOrder() == localZOrder) {
+        return;
+    }
+    Node::reorderChild(child, localZOrder);
+}
+
+// ---- the atlas ----
+
+bool SpriteBatchNode::increaseAtlasCapacity() {
+    const ssize_t capacity = _textureAtlas->getCapacity();
+    if (capacity >= TextureAtlas::kMaxCapacity) {
+        return false;
+    }
+    const ssize_t grown = std::min((capacity + 1) * 4 / 3, TextureAtlas::kMaxCapacity);
+    return _textureAtlas->resizeCapacity(grown);
+}
+
+void SpriteBatchNode::appendChild(Sprite* sprite) {
+    if (sprite == nullptr || _textureAtlas == nullptr) {
+        return;
+    }
+    if (_textureAtlas->getTotalQuads() >= _textureAtlas->getCapacity() &&
+        !increaseAtlasCapacity()) {
+        logMessage("SpriteBatchNode: the atlas cannot grow beyond %zd quads; a sprite is not drawn",
+                   _textureAtlas->getCapacity());
+        return;
+    }
+    _reorderChildDirty = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+
+    _descendants.push_back(sprite);
+    const auto index = static_cast<ssize_t>(_descendants.size()) - 1;
+    sprite->setAtlasIndex(index);
+    _textureAtlas->insertQuad(&sprite->getQuad(), index);
+
+    for (Node* child : sprite->getChildren()) {
+        if (auto* childSprite = dynamic_cast<Sprite*>(child)) {
+            appendChild(childSprite);
+        }
+    }
+}
+
+void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
+    if (sprite == nullptr) {
+        return;
+    }
+    const auto found = std::find(_descendants.begin(), _descendants.end(), sprite);
+    if (found != _descendants.end()) {
+        const ssize_t index = sprite->getAtlasIndex();
+        if (index >= 0 && index < _textureAtlas->getTotalQuads()) {
+            _textureAtlas->removeQuadAtIndex(index);
+            for (auto later = found + 1; later != _descendants.end(); ++later) {
+                (*later)->setAtlasIndex((*later)->getAtlasIndex() - 1);
+            }
+        }
+        _descendants.erase(found);
+        sprite->setBatchNode(nullptr);
+    }
+    for (Node* child : sprite->getChildren()) {
+        if (auto* childSprite = dynamic_cast<Sprite*>(child)) {
+            removeSpriteFromAtlas(childSprite);
+        }
+    }
+}
+
+void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
+    if (sprite == nullptr || index < 0 || _textureAtlas == nullptr) {
+        logMessage("SpriteBatchNode::insertQuadFromSprite: no sprite or a negative index");
+        return;
+    }
+    while (index >= _textureAtlas->getCapacity() ||
+           _textureAtlas->getCapacity() == _textureAtlas->getTotalQuads()) {
+        if (!increaseAtlasCapacity()) {
+            logMessage(
+                "SpriteBatchNode: the atlas cannot grow beyond %zd quads; quad %zd is not "
+                "inserted",
+                _textureAtlas->getCapacity(), index);
+            return;
+        }
+    }
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    _textureAtlas->insertQuad(&sprite->getQuad(), index);
+    sprite->setDirty(true);
+    sprite->updateTransform();
+}
+
+void SpriteBatchNode::insertDescendantWithoutQuad(Sprite* sprite, int localZOrder, int tag) {
+    if (sprite == nullptr) {
+        logMessage("SpriteBatchNode::insertDescendantWithoutQuad: the sprite is null");
+        return;
+    }
+    sprite->setAtlasIndex(localZOrder);
+    const auto place = std::find_if(
+        _descendants.begin(), _descendants.end(),
+        [localZOrder](Sprite* other) { return other->getAtlasIndex() >= localZOrder; });
+    _descendants.insert(place, sprite);
+    Node::addChild(sprite, localZOrder, tag);
+    _reorderChildDirty = false;
+}
+
+// ---- order ----
+
+void SpriteBatchNode::sortAllChildren() {
+    if (!_reorderChildDirty) {
+        return;
+    }
+    Node::sortAllChildren();
+    for (Node* child : _children) {
+        child->sortAllChildren();
+    }
+    ssize_t index = 0;
+    for (Node* child : _children) {
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite != nullptr && sprite->getBatchNode() == this) {
+            updateAtlasIndex(sprite, &index);
+        }
+    }
+    _reorderChildDirty = false;
+}
+
+void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* index) {
+    const Vector<Node*>& children = sprite->getChildren();
+    if (children.empty()) {
+        placeSprite(sprite, index);
+        return;
+    }
+    // The sprite comes after its children of negative z-order and before the others.
+    bool placed = false;
+    if (children.at(0)->getLocalZOrder() >= 0) {
+        placeSprite(sprite, index);
+        placed = true;
+    }
+    for (Node* child : children) {
+        if (!placed && child->getLocalZOrder() >= 0) {
+            placeSprite(sprite, index);
+            placed = true;
+        }
+        auto* childSprite = dynamic_cast<Sprite*>(child);
+        if (childSprite != nullptr && childSprite->getBatchNode() == this) {
+            updateAtlasIndex(childSprite, index);
+        }
+    }
+    if (!placed) {
+        placeSprite(sprite, index);
+    }
+}
+
+void SpriteBatchNode::placeSprite(Sprite* sprite, ssize_t* index) {
+    const ssize_t oldIndex = sprite->getAtlasIndex();
+    sprite->setAtlasIndex(*index);
+    // Equal orders of arrival leave equal-z siblings in their present order under the stable
+    // sort.
+    sprite->setOrderOfArrival(0);
+    if (oldIndex != *index) {
+        swapAtlasEntries(oldIndex, *index);
+    }
+    ++*index;
+}
+
+void SpriteBatchNode::swapAtlasEntries(ssize_t oldIndex, ssize_t newIndex) {
+    const auto count =
+        std::min(_textureAtlas->getTotalQuads(), static_cast<ssize_t>(_descendants.size()));
+    if (oldIndex < 0 || newIndex < 0 || oldIndex >= count || newIndex >= count) {
+        return;
+    }
+    V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
+    std::swap(quads[oldIndex], quads[newIndex]);
+    _descendants[static_cast<std::size_t>(newIndex)]->setAtlasIndex(oldIndex);
+    std::swap(_descendants[static_cast<std::size_t>(oldIndex)],
+              _descendants[static_cast<std::size_t>(newIndex)]);
+}
+
+// ---- drawing ----
+
+void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible || !isVisitableByVisitingCamera()) {
+        return;
+    }
+    sortAllChildren();
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags);
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    draw(renderer, _modelViewTransform, flags);
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0) {
+        return;
+    }
+    for (Node* child : _children) {
+        child->updateTransform();
+    }
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
+    renderer->addCommand(&_batchCommand);
+}
+
+}  // namespace engine

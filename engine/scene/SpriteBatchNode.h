@@ -1,0 +1,104 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/TextureProtocol.h"
+#include "engine/core/Types.h"
+#include "engine/renderer/BatchCommand.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Sprite;
+class Texture2D;
+class TextureAtlas;
+
+/// Draws every sprite of its subtree with one batch command: each sprite writes its quad into
+/// one texture atlas at its atlas index, and the atlas is kept in the drawing order of the
+/// sprite tree. Its children are sprites of the atlas texture; they are never visited.
+class SpriteBatchNode : public Node, public TextureProtocol {
+public:
+    /// Room for this many quads before the atlas first grows.
+    static constexpr ssize_t DEFAULT_CAPACITY = 29;
+
+    /// A capacity of 0 means the default. Null when the atlas cannot be made.
+    static SpriteBatchNode* createWithTexture(Texture2D* texture,
+                                              ssize_t capacity = DEFAULT_CAPACITY);
+    /// Null when the image does not load.
+    static SpriteBatchNode* create(const std::string& fileImage,
+                                   ssize_t capacity = DEFAULT_CAPACITY);
+
+    ~SpriteBatchNode() override;
+
+    /// "<SpriteBatchNode | tag = %d>".
+    std::string getDescription() const override;
+
+    bool init() override;
+    bool initWithTexture(Texture2D* texture, ssize_t capacity);
+    bool initWithFile(const std::string& fileImage, ssize_t capacity);
+
+    using Node::addChild;
+    /// Takes only sprites without a parent; their quads (and their sprite children's) join the
+    /// atlas.
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    /// Nothing when the z-order is the child's current one.
+    void reorderChild(Node* child, int localZOrder) override;
+    /// After a change of order: sorts the sprite tree and moves the quads into its order.
+    void sortAllChildren() override;
+    /// Queues the batch command after the sprites have written their changed quads.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    /// Draws the subtree through the atlas; the children are not visited.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+    Texture2D* getTexture() const override;
+    void setTexture(Texture2D* texture) override;
+    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const override { return _blendFunc; }
+
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    /// Every sprite of the subtree in atlas order (not retained).
+    const std::vector<Sprite*>& getDescendants() const { return _descendants; }
+
+    /// Adopts the sprite and its sprite children, appending their quads. When the atlas is full
+    /// the sprite stays out of it (not drawn), with a log line.
+    void appendChild(Sprite* sprite);
+    /// Takes the quads of the sprite and its sprite children out of the atlas and lets them go.
+    /// A sprite that is not a descendant leaves the atlas alone.
+    void removeSpriteFromAtlas(Sprite* sprite);
+    void reorderBatch(bool reorder) { _reorderChildDirty = reorder; }
+
+    /// Puts the sprite's quad into the atlas at the index without adding the sprite to the
+    /// tree, growing the atlas as needed.
+    void insertQuadFromSprite(Sprite* sprite, ssize_t index);
+    /// Adds the sprite as a child with the z-order as its atlas index, without a quad.
+    void insertDescendantWithoutQuad(Sprite* sprite, int localZOrder, int tag);
+
+protected:
+    SpriteBatchNode();
+
+    /// The blend function and opacity flag of the atlas texture's alpha kind.
+    void updateBlendFunc();
+    /// Grows the atlas by a third; false (nothing changed) when it is at its most.
+    bool increaseAtlasCapacity();
+    /// Gives the sprite and its descendants their indexes in drawing order from *index on.
+    void updateAtlasIndex(Sprite* sprite, ssize_t* index);
+    /// Gives the sprite the running index and moves its quad there.
+    void placeSprite(Sprite* sprite, ssize_t* index);
+    void swapAtlasEntries(ssize_t oldIndex, ssize_t newIndex);
+    /// Refuses, with a log line, a child the batch node cannot draw.
+    bool acceptsChild(Node* child) const;
+
+    TextureAtlas* _textureAtlas;
+    BlendFunc _blendFunc;
+    BatchCommand _batchCommand;
+    std::vector<Sprite*> _descendants;
+};
+
+}  // namespace engine

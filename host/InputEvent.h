@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/Geometry.h"
+
+namespace host {
+
+enum class TouchPhase {
+    Began = 0,
+    Moved = 1,
+    Ended = 2,
+    Cancelled = 3,
+};
+
+/// One step of the platform's input as a window receives it: a touch changing phase at a place
+/// in window points (origin at the top left), or every held touch cancelled at once (the window
+/// lost the focus). Anything else the platform reports is None.
+struct InputEvent {
+    enum class Kind {
+        None,
+        Touch,
+        CancelAll,
+    };
+
+    Kind kind = Kind::None;
+    TouchPhase phase = TouchPhase::Began;
+    std::intptr_t identity = 0;
+    Point location;
+};
+
+}  // namespace host
