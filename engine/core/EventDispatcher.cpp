@@ -76,12 +76,6 @@ EventDispatcher::~EventDispatcher() {
     // Nothing survives the dispatcher, the internal ids included.
     _internalCustomListenerIDs.clear();
     removeAllListeners();
-    ListenerList deferred;
-    deferred.swap(_toAddedListeners);
-    for (EventListener* listener : deferred) {
-        listener->setRegistered(false);
-        listener->release();
-    }
 }
 
 // ---- adding ----

@@ -33,7 +33,6 @@ public:
 
     /// Nothing is dispatched while off; off at construction.
     void setDispatchEnabled(bool isEnabled) { _isEnabled = isEnabled; }
-    bool isDispatchEnabled() const { return _isEnabled; }
 
     /// Registers the listener for the node, ordered by the node's place in the scene graph; it
     /// stays paused until the node runs. A listener that is not available, already added, or
