@@ -32,6 +32,10 @@ bool writeScreenshot(const std::string& folder, long long frame) {
         platformLog("frame %lld: nothing was presented to capture", frame);
         return false;
     }
+    // The screen shows the picture as it is, whatever its alpha: so does the file.
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = 255;
+    }
     char name[32];
     std::snprintf(name, sizeof(name), "frame-%04lld.png", frame);
     return writePng(image, (std::filesystem::path(folder) / name).string());

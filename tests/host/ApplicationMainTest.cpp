@@ -72,7 +72,7 @@ public:
                 gRecord.layoutsBeforeFirstFrame = gRecord.layouts;
             }
             const float grey = gRecord.frames * 10 / 255.0f;
-            glClearColor(grey, grey, grey, 1.0f);
+            glClearColor(grey, grey, grey, 0.0f);  // the file is opaque all the same
             glClear(GL_COLOR_BUFFER_BIT);
             view->context->presentRenderbuffer(GL_RENDERBUFFER);
         });
