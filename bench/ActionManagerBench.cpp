@@ -5,51 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/HeapCounter.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
-
-namespace {
-
-std::atomic<long> allocationCount{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -90,7 +52,7 @@ void BM_UpdateAgainstPlainSteps(benchmark::State& state) {
 
     double baselineSeconds = 0.0;
     double managerSeconds = 0.0;
-    long allocations = 0;
+    long long allocations = 0;
     long updates = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -98,9 +60,9 @@ void BM_UpdateAgainstPlainSteps(benchmark::State& state) {
             action->step(kStep);
         }
         const auto middle = Clock::now();
-        const long before = allocationCount.load(std::memory_order_relaxed);
+        const long long before = bench::heapAllocations();
         manager->update(kStep);
-        allocations += allocationCount.load(std::memory_order_relaxed) - before;
+        allocations += bench::heapAllocations() - before;
         const auto end = Clock::now();
         baselineSeconds += std::chrono::duration<double>(middle - start).count();
         managerSeconds += std::chrono::duration<double>(end - middle).count();

@@ -9,13 +9,13 @@
 #include <functional>
 #include <vector>
 
+#include "bench/support/BenchApplication.h"
+#include "bench/support/NullGLView.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
-#include "engine/platform/ios/Application.h"
-#include "engine/platform/ios/GLView.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "host/Clock.h"
@@ -29,23 +29,7 @@ constexpr int kLeavesPerBranch = 100;
 constexpr int kListeners = 100;
 constexpr const char* kEventName = "bench_event";
 
-class BenchApplication : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-BenchApplication s_application;
-
-class NullGLView : public engine::GLView {
-public:
-    NullGLView() { setFrameSize(640, 960); }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+bench::BenchApplication s_application;
 
 // Numbering the nodes for an ordering reads the global Z of each node with listeners, and
 // nothing else in a dispatch does: the reads count the orderings rebuilt.
@@ -75,7 +59,7 @@ __attribute__((noinline)) void onEvent(engine::EventCustom* event) {
 void BM_DispatchAgainstPlainVector(benchmark::State& state) {
     host::Clock::setVirtual(true);
     engine::Director* director = engine::Director::getInstance();
-    auto* view = new NullGLView();
+    auto* view = new bench::NullGLView();
     director->setOpenGLView(view);
     view->release();
 

@@ -2,12 +2,10 @@
 // allocations it makes in the steady state (there should be none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/support/BenchApplication.h"
+#include "bench/support/HeapCounter.h"
+#include "bench/support/NullGLView.h"
 #include "engine/core/Director.h"
-#include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
@@ -16,26 +14,7 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
-
-class BenchApplication : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-BenchApplication s_application;
-
-// A view that presents nothing: the frame's cost without the GL driver's.
-class NullGLView : public engine::GLView {
-public:
-    NullGLView() { setFrameSize(640, 960); }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+bench::BenchApplication s_application;
 
 void runFrames(benchmark::State& state) {
     engine::Director* director = engine::Director::getInstance();
@@ -45,7 +24,7 @@ void runFrames(benchmark::State& state) {
         host::Clock::advanceRefreshes(1);
         director->mainLoop();
     }
-    long long before = g_allocations.load();
+    long long before = bench::heapAllocations();
     long long frames = 0;
     for (auto _ : state) {
         host::Clock::advanceRefreshes(1);
@@ -53,14 +32,14 @@ void runFrames(benchmark::State& state) {
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+        static_cast<double>(bench::heapAllocations() - before) / static_cast<double>(frames);
     director->end();
     director->mainLoop();
 }
 
 void BM_EmptyFrameEngineOnly(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    auto* view = new NullGLView();
+    auto* view = new bench::NullGLView();
     engine::Director::getInstance()->setOpenGLView(view);
     view->release();
     runFrames(state);
@@ -83,36 +62,5 @@ void BM_EmptyFrameWithPresent(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrameWithPresent);
 
 }  // namespace
-
-// Every form of new counts, and all of them pair with the matching delete.
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++g_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

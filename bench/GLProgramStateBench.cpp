@@ -4,13 +4,11 @@
 // plain loop doing the same matrix product and byte comparisons against stored copies.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "bench/support/HeapCounter.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Mat4.h"
@@ -25,8 +23,6 @@
 #include "tests/renderer/GLCallCounter.cpp"
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -103,7 +99,7 @@ void applyUnchanged(benchmark::State& state, const char* key, Baseline baseline)
     }
 
     engine::test::GLCallCounter::reset();
-    const long long allocationsBefore = g_allocations.load();
+    const long long allocationsBefore = bench::heapAllocations();
     const auto start = Clock::now();
     for (auto _ : state) {
         iteration();
@@ -113,7 +109,7 @@ void applyUnchanged(benchmark::State& state, const char* key, Baseline baseline)
     state.counters["gl_calls_per_iteration"] =
         static_cast<double>(engine::test::GLCallCounter::total()) / iterations;
     state.counters["allocs_per_iteration"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / iterations;
+        static_cast<double>(bench::heapAllocations() - allocationsBefore) / iterations;
     const double baselineSeconds = baseline.secondsFor(state.iterations(), projection, modelView);
     state.counters["ratio_to_baseline"] = baselineSeconds > 0 ? applySeconds / baselineSeconds : 0;
 
@@ -135,47 +131,5 @@ void BM_ApplyUnchangedColorUniformState(benchmark::State& state) {
 BENCHMARK(BM_ApplyUnchangedColorUniformState);
 
 }  // namespace
-
-// Every form of allocation is counted, and each is released the way it was made.
-namespace {
-void* countedAllocation(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = countedAllocation(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -7,15 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/HeapCounter.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Mat4.h"
@@ -29,8 +27,6 @@
 #include "host/GLContext.h"
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 using Clock = std::chrono::steady_clock;
 using engine::Mat4;
@@ -241,9 +237,9 @@ void renderFrames(benchmark::State& state, Scene scene, bool vertexArrayObjects)
         long long allocations = 0;
         const auto start = Clock::now();
         for (auto _ : state) {
-            const long long before = g_allocations.load();
+            const long long before = bench::heapAllocations();
             frame();
-            allocations += g_allocations.load() - before;
+            allocations += bench::heapAllocations() - before;
         }
         const double rendererSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         const auto frames = static_cast<double>(state.iterations());
@@ -290,47 +286,5 @@ BENCHMARK_CAPTURE(renderFrames, TwentyThousand_NoVAO, kTwoBatches, false)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every form of allocation is counted, and each is released the way it was made.
-namespace {
-void* countedAllocation(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = countedAllocation(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

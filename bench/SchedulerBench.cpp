@@ -5,50 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <vector>
 
+#include "bench/support/HeapCounter.h"
 #include "engine/core/Scheduler.h"
-
-namespace {
-
-std::atomic<long> allocationCount{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -91,15 +53,15 @@ void runSideBySide(benchmark::State& state, engine::Scheduler* scheduler, Baseli
 
     double baselineSeconds = 0.0;
     double schedulerSeconds = 0.0;
-    long allocations = 0;
+    long long allocations = 0;
     long ticks = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         baseline();
         const auto middle = Clock::now();
-        const long before = allocationCount.load(std::memory_order_relaxed);
+        const long long before = bench::heapAllocations();
         scheduler->update(kStep);
-        allocations += allocationCount.load(std::memory_order_relaxed) - before;
+        allocations += bench::heapAllocations() - before;
         const auto end = Clock::now();
         baselineSeconds += std::chrono::duration<double>(middle - start).count();
         schedulerSeconds += std::chrono::duration<double>(end - middle).count();

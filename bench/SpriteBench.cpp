@@ -18,17 +18,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchApplication.h"
+#include "bench/support/HeapCounter.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/Mat4.h"
 #include "engine/image/Image.h"
-#include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
@@ -45,7 +44,6 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
 std::atomic<long long> g_uploads{0};
 
 using Clock = std::chrono::steady_clock;
@@ -57,14 +55,7 @@ constexpr float kWidth = 640;
 constexpr float kHeight = 960;
 constexpr float kQuadSize = 4;
 
-class BenchApplication : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
-BenchApplication s_application;
+bench::BenchApplication s_application;
 
 engine::Texture2D* makeTexture() {
     unsigned char pixels[4 * 4 * 4];
@@ -176,11 +167,11 @@ struct Timing {
 
     template <class F>
     void measure(F&& work) {
-        const long long before = g_allocations.load();
+        const long long before = bench::heapAllocations();
         const auto start = Clock::now();
         work();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += g_allocations.load() - before;
+        allocations += bench::heapAllocations() - before;
     }
 };
 
@@ -341,48 +332,6 @@ void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, 
     ++g_uploads;
     next(target, size, data, usage);
 }
-}
-
-// Every form of allocation is counted, and each is released the way it was made.
-namespace {
-void* countedAllocation(std::size_t size) {
-    ++g_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = countedAllocation(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
 }
 
 BENCHMARK_MAIN();

@@ -1,13 +1,11 @@
 #include "engine/renderer/GLStateCache.h"
 
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "host/GLContext.h"
+#include "engine/renderer/GLExtensions.h"
 
 namespace engine {
 namespace GLStateCache {
@@ -31,11 +29,8 @@ struct State {
 
 State s_state;
 
-// The extension's entry point, looked up once (it does not depend on the context).
 void callBindVertexArrayOES(GLuint vaoId) {
-    static auto bindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(
-        host::GLContext::getProcAddress("glBindVertexArrayOES"));
-    if (bindVertexArray != nullptr) {
+    if (const auto bindVertexArray = GLExtensions::get().bindVertexArray) {
         bindVertexArray(vaoId);
     }
 }

@@ -16,43 +16,21 @@
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/GroupCommandManager.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/TrianglesCommand.h"
+#include "engine/renderer/VertexLayout.h"
 #include "engine/scene/Scene.h"
-#include "host/GLContext.h"
 
 namespace engine {
 
 namespace {
 
 constexpr int kMaxQuads = Renderer::VBO_SIZE / 4;
-constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
-
-// The extension entry points, looked up once (they do not depend on the context); each is null
-// when the GL library lacks it.
-struct OESFunctions {
-    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays;
-    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays;
-    PFNGLMAPBUFFEROESPROC mapBuffer;
-    PFNGLUNMAPBUFFEROESPROC unmapBuffer;
-};
-
-const OESFunctions& oes() {
-    static const OESFunctions functions = {
-        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
-            host::GLContext::getProcAddress("glGenVertexArraysOES")),
-        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            host::GLContext::getProcAddress("glDeleteVertexArraysOES")),
-        reinterpret_cast<PFNGLMAPBUFFEROESPROC>(host::GLContext::getProcAddress("glMapBufferOES")),
-        reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(
-            host::GLContext::getProcAddress("glUnmapBufferOES")),
-    };
-    return functions;
-}
 
 }  // namespace
 
@@ -88,8 +66,8 @@ Renderer::~Renderer() {
         glDeleteBuffers(2, _buffersVBO);
         glDeleteBuffers(2, _quadbuffersVBO);
         if (_quadVAO != 0 || _buffersVAO != 0) {
-            oes().deleteVertexArrays(1, &_buffersVAO);
-            oes().deleteVertexArrays(1, &_quadVAO);
+            GLExtensions::get().deleteVertexArrays(1, &_buffersVAO);
+            GLExtensions::get().deleteVertexArrays(1, &_quadVAO);
             GLStateCache::bindVAO(0);
         }
     }
@@ -111,9 +89,9 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupBuffer() {
-    const OESFunctions& functions = oes();
+    const GLExtensions& extensions = GLExtensions::get();
     if (Configuration::getInstance()->supportsShareableVAO() &&
-        functions.genVertexArrays != nullptr && functions.deleteVertexArrays != nullptr) {
+        extensions.genVertexArrays != nullptr && extensions.deleteVertexArrays != nullptr) {
         setupVBOAndVAO();
     } else {
         glGenBuffers(2, _buffersVBO);
@@ -137,7 +115,7 @@ void Renderer::setupVBOAndVAO() {
          sizeof(_quadIndices)},
     };
     for (const Batch& batch : batches) {
-        oes().genVertexArrays(1, batch.vao);
+        GLExtensions::get().genVertexArrays(1, batch.vao);
         GLStateCache::bindVAO(*batch.vao);
         glGenBuffers(2, batch.buffers);
 
@@ -147,7 +125,7 @@ void Renderer::setupVBOAndVAO() {
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-        setVertexAttribPointers();
+        setV3F_C4B_T2FAttribPointers();
 
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffers[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, batch.indexBytes, batch.indices, GL_STATIC_DRAW);
@@ -170,15 +148,6 @@ void Renderer::setupVBO() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
-void Renderer::setVertexAttribPointers() {
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
-                          kVertexStride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 void Renderer::addCommand(RenderCommand* command) {
@@ -450,12 +419,13 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
 void Renderer::uploadVerticesMapped(const void* vertices, GLsizeiptr size) {
     // Orphaned first, so that the write need not wait for the previous draw from the buffer.
     glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
-    void* mapped = oes().mapBuffer != nullptr && oes().unmapBuffer != nullptr
-                       ? oes().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+    const GLExtensions& extensions = GLExtensions::get();
+    void* mapped = extensions.mapBuffer != nullptr && extensions.unmapBuffer != nullptr
+                       ? extensions.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
                        : nullptr;
     if (mapped != nullptr) {
         std::memcpy(mapped, vertices, static_cast<std::size_t>(size));
-        oes().unmapBuffer(GL_ARRAY_BUFFER);
+        extensions.unmapBuffer(GL_ARRAY_BUFFER);
         return;
     }
     static bool s_loggedMapFailure = false;
@@ -489,7 +459,7 @@ void Renderer::drawBatchedQuads() {
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts, GL_DYNAMIC_DRAW);
         GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexAttribPointers();
+        setV3F_C4B_T2FAttribPointers();
     }
     // The quad indices are a fixed pattern, uploaded once.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
@@ -538,7 +508,7 @@ void Renderer::drawBatchedTriangles() {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
         GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexAttribPointers();
+        setV3F_C4B_T2FAttribPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,

@@ -104,8 +104,6 @@ protected:
     void drawBatchedTriangles();
     /// Orphans the bound array buffer and writes the vertices through a mapped pointer.
     void uploadVerticesMapped(const void* vertices, GLsizeiptr size);
-    /// The three vertex attributes of the batch layout, from the bound array buffer.
-    void setVertexAttribPointers();
     void drawElements(int startIndex, int indexCount);
 
     std::deque<int> _commandGroupStack;

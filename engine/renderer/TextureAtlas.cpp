@@ -11,11 +11,12 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
-#include "host/GLContext.h"
+#include "engine/renderer/VertexLayout.h"
 
 namespace engine {
 
@@ -23,39 +24,6 @@ namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kQuadIndexBytes = 6 * sizeof(GLushort);
-constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
-
-// The extension entry points, looked up once (they do not depend on the context); each is null
-// when the GL library lacks it.
-struct OESFunctions {
-    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays;
-    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays;
-    PFNGLMAPBUFFEROESPROC mapBuffer;
-    PFNGLUNMAPBUFFEROESPROC unmapBuffer;
-};
-
-const OESFunctions& oes() {
-    static const OESFunctions functions = {
-        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
-            host::GLContext::getProcAddress("glGenVertexArraysOES")),
-        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            host::GLContext::getProcAddress("glDeleteVertexArraysOES")),
-        reinterpret_cast<PFNGLMAPBUFFEROESPROC>(host::GLContext::getProcAddress("glMapBufferOES")),
-        reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(
-            host::GLContext::getProcAddress("glUnmapBufferOES")),
-    };
-    return functions;
-}
-
-// Position, colour and texture coordinates of the bound vertex buffer.
-void describeVertexAttributes() {
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
-                          kVertexStride, reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
 
 GLsizeiptr bytes(ssize_t count, size_t each) {
     return static_cast<GLsizeiptr>(static_cast<size_t>(count) * each);
@@ -80,7 +48,7 @@ TextureAtlas::~TextureAtlas() {
         glDeleteBuffers(2, _buffersVBO);
     }
     if (_VAOname != 0) {
-        oes().deleteVertexArrays(1, &_VAOname);
+        GLExtensions::get().deleteVertexArrays(1, &_VAOname);
         GLStateCache::bindVAO(0);
     }
     if (_texture != nullptr) {
@@ -116,8 +84,9 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     }
     setupIndices();
 
-    if (Configuration::getInstance()->supportsShareableVAO() && oes().genVertexArrays != nullptr &&
-        oes().deleteVertexArrays != nullptr) {
+    if (Configuration::getInstance()->supportsShareableVAO() &&
+        GLExtensions::get().genVertexArrays != nullptr &&
+        GLExtensions::get().deleteVertexArrays != nullptr) {
         setupVBOandVAO();
     } else {
         setupVBO();
@@ -155,7 +124,7 @@ void TextureAtlas::setupIndices() {
 }
 
 void TextureAtlas::setupVBOandVAO() {
-    oes().genVertexArrays(1, &_VAOname);
+    GLExtensions::get().genVertexArrays(1, &_VAOname);
     GLStateCache::bindVAO(_VAOname);
     glGenBuffers(2, _buffersVBO);
 
@@ -165,7 +134,7 @@ void TextureAtlas::setupVBOandVAO() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    describeVertexAttributes();
+    setV3F_C4B_T2FAttribPointers();
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes(_capacity, kQuadIndexBytes), _indices,
@@ -330,12 +299,13 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
             // Orphaned first, so that the write need not wait for a draw still reading the old
             // vertices.
             glBufferData(GL_ARRAY_BUFFER, bytes(_capacity, kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
-            void* mapped = oes().mapBuffer != nullptr && oes().unmapBuffer != nullptr
-                               ? oes().mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+            const GLExtensions& extensions = GLExtensions::get();
+            void* mapped = extensions.mapBuffer != nullptr && extensions.unmapBuffer != nullptr
+                               ? extensions.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
                                : nullptr;
             if (mapped != nullptr) {
                 std::memcpy(mapped, _quads, used);
-                oes().unmapBuffer(GL_ARRAY_BUFFER);
+                extensions.unmapBuffer(GL_ARRAY_BUFFER);
             } else {
                 glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(used), _quads);
             }
@@ -352,7 +322,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
             _dirty = false;
         }
         GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        describeVertexAttributes();
+        setV3F_C4B_T2FAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,6 @@ namespace {
 bool exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class FileUtilsTest : public ::testing::Test {
@@ -241,7 +234,7 @@ protected:
                   ZIP_OK);
         EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
         EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
-        return readBytes(path);
+        return bundle.readFile(path);
     }
 
     std::string archiveAt(const std::string& name, const std::string& bytes) {
@@ -397,7 +390,7 @@ TEST_F(FileUtilsTest, WrittenPropertyListReadsBackEqual) {
 
     // A boolean read back is an integer, and is written again as one.
     ASSERT_TRUE(files->writeToFile(back, path));
-    EXPECT_NE(readBytes(path).find("<integer>1</integer>"), std::string::npos);
+    EXPECT_NE(bundle.readFile(path).find("<integer>1</integer>"), std::string::npos);
     EXPECT_FALSE(files->writeToFile(map, bundle.scratch() + "/no/such/folder/x.plist"));
 }
 

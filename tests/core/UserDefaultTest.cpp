@@ -5,8 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "host/DefaultsStore.h"
@@ -19,11 +17,6 @@ namespace {
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class UserDefaultTest : public ::testing::Test {
@@ -46,7 +39,7 @@ protected:
     }
 
     bool legacyHolds(const std::string& key) {
-        return readText(legacyPath).find("<" + key) != std::string::npos;
+        return bundle.readFile(legacyPath).find("<" + key) != std::string::npos;
     }
 };
 
@@ -164,7 +157,7 @@ TEST_F(UserDefaultTest, UnreadableLegacyFileLeavesTheStoreAnswering) {
         EXPECT_EQ(defaults->getIntegerForKey("best_score"), 9) << c.contents;
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.logLine), std::string::npos)
             << c.contents;
-        EXPECT_EQ(readText(legacyPath), c.contents);
+        EXPECT_EQ(bundle.readFile(legacyPath), c.contents);
     }
 }
 

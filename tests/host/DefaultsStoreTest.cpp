@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 
@@ -12,11 +10,6 @@
 
 namespace host {
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(DefaultsStore, NumbersAnswerEveryNumericGetterAndOnlyThose) {
     TempBundle bundle;
@@ -73,11 +66,11 @@ TEST(DefaultsStore, UnreadableFileIsMovedAsideAndNeverOverwritten) {
         bundle.writeFile(path, contents);
         DefaultsStore store(path);
         EXPECT_FALSE(store.integerForKey("a"));
-        EXPECT_EQ(readText(path + ".unreadable"), contents);
+        EXPECT_EQ(bundle.readFile(path + ".unreadable"), contents);
         store.setInteger("a", 1);
         EXPECT_TRUE(store.synchronize());
         EXPECT_EQ(DefaultsStore(path).integerForKey("a"), 1);
-        EXPECT_EQ(readText(path + ".unreadable"), contents);
+        EXPECT_EQ(bundle.readFile(path + ".unreadable"), contents);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "tests/renderer/GLCallCounter.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

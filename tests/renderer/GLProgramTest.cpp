@@ -14,7 +14,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "host/Clock.h"
 #include "tests/renderer/GLCallCounter.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "host/GLContext.h"
 #include "tests/renderer/GLCallCounter.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

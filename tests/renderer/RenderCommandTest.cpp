@@ -14,7 +14,7 @@
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace {
 long s_hashCalls = 0;

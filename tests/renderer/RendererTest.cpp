@@ -20,7 +20,7 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TrianglesCommand.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {

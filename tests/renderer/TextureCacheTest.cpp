@@ -47,15 +47,8 @@ protected:
         FileUtils::getInstance()->addSearchPath("Images");
     }
 
-    // An opaque grey RGBA PNG.
     void writePng(const std::string& name, unsigned int width, unsigned int height) {
-        test::PngContents png;
-        png.width = width;
-        png.height = height;
-        png.colorType = 6;
-        png.rows.assign(static_cast<size_t>(width) * height * 4, 255);
-        const test::Bytes bytes = test::encodePng(png);
-        bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
+        test::writeWhitePng(bundle, name, width, height);
     }
 
     // Runs Scheduler ticks, as frames would, until done() holds; false after 20 seconds.

@@ -17,7 +17,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "host/PixelImage.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace test {

@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "host/RunLoop.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
+#include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
 namespace engine {
@@ -47,14 +44,7 @@ Texture2D* quadrantTexture() {
             }
         }
     }
-    Image* image = new Image();
-    EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), size,
-                                       size, 8, true));
-    auto* texture = new Texture2D();
-    EXPECT_TRUE(texture->initWithImage(image));
-    image->release();
-    texture->autorelease();
-    return texture;
+    return test::textureFromPixels(pixels, size, size, true);
 }
 
 class SpriteBatchNodeTest : public test::RendererFixture {
@@ -354,21 +344,11 @@ TEST_F(SpriteBatchNodeTest, RandomEditsKeepTheAtlasInDrawingOrder) {
     EXPECT_GT(batch->getTextureAtlas()->getCapacity(), 29);
 }
 
-// The real frame loop drawing into a view of 64 × 64 pixels.
-class SpriteBatchNodeFrameTest : public test::RendererFixture {
+class SpriteBatchNodeFrameTest : public test::FrameLoopFixture {
 protected:
     void SetUp() override {
-        RendererFixture::SetUp();
-        view = gl.createView(64, 64, 1);
-        ASSERT_NE(view, nullptr);
-        director = Director::getInstance();
-        director->setOpenGLView(GLViewImpl::createWithEAGLView(view));
+        FrameLoopFixture::SetUp();
         texture = quadrantTexture();
-    }
-
-    unsigned int frame() {
-        host::RunLoop::main().runRefreshes(1);
-        return director->getRenderer()->getDrawnBatches();
     }
 
     // A tree of sprites under the root: a turned parent with children behind and in front, a
@@ -422,8 +402,6 @@ protected:
         return GLTestContext::readViewPixels(view);
     }
 
-    CCEAGLView* view = nullptr;
-    Director* director = nullptr;
     Texture2D* texture = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
 #include "tests/support/ImageEncoders.h"
 
 namespace engine {
@@ -50,13 +50,7 @@ protected:
     }
 
     void writePng(const std::string& name, unsigned int width = 64, unsigned int height = 64) {
-        test::PngContents png;
-        png.width = width;
-        png.height = height;
-        png.colorType = 6;
-        png.rows.assign(static_cast<size_t>(width) * height * 4, 255);
-        const test::Bytes bytes = test::encodePng(png);
-        bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
+        test::writeWhitePng(bundle, name, width, height);
     }
 
     Texture2D* textureOf(const std::string& name) {

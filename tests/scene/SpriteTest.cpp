@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -23,8 +20,8 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "host/RunLoop.h"
-#include "tests/renderer/RendererFixture.h"
+#include "tests/support/RendererFixture.h"
+#include "tests/scene/SpriteTestSupport.h"
 
 namespace engine {
 namespace {
@@ -36,14 +33,7 @@ Texture2D* makeTexture(int width, int height, bool premultiplied,
     for (int i = 0; i < width * height; ++i) {
         pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
     }
-    Image* image = new Image();
-    EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width,
-                                       height, 8, premultiplied));
-    auto* texture = new Texture2D();
-    EXPECT_TRUE(texture->initWithImage(image));
-    image->release();
-    texture->autorelease();
-    return texture;
+    return test::textureFromPixels(pixels, width, height, premultiplied);
 }
 
 struct Corners {
@@ -253,26 +243,7 @@ TEST_F(SpriteTest, OddRectanglesGiveOddPicturesButNoFault) {
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 16);
 }
 
-// The real frame loop drawing into a view of 64 × 64 pixels.
-class SpriteFrameLoopTest : public test::RendererFixture {
-protected:
-    void SetUp() override {
-        RendererFixture::SetUp();
-        view = gl.createView(64, 64, 1);
-        ASSERT_NE(view, nullptr);
-        director = Director::getInstance();
-        director->setOpenGLView(GLViewImpl::createWithEAGLView(view));
-    }
-
-    // Draws one frame and answers its draw calls.
-    unsigned int frame() {
-        host::RunLoop::main().runRefreshes(1);
-        return director->getRenderer()->getDrawnBatches();
-    }
-
-    CCEAGLView* view = nullptr;
-    Director* director = nullptr;
-};
+using SpriteFrameLoopTest = test::FrameLoopFixture;
 
 TEST_F(SpriteFrameLoopTest, AnOffScreenSpriteQueuesNothingUntilItMovesBack) {
     Scene* scene = Scene::create();

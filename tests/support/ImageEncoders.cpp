@@ -16,6 +16,8 @@
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include "tests/support/TempBundle.h"
+
 namespace engine {
 namespace test {
 
@@ -64,6 +66,17 @@ Bytes encodePng(const PngContents& contents) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned int width,
+                   unsigned int height) {
+    PngContents png;
+    png.width = width;
+    png.height = height;
+    png.colorType = 6;
+    png.rows.assign(static_cast<size_t>(width) * height * 4, 255);
+    const Bytes bytes = encodePng(png);
+    bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
 Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels) {

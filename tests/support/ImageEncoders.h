@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class TempBundle;
+
 namespace engine {
 namespace test {
 
@@ -23,6 +25,9 @@ struct PngContents {
 };
 
 Bytes encodePng(const PngContents& contents);
+/// Writes an opaque white 8-bit RGBA PNG of the size to a bundle-relative file.
+void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned int width,
+                   unsigned int height);
 /// 8-bit grey (1 component) or RGB (3 components) at high quality.
 Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels);
 /// 8-bit RGBA with unassociated alpha, or RGB when `samples` is 3; one strip unless a number of

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "engine/core/FileUtils.h"
@@ -90,6 +91,11 @@ void TempBundle::writeFile(const std::string& relativeOrAbsolute,
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     EXPECT_TRUE(out.good()) << "cannot write " << file;
+}
+
+std::string TempBundle::readFile(const std::string& relativeOrAbsolute) const {
+    std::ifstream in(absolute(relativeOrAbsolute), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void TempBundle::makeFolder(const std::string& relativeOrAbsolute) const {

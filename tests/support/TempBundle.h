@@ -28,6 +28,8 @@ public:
 
     /// Writes the bytes to a bundle-relative file (or an absolute one), making its folders.
     void writeFile(const std::string& relativeOrAbsolute, const std::string& contents) const;
+    /// The bytes of a bundle-relative file (or an absolute one); empty when it cannot be read.
+    std::string readFile(const std::string& relativeOrAbsolute) const;
     /// Makes a bundle-relative folder (or an absolute one) and the folders above it.
     void makeFolder(const std::string& relativeOrAbsolute) const;
 
