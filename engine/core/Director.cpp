@@ -540,18 +540,6 @@ void Director::dispatchDirectorEvent(EventCustom* event) {
     }
 }
 
-std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) {
-    switch (type) {
-        case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
-            return &_modelViewMatrixStack;
-        case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-            return &_projectionMatrixStack;
-        case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-            return &_textureMatrixStack;
-    }
-    return nullptr;
-}
-
 void Director::initMatrixStacks() {
     for (std::vector<Mat4>* stack :
          {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
@@ -565,29 +553,9 @@ void Director::resetMatrixStacks() {
     initMatrixStacks();
 }
 
-void Director::pushMatrix(MATRIX_STACK_TYPE type) {
-    if (std::vector<Mat4>* stack = stackFor(type)) {
-        stack->push_back(stack->back());
-    }
-}
-
-void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    // A stack always keeps its bottom matrix: readers take the top without checking.
-    std::vector<Mat4>* stack = stackFor(type);
-    if (stack != nullptr && stack->size() > 1) {
-        stack->pop_back();
-    }
-}
-
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
     if (std::vector<Mat4>* stack = stackFor(type)) {
         stack->back() = Mat4::IDENTITY;
-    }
-}
-
-void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
-    if (std::vector<Mat4>* stack = stackFor(type)) {
-        stack->back() = mat;
     }
 }
 

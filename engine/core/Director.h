@@ -184,4 +184,38 @@ protected:
     friend class GLView;
 };
 
+// Inline: a visit pushes, loads and pops once for every node it passes.
+
+inline std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) {
+    switch (type) {
+        case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+            return &_modelViewMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+            return &_projectionMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+            return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+inline void Director::pushMatrix(MATRIX_STACK_TYPE type) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->push_back(stack->back());
+    }
+}
+
+inline void Director::popMatrix(MATRIX_STACK_TYPE type) {
+    // A stack always keeps its bottom matrix: readers take the top without checking.
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack != nullptr && stack->size() > 1) {
+        stack->pop_back();
+    }
+}
+
+inline void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        stack->back() = mat;
+    }
+}
+
 }  // namespace engine

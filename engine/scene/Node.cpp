@@ -89,7 +89,16 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
 int Node::s_globalOrderOfArrival = 1;
 
 Node::Node()
-    : _rotationX(0.0f),
+    : _visible(true),
+      _transformUpdated(true),
+      _contentSizeDirty(true),
+      _usingNormalizedPosition(false),
+      _normalizedPositionDirty(false),
+      _reorderChildDirty(false),
+      _cameraMask(1),
+      _localZOrder(0),
+      _director(Director::getInstance()),
+      _rotationX(0.0f),
       _rotationY(0.0f),
       _rotationZ_X(0.0f),
       _rotationZ_Y(0.0f),
@@ -97,19 +106,13 @@ Node::Node()
       _scaleY(1.0f),
       _scaleZ(1.0f),
       _positionZ(0.0f),
-      _usingNormalizedPosition(false),
-      _normalizedPositionDirty(false),
       _skewX(0.0f),
       _skewY(0.0f),
-      _contentSizeDirty(true),
       _transformDirty(true),
       _inverseDirty(true),
       _useAdditionalTransform(false),
-      _transformUpdated(true),
-      _localZOrder(0),
       _globalZOrder(0.0f),
       _parent(nullptr),
-      _director(Director::getInstance()),
       _tag(INVALID_TAG),
       _hashOfName(0),
       _userData(nullptr),
@@ -120,9 +123,7 @@ Node::Node()
       _actionManager(_director->getActionManager()),
       _eventDispatcher(_director->getEventDispatcher()),
       _running(false),
-      _visible(true),
       _ignoreAnchorPointForPosition(false),
-      _reorderChildDirty(false),
       _isTransitionFinished(false),
       _componentContainer(nullptr),
       _displayedOpacity(255),
@@ -130,8 +131,7 @@ Node::Node()
       _displayedColor(Color3B::WHITE),
       _realColor(Color3B::WHITE),
       _cascadeColorEnabled(false),
-      _cascadeOpacityEnabled(false),
-      _cameraMask(1) {
+      _cascadeOpacityEnabled(false) {
     _scheduler->retain();
     _actionManager->retain();
     _eventDispatcher->retain();

@@ -345,6 +345,19 @@ protected:
     void updateRotationQuat();
     void updateRotation3D();
 
+    // Read by every visit, kept together so that a visit touches few cache lines.
+    bool _visible;
+    bool _transformUpdated;
+    bool _contentSizeDirty;
+    bool _usingNormalizedPosition;
+    bool _normalizedPositionDirty;
+    bool _reorderChildDirty;
+    unsigned short _cameraMask;
+    int _localZOrder;
+    Director* _director;
+    Vector<Node*> _children;
+    Mat4 _modelViewTransform;
+
     float _rotationX;
     float _rotationY;
     float _rotationZ_X;
@@ -356,27 +369,19 @@ protected:
     Vec2 _position;
     float _positionZ;
     Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition;
-    bool _normalizedPositionDirty;
     float _skewX;
     float _skewY;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeDirty;
-    Mat4 _modelViewTransform;
     mutable Mat4 _transform;
     mutable bool _transformDirty;
     mutable Mat4 _inverse;
     mutable bool _inverseDirty;
     Mat4 _additionalTransform;
     bool _useAdditionalTransform;
-    bool _transformUpdated;
-    int _localZOrder;
     float _globalZOrder;
-    Vector<Node*> _children;
     Node* _parent;
-    Director* _director;
     int _tag;
     std::string _name;
     std::size_t _hashOfName;
@@ -388,9 +393,7 @@ protected:
     ActionManager* _actionManager;
     EventDispatcher* _eventDispatcher;
     bool _running;
-    bool _visible;
     bool _ignoreAnchorPointForPosition;
-    bool _reorderChildDirty;
     bool _isTransitionFinished;
     ComponentContainer* _componentContainer;
     GLubyte _displayedOpacity;
@@ -399,7 +402,6 @@ protected:
     Color3B _realColor;
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
-    unsigned short _cameraMask;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
