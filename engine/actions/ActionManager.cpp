@@ -101,19 +101,11 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         return;
     }
 
-    // The action being stepped lives on until its step returns.
-    if (refArrayContains(element->actions, element->currentAction) &&
-        !element->currentActionSalvaged) {
-        element->currentAction->retain();
-        element->currentActionSalvaged = true;
+    if (refArrayContains(element->actions, element->currentAction)) {
+        salvageCurrentAction(element);
     }
     refArrayRemoveAll(element->actions);
-
-    if (_currentTarget == element) {
-        _currentTargetSalvaged = true;
-    } else {
-        deleteHashElement(element);
-    }
+    deleteIfEmpty(element);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -132,10 +124,8 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeActionAtIndex(int index, ActionHashElement* element) {
-    Action* action = actionAt(element, index);
-    if (action == element->currentAction && !element->currentActionSalvaged) {
-        element->currentAction->retain();
-        element->currentActionSalvaged = true;
+    if (actionAt(element, index) == element->currentAction) {
+        salvageCurrentAction(element);
     }
     refArrayRemoveAt(element->actions, index, true);
 
@@ -144,6 +134,14 @@ void ActionManager::removeActionAtIndex(int index, ActionHashElement* element) {
         element->actionIndex--;
     }
     deleteIfEmpty(element);
+}
+
+void ActionManager::salvageCurrentAction(ActionHashElement* element) {
+    // The action being stepped lives on until its step returns.
+    if (!element->currentActionSalvaged) {
+        element->currentAction->retain();
+        element->currentActionSalvaged = true;
+    }
 }
 
 void ActionManager::deleteIfEmpty(ActionHashElement* element) {

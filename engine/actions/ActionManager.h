@@ -43,6 +43,8 @@ private:
     ActionHashElement* findElement(const Node* target) const;
     bool actionAllocWithHashElement(ActionHashElement* element);
     void removeActionAtIndex(int index, ActionHashElement* element);
+    /// Keeps the action being stepped alive, once, until its step returns.
+    void salvageCurrentAction(ActionHashElement* element);
     void deleteIfEmpty(ActionHashElement* element);
     void deleteHashElement(ActionHashElement* element);
 

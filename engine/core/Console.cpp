@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -56,20 +55,6 @@ void postToMainThread(const std::function<void()>& function) {
     if (Scheduler* scheduler = Director::getInstance()->getScheduler()) {
         scheduler->runOnMainThread(function);
     }
-}
-
-// Window sizes are reported in whole units; values beyond an int are held at its ends.
-int truncated(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= static_cast<float>(INT_MIN)) {
-        return INT_MIN;
-    }
-    if (value >= static_cast<float>(INT_MAX)) {
-        return INT_MAX;
-    }
-    return static_cast<int>(value);
 }
 
 constexpr char kTouchDirectives[] =
@@ -514,11 +499,13 @@ void Console::commandResolution(int fd, const std::string& args) {
                       "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design "
                       "resolution)\nResolution Policy: %d\nVisible Rect:\n\torigin: %d x "
                       "%d\n\tsize: %d x %d\n",
-                      truncated(points.width), truncated(points.height), truncated(pixels.width),
-                      truncated(pixels.height), truncated(design.width), truncated(design.height),
-                      static_cast<int>(view->getResolutionPolicy()), truncated(visible.origin.x),
-                      truncated(visible.origin.y), truncated(visible.size.width),
-                      truncated(visible.size.height));
+                      saturatingTruncate(points.width), saturatingTruncate(points.height),
+                      saturatingTruncate(pixels.width), saturatingTruncate(pixels.height),
+                      saturatingTruncate(design.width), saturatingTruncate(design.height),
+                      static_cast<int>(view->getResolutionPolicy()),
+                      saturatingTruncate(visible.origin.x), saturatingTruncate(visible.origin.y),
+                      saturatingTruncate(visible.size.width),
+                      saturatingTruncate(visible.size.height));
         return;
     }
 

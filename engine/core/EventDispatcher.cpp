@@ -395,48 +395,34 @@ void EventDispatcher::removeAllListeners() {
 // ---- pausing ----
 
 void EventDispatcher::pauseListenersForNode(Node* node, bool recursive) {
-    if (node == nullptr) {
-        return;
-    }
-    auto found = _nodeListenersMap.find(node);
-    if (found != _nodeListenersMap.end()) {
-        for (EventListener* listener : *found->second) {
-            listener->setPaused(true);
-        }
-    }
-    for (EventListener* listener : _toAddedListeners) {
-        if (listener->getAssociatedNode() == node) {
-            listener->setPaused(true);
-        }
-    }
-    if (recursive) {
-        const Vector<Node*>& children = node->getChildren();
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            pauseListenersForNode(children.at(i), true);
-        }
-    }
+    setPausedForNode(node, true, recursive);
 }
 
 void EventDispatcher::resumeListenersForNode(Node* node, bool recursive) {
+    setPausedForNode(node, false, recursive);
+    // Marks the whole subtree, so the recursion above needs no marking of its own.
+    setDirtyForNode(node);
+}
+
+void EventDispatcher::setPausedForNode(Node* node, bool paused, bool recursive) {
     if (node == nullptr) {
         return;
     }
     auto found = _nodeListenersMap.find(node);
     if (found != _nodeListenersMap.end()) {
         for (EventListener* listener : *found->second) {
-            listener->setPaused(false);
+            listener->setPaused(paused);
         }
     }
     for (EventListener* listener : _toAddedListeners) {
         if (listener->getAssociatedNode() == node) {
-            listener->setPaused(false);
+            listener->setPaused(paused);
         }
     }
-    setDirtyForNode(node);
     if (recursive) {
         const Vector<Node*>& children = node->getChildren();
         for (std::size_t i = 0; i < children.size(); ++i) {
-            resumeListenersForNode(children.at(i), true);
+            setPausedForNode(children.at(i), paused, true);
         }
     }
 }
@@ -704,9 +690,6 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             bool swallowed = false;
             dispatchToListeners(oneByOne, [&](EventListener* base) {
                 auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
-                if (!listener->isRegistered()) {
-                    return false;
-                }
                 event->setCurrentTarget(listener->getAssociatedNode());
 
                 bool claimed = false;
@@ -747,7 +730,6 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 }
 
                 if (event->isStopped()) {
-                    applyPendingChanges();
                     return true;
                 }
                 if (claimed && listener->isRegistered() && listener->isSwallowTouches()) {
@@ -760,7 +742,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 return false;
             });
             if (event->isStopped()) {
-                return;
+                break;
             }
             if (!swallowed) {
                 ++cursor;
@@ -768,12 +750,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         }
     }
 
-    if (allAtOnce != nullptr && !remaining.empty()) {
+    if (allAtOnce != nullptr && !remaining.empty() && !event->isStopped()) {
         dispatchToListeners(allAtOnce, [&](EventListener* base) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
-            if (!listener->isRegistered()) {
-                return false;
-            }
             event->setCurrentTarget(listener->getAssociatedNode());
             const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
             switch (event->getEventCode()) {
@@ -793,15 +772,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             if (callback != nullptr && *callback) {
                 (*callback)(remaining, event);
             }
-            if (event->isStopped()) {
-                applyPendingChanges();
-                return true;
-            }
-            return false;
+            return event->isStopped();
         });
-        if (event->isStopped()) {
-            return;
-        }
     }
 
     applyPendingChanges();

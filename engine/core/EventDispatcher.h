@@ -80,6 +80,8 @@ private:
     void insertListener(EventListener* listener);
     void associateNodeAndListener(Node* node, EventListener* listener);
     void dissociateNodeAndListener(Node* node, EventListener* listener);
+    /// Sets the paused flag of the node's listeners, also those waiting to be added.
+    void setPausedForNode(Node* node, bool paused, bool recursive);
 
     void setDirty(const EventListener::ListenerID& listenerId, unsigned int flag);
     void markDirtyNodesIds();

@@ -2,6 +2,9 @@
 
 #include <locale.h>
 #include <stdlib.h>
+
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -59,6 +62,27 @@ double parseFloat8(const char* text) {
         return std::strtod(buffer, nullptr);
     }
     return strtod_l(buffer, nullptr, locale);
+}
+
+int saturatingTruncate(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 2147483648.0) {
+        return INT_MAX;
+    }
+    if (v <= -2147483649.0) {
+        return INT_MIN;
+    }
+    return static_cast<int>(v);
+}
+
+int clampToInt(int64_t value) {
+    return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+}
+
+int parseClampedInt(const char* text) {
+    return clampToInt(strtoll(text, nullptr, 10));
 }
 
 }  // namespace engine

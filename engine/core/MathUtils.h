@@ -12,4 +12,15 @@ uint32_t nextPowerOfTwo(uint32_t x);
 /// gives 0.
 double parseFloat8(const char* text);
 
+/// Truncates toward zero; NaN gives 0 and values beyond the int range saturate, because these
+/// numbers come from files and a plain cast would be undefined for them.
+int saturatingTruncate(double v);
+
+/// The int nearest to value: values beyond the int range are held at its ends.
+int clampToInt(int64_t value);
+
+/// Reads a leading decimal integer as atoi does, clamped to the int range instead of
+/// overflowing.
+int parseClampedInt(const char* text);
+
 }  // namespace engine

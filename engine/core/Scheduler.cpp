@@ -328,28 +328,23 @@ void Scheduler::unscheduleAll() {
 }
 
 void Scheduler::pauseTarget(void* target) {
-    TimerHashEntry* timers = nullptr;
-    HASH_FIND_PTR(_hashForTimers, &target, timers);
-    if (timers != nullptr) {
-        timers->paused = true;
-    }
-    UpdateHashEntry* update = nullptr;
-    HASH_FIND_PTR(_hashForUpdates, &target, update);
-    if (update != nullptr) {
-        update->entry->paused = true;
-    }
+    setTargetPaused(target, true);
 }
 
 void Scheduler::resumeTarget(void* target) {
+    setTargetPaused(target, false);
+}
+
+void Scheduler::setTargetPaused(void* target, bool paused) {
     TimerHashEntry* timers = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, timers);
     if (timers != nullptr) {
-        timers->paused = false;
+        timers->paused = paused;
     }
     UpdateHashEntry* update = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, update);
     if (update != nullptr) {
-        update->entry->paused = false;
+        update->entry->paused = paused;
     }
 }
 

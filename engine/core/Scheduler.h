@@ -68,6 +68,8 @@ private:
     void cancelTimer(Timer* timer, Ref* target);
     void removeTimerAt(TimerHashEntry* entry, int index);
     void removeTimerEntry(TimerHashEntry* entry);
+    /// Pauses or resumes both the timers and the per-frame update of the target.
+    void setTargetPaused(void* target, bool paused);
     void appendIn(UpdateListEntry** list, const std::function<void(float)>& callback, void* target,
                   bool paused);
     void priorityIn(UpdateListEntry** list, const std::function<void(float)>& callback,

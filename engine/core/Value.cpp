@@ -1,7 +1,6 @@
 #include "engine/core/Value.h"
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,33 +11,6 @@
 namespace engine {
 
 namespace {
-
-// Truncates toward zero; NaN gives 0 and values beyond the int range saturate, because these
-// numbers come from files and a plain cast would be undefined for them.
-int saturatingTruncate(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 2147483648.0) {
-        return INT_MAX;
-    }
-    if (v <= -2147483649.0) {
-        return INT_MIN;
-    }
-    return static_cast<int>(v);
-}
-
-// Reads a leading decimal integer as atoi does, clamped to the int range instead of overflowing.
-int parseInt(const std::string& text) {
-    long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v > INT_MAX) {
-        return INT_MAX;
-    }
-    if (v < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(v);
-}
 
 // Narrows with overflow to infinity spelled out, so that a huge number from a file has a defined
 // result.
@@ -311,7 +283,7 @@ int Value::asInt() const {
         case Type::BOOLEAN:
             return _field.boolVal ? 1 : 0;
         case Type::STRING:
-            return parseInt(*_field.strVal);
+            return parseClampedInt(_field.strVal->c_str());
         default:
             return 0;
     }

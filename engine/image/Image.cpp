@@ -379,29 +379,23 @@ bool Image::fail(const char* format, const char* reason) const {
 
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
-    if (!files) {
-        logMessage("Image: no file utilities to read \"%s\"", path.c_str());
-        return false;
-    }
-    _filePath = files->resolveFullPath(path);
-    const ByteBuffer data = files->getDataFromFile(_filePath);
-    if (data.isNull()) {
-        logMessage("Image: cannot read \"%s\"", path.c_str());
-        return false;
-    }
-    return initWithImageData(data.getBytes(), data.getSize());
+    return readImageFile(files != nullptr ? files->resolveFullPath(path) : std::string(), path);
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullPath) {
+    return readImageFile(fullPath, fullPath);
+}
+
+bool Image::readImageFile(const std::string& fullPath, const std::string& name) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) {
-        logMessage("Image: no file utilities to read \"%s\"", fullPath.c_str());
+        logMessage("Image: no file utilities to read \"%s\"", name.c_str());
         return false;
     }
     _filePath = fullPath;
     const ByteBuffer data = files->getDataFromFile(_filePath);
     if (data.isNull()) {
-        logMessage("Image: cannot read \"%s\"", fullPath.c_str());
+        logMessage("Image: cannot read \"%s\"", name.c_str());
         return false;
     }
     return initWithImageData(data.getBytes(), data.getSize());

@@ -109,6 +109,8 @@ protected:
     static bool s_PVRHaveAlphaPremultiplied;
 
 private:
+    /// Reads the file at fullPath and decodes it; log lines call it by name.
+    bool readImageFile(const std::string& fullPath, const std::string& name);
     /// Logs why the bytes of this image could not be decoded and answers false.
     bool fail(const char* format, const char* reason) const;
 };

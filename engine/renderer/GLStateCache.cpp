@@ -29,17 +29,6 @@ struct State {
 
 State s_state;
 
-void callBindVertexArrayOES(GLuint vaoId) {
-    if (const auto bindVertexArray = GLExtensions::get().bindVertexArray) {
-        bindVertexArray(vaoId);
-    }
-}
-
-bool supportsVAO() {
-    Configuration* configuration = Configuration::getInstance();
-    return configuration != nullptr && configuration->supportsShareableVAO();
-}
-
 bool checkTextureUnit(GLuint textureUnit) {
     if (textureUnit >= MAX_TEXTURE_UNITS) {
         logMessage("GLStateCache: texture unit %u ignored, units are 0 to %u", textureUnit,
@@ -51,6 +40,16 @@ bool checkTextureUnit(GLuint textureUnit) {
 
 }  // namespace
 
+bool supportsVAO() {
+    Configuration* configuration = Configuration::getInstance();
+    if (configuration == nullptr || !configuration->supportsShareableVAO()) {
+        return false;
+    }
+    const GLExtensions& extensions = GLExtensions::get();
+    return extensions.genVertexArrays != nullptr && extensions.deleteVertexArrays != nullptr &&
+           extensions.bindVertexArray != nullptr;
+}
+
 void invalidateStateCache() {
     Director::getInstance()->resetMatrixStacks();
 
@@ -59,7 +58,7 @@ void invalidateStateCache() {
     // Bring GL to what is now recorded, so that calls skipped later as "unchanged" are right:
     // no vertex array object, and every managed attribute array off.
     if (supportsVAO()) {
-        callBindVertexArrayOES(0);
+        GLExtensions::get().bindVertexArray(0);
     }
     GLint maxAttribs = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttribs);
@@ -137,7 +136,7 @@ void deleteTexture(GLuint textureId) {
 void bindVAO(GLuint vaoId) {
     if (supportsVAO() && s_state.boundVAO != vaoId) {
         s_state.boundVAO = vaoId;
-        callBindVertexArrayOES(vaoId);
+        GLExtensions::get().bindVertexArray(vaoId);
     }
 }
 

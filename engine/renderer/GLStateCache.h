@@ -50,6 +50,9 @@ void bindTextureN(GLuint textureUnit, GLuint textureId, GLenum textureType);
 /// Deletes a texture, forgetting it on every unit it is bound to.
 void deleteTexture(GLuint textureId);
 
+/// Whether vertex array objects can be used: the context has the extension and the GL library
+/// has its entry points.
+bool supportsVAO();
 /// Binds a vertex array object when the context supports them and it is not bound already.
 void bindVAO(GLuint vaoId);
 /// Binds vertex array object 0, then enables exactly the attribute arrays whose bits are set.

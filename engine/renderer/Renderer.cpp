@@ -1,16 +1,10 @@
 #include "engine/renderer/Renderer.h"
 
-#include "engine/renderer/Camera.h"
-#include "engine/scene/Scene.h"
-
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/BatchCommand.h"
@@ -31,6 +25,16 @@ namespace engine {
 namespace {
 
 constexpr int kMaxQuads = Renderer::VBO_SIZE / 4;
+
+// Copies count vertices to destination and moves their positions to world space.
+void copyToWorld(V3F_C4B_T2F* destination, const void* source, int count, const Mat4& modelView) {
+    std::memcpy(static_cast<void*>(destination), source,
+                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Vec3& position = destination[i].vertices;
+        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
+    }
+}
 
 }  // namespace
 
@@ -74,24 +78,13 @@ Renderer::~Renderer() {
 }
 
 void Renderer::initGLView() {
-    for (int i = 0; i < kMaxQuads; ++i) {
-        const GLushort vertex = static_cast<GLushort>(i * 4);
-        GLushort* quad = _quadIndices + i * 6;
-        quad[0] = vertex;
-        quad[1] = vertex + 1;
-        quad[2] = vertex + 2;
-        quad[3] = vertex + 3;
-        quad[4] = vertex + 2;
-        quad[5] = vertex + 1;
-    }
+    fillQuadIndices(_quadIndices, kMaxQuads);
     setupBuffer();
     _glViewAssigned = true;
 }
 
 void Renderer::setupBuffer() {
-    const GLExtensions& extensions = GLExtensions::get();
-    if (Configuration::getInstance()->supportsShareableVAO() &&
-        extensions.genVertexArrays != nullptr && extensions.deleteVertexArrays != nullptr) {
+    if (GLStateCache::supportsVAO()) {
         setupVBOAndVAO();
     } else {
         glGenBuffers(2, _buffersVBO);
@@ -382,29 +375,16 @@ void Renderer::flush() {
 }
 
 void Renderer::fillQuads(const QuadCommand* command, int firstQuad, int quadCount) {
-    const Mat4& modelView = command->getModelView();
-    const int vertexCount = quadCount * 4;
-    V3F_C4B_T2F* destination = _quadVerts + _numberQuads * 4;
     // A quad is four vertices in a row.
-    std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad,
-                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) {
-        Vec3& position = destination[i].vertices;
-        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
-    }
+    copyToWorld(_quadVerts + _numberQuads * 4, command->getQuads() + firstQuad, quadCount * 4,
+                command->getModelView());
     _numberQuads += quadCount;
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
-    const Mat4& modelView = command->getModelView();
     const int vertexCount = command->getVertexCount();
-    V3F_C4B_T2F* destination = _verts + _filledVertex;
-    std::memcpy(static_cast<void*>(destination), command->getVertices(),
-                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) {
-        Vec3& position = destination[i].vertices;
-        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
-    }
+    copyToWorld(_verts + _filledVertex, command->getVertices(), vertexCount,
+                command->getModelView());
 
     const unsigned short* indices = command->getIndices();
     const int indexCount = command->getIndexCount();
@@ -416,24 +396,29 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command) {
     _filledIndex += indexCount;
 }
 
-void Renderer::uploadVerticesMapped(const void* vertices, GLsizeiptr size) {
-    // Orphaned first, so that the write need not wait for the previous draw from the buffer.
-    glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
-    const GLExtensions& extensions = GLExtensions::get();
-    void* mapped = extensions.mapBuffer != nullptr && extensions.unmapBuffer != nullptr
-                       ? extensions.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                       : nullptr;
-    if (mapped != nullptr) {
-        std::memcpy(mapped, vertices, static_cast<std::size_t>(size));
-        extensions.unmapBuffer(GL_ARRAY_BUFFER);
-        return;
+void Renderer::bindBatchBuffers(GLuint vao, const GLuint* buffers, const void* vertices,
+                                GLsizeiptr vertexBytes) {
+    if (vao != 0) {
+        GLStateCache::bindVAO(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        uploadVerticesMapped(vertexBytes, vertices, vertexBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_DYNAMIC_DRAW);
+        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setV3F_C4B_T2FAttribPointers();
     }
-    static bool s_loggedMapFailure = false;
-    if (!s_loggedMapFailure) {
-        s_loggedMapFailure = true;
-        logMessage("Renderer: vertex buffer cannot be mapped, uploading with glBufferData");
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
+
+void Renderer::unbindBatchBuffers(GLuint vao) {
+    if (vao != 0) {
+        GLStateCache::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    glBufferData(GL_ARRAY_BUFFER, size, vertices, GL_DYNAMIC_DRAW);
 }
 
 void Renderer::drawElements(int startIndex, int indexCount) {
@@ -450,19 +435,8 @@ void Renderer::drawBatchedQuads() {
     }
     const GLsizeiptr vertexBytes =
         static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * 4 * static_cast<GLsizeiptr>(_numberQuads);
-    if (_quadVAO != 0) {
-        GLStateCache::bindVAO(_quadVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        uploadVerticesMapped(_quadVerts, vertexBytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _quadVerts, GL_DYNAMIC_DRAW);
-        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setV3F_C4B_T2FAttribPointers();
-    }
     // The quad indices are a fixed pattern, uploaded once.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    bindBatchBuffers(_quadVAO, _quadbuffersVBO, _quadVerts, vertexBytes);
 
     int startIndex = 0;
     int indexToDraw = 0;
@@ -483,12 +457,7 @@ void Renderer::drawBatchedQuads() {
         drawElements(startIndex, indexToDraw);
     }
 
-    if (_quadVAO != 0) {
-        GLStateCache::bindVAO(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindBatchBuffers(_quadVAO);
     _batchQuadCommands.clear();
     _numberQuads = 0;
 }
@@ -499,18 +468,7 @@ void Renderer::drawBatchedTriangles() {
     }
     const GLsizeiptr vertexBytes =
         static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * static_cast<GLsizeiptr>(_filledVertex);
-    if (_buffersVAO != 0) {
-        GLStateCache::bindVAO(_buffersVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        uploadVerticesMapped(_verts, vertexBytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, vertexBytes, _verts, GL_DYNAMIC_DRAW);
-        GLStateCache::enableVertexAttribs(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setV3F_C4B_T2FAttribPointers();
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    bindBatchBuffers(_buffersVAO, _buffersVBO, _verts, vertexBytes);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(sizeof(GLushort)) * static_cast<GLsizeiptr>(_filledIndex),
                  _indices, GL_STATIC_DRAW);
@@ -534,12 +492,7 @@ void Renderer::drawBatchedTriangles() {
         drawElements(startIndex, indexToDraw);
     }
 
-    if (_buffersVAO != 0) {
-        GLStateCache::bindVAO(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindBatchBuffers(_buffersVAO);
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;

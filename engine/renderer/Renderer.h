@@ -102,8 +102,12 @@ protected:
     void fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
     void drawBatchedTriangles();
-    /// Orphans the bound array buffer and writes the vertices through a mapped pointer.
-    void uploadVerticesMapped(const void* vertices, GLsizeiptr size);
+    /// Uploads vertexBytes of vertices to the batch's vertex buffer (buffers[0]) and binds its
+    /// index buffer (buffers[1]), inside the batch's vertex array object when vao is not 0.
+    void bindBatchBuffers(GLuint vao, const GLuint* buffers, const void* vertices,
+                          GLsizeiptr vertexBytes);
+    /// Leaves what bindBatchBuffers bound.
+    void unbindBatchBuffers(GLuint vao);
     void drawElements(int startIndex, int indexCount);
 
     std::deque<int> _commandGroupStack;

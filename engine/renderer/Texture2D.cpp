@@ -394,7 +394,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         initWithData(outData, outLen, pixelFormat, imageWidth, imageHeight,
                      Size(static_cast<float>(imageWidth), static_cast<float>(imageHeight)));
     if (converted != bitmap.getBytes()) {
-        free(converted);
+        std::free(converted);
     }
     _hasPremultipliedAlpha = hasPremultipliedAlpha;
     return uploaded;
@@ -568,21 +568,18 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
 }
 
 void Texture2D::setAliasTexParameters() {
-    if (!_antialiasEnabled) {
-        return;
-    }
-    _antialiasEnabled = false;
-    if (_name != 0) {
-        GLStateCache::bindTexture2D(_name);
-        setFilters(_hasMipmaps);
-    }
+    setAntialias(false);
 }
 
 void Texture2D::setAntiAliasTexParameters() {
-    if (_antialiasEnabled) {
+    setAntialias(true);
+}
+
+void Texture2D::setAntialias(bool enabled) {
+    if (_antialiasEnabled == enabled) {
         return;
     }
-    _antialiasEnabled = true;
+    _antialiasEnabled = enabled;
     if (_name != 0) {
         GLStateCache::bindTexture2D(_name);
         setFilters(_hasMipmaps);

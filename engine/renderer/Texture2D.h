@@ -14,10 +14,9 @@ namespace engine {
 class GLProgram;
 class Image;
 struct MipmapInfo;
-
-/// One GL texture object and the facts the renderer and the nodes need about it.
 struct FontDefinition;
 
+/// One GL texture object and the facts the renderer and the nodes need about it.
 class Texture2D : public Ref {
 public:
     /// The layout of pixel data, in memory and on the GPU.
@@ -132,6 +131,8 @@ public:
 
 private:
     static PixelFormatInfoMap initPixelFormatInfoTable();
+    /// Records the filtering choice and, when it changed, sets it on the texture.
+    void setAntialias(bool enabled);
     /// Sets the filters of the bound texture from the antialias flag.
     void setFilters(bool mipmaps) const;
 

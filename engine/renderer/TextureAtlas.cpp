@@ -1,13 +1,10 @@
 #include "engine/renderer/TextureAtlas.h"
 
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
@@ -84,9 +81,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     }
     setupIndices();
 
-    if (Configuration::getInstance()->supportsShareableVAO() &&
-        GLExtensions::get().genVertexArrays != nullptr &&
-        GLExtensions::get().deleteVertexArrays != nullptr) {
+    if (GLStateCache::supportsVAO()) {
         setupVBOandVAO();
     } else {
         setupVBO();
@@ -111,16 +106,7 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
 }
 
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
-        const auto v = static_cast<GLushort>(i * 4);
-        GLushort* quad = _indices + i * 6;
-        quad[0] = v;
-        quad[1] = static_cast<GLushort>(v + 1);
-        quad[2] = static_cast<GLushort>(v + 2);
-        quad[3] = static_cast<GLushort>(v + 3);
-        quad[4] = static_cast<GLushort>(v + 2);
-        quad[5] = static_cast<GLushort>(v + 1);
-    }
+    fillQuadIndices(_indices, static_cast<int>(_capacity));
 }
 
 void TextureAtlas::setupVBOandVAO() {
@@ -240,10 +226,7 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
 
     if (newCapacity == 0) {
         // An empty atlas holds no arrays at all.
-        std::free(_quads);
-        std::free(_indices);
-        _quads = nullptr;
-        _indices = nullptr;
+        freeArrays();
     } else {
         const auto count = static_cast<size_t>(newCapacity);
         auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, count * kQuadBytes));
@@ -294,21 +277,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         reinterpret_cast<const GLvoid*>(static_cast<size_t>(start) * kQuadIndexBytes);
     if (_VAOname != 0) {
         if (_dirty) {
-            const auto used = static_cast<size_t>(_totalQuads) * kQuadBytes;
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            // Orphaned first, so that the write need not wait for a draw still reading the old
-            // vertices.
-            glBufferData(GL_ARRAY_BUFFER, bytes(_capacity, kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
-            const GLExtensions& extensions = GLExtensions::get();
-            void* mapped = extensions.mapBuffer != nullptr && extensions.unmapBuffer != nullptr
-                               ? extensions.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                               : nullptr;
-            if (mapped != nullptr) {
-                std::memcpy(mapped, _quads, used);
-                extensions.unmapBuffer(GL_ARRAY_BUFFER);
-            } else {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(used), _quads);
-            }
+            uploadVerticesMapped(bytes(_capacity, kQuadBytes), _quads,
+                                 bytes(_totalQuads, kQuadBytes));
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _dirty = false;
         }

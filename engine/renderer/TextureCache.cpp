@@ -21,6 +21,13 @@ std::string resolve(const std::string& path) {
     return files != nullptr ? files->resolveFullPath(path) : std::string();
 }
 
+// The entry under the key, else under the key's full path; end() when there is none.
+template <class Map>
+auto findByKeyOrPath(Map& textures, const std::string& key) -> decltype(textures.begin()) {
+    auto found = textures.find(key);
+    return found != textures.end() ? found : textures.find(resolve(key));
+}
+
 ScheduleSelector pollerSelector(void (TextureCache::*poller)(float)) {
     return static_cast<ScheduleSelector>(poller);
 }
@@ -233,15 +240,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         // Loaded meanwhile (or decoded twice): the cached texture is handed on.
         texture = found->second;
     } else if (image != nullptr) {
-        texture = new (std::nothrow) Texture2D();
-        if (texture != nullptr && texture->initWithImage(image)) {
-            insertTexture(fullPath, texture);
-            texture->retain();
-            texture->autorelease();
-        } else if (texture != nullptr) {
-            texture->release();
-            texture = nullptr;
-        }
+        texture = addImageWithKey(image, fullPath);
     }
 
     if (result->asyncStruct->callback) {
@@ -283,18 +282,12 @@ void TextureCache::unbindAllImageAsync() {
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
-    auto found = _textures.find(key);
-    if (found == _textures.end()) {
-        found = _textures.find(resolve(key));
-    }
+    const auto found = findByKeyOrPath(_textures, key);
     return found != _textures.end() ? found->second : nullptr;
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
-    auto found = _textures.find(key);
-    if (found == _textures.end()) {
-        found = _textures.find(resolve(key));
-    }
+    const auto found = findByKeyOrPath(_textures, key);
     if (found == _textures.end()) {
         return;
     }

@@ -995,12 +995,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
     }
 
-    const uint32_t flags = applyParentFlags(parentTransform, parentFlags);
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, visibleByCamera);
 
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
 
     if (!_children.empty()) {
         sortAllChildren();
@@ -1036,7 +1035,8 @@ bool Node::isVisitableByVisitingCamera() const {
     return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
 }
 
-uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags,
+                                bool visibleByCamera) {
     if (_usingNormalizedPosition &&
         ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) != 0 || _normalizedPositionDirty)) {
         // Without a parent there is no size to take the fraction of: the position stays and
@@ -1050,7 +1050,7 @@ uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlag
         }
     }
 
-    if (!isVisitableByVisitingCamera()) {
+    if (!visibleByCamera) {
         return parentFlags;
     }
 

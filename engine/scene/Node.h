@@ -331,9 +331,11 @@ protected:
     /// Pushes the displayed colour and opacity into the node's vertices; nothing here.
     virtual void updateColor();
 
-    /// Brings the model-view transform up to date from the parent's; answers the flags for the
-    /// children.
-    uint32_t applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    /// Brings the model-view transform up to date from the parent's (only when the visiting
+    /// camera draws the node, as isVisitableByVisitingCamera answered); answers the flags for
+    /// the children.
+    uint32_t applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags,
+                              bool visibleByCamera);
     Mat4 composeModelView(const Mat4& parentTransform) const;
 
     /// The common end of every addChild.

@@ -588,10 +588,6 @@ void Sprite::setRotationSkewY(float rotationY) {
     markDirtyAfterTransformChange();
 }
 
-void Sprite::setIgnoreAnchorPointForPosition(bool ignore) {
-    Node::setIgnoreAnchorPointForPosition(ignore);
-}
-
 void Sprite::setLocalZOrder(int localZOrder) {
     const bool changed = localZOrder != _localZOrder;
     Node::setLocalZOrder(localZOrder);
@@ -744,10 +740,7 @@ void Sprite::updateTransform() {
             _quad.tr.vertices =
                 Vec3(m[0] * x2 + m[4] * y2 + m[12], m[1] * x2 + m[5] * y2 + m[13], z);
         }
-        if (_textureAtlas != nullptr && _atlasIndex >= 0 &&
-            _atlasIndex < _textureAtlas->getTotalQuads()) {
-            _textureAtlas->updateQuad(&_quad, _atlasIndex);
-        }
+        writeQuadToAtlas();
         _recursiveDirty = false;
         setDirty(false);
     }
@@ -771,13 +764,17 @@ void Sprite::updateColor() {
 
     if (_batchNode != nullptr) {
         if (_atlasIndex != -1) {
-            if (_textureAtlas != nullptr && _atlasIndex >= 0 &&
-                _atlasIndex < _textureAtlas->getTotalQuads()) {
-                _textureAtlas->updateQuad(&_quad, _atlasIndex);
-            }
+            writeQuadToAtlas();
         } else {
             setDirty(true);
         }
+    }
+}
+
+void Sprite::writeQuadToAtlas() {
+    if (_textureAtlas != nullptr && _atlasIndex >= 0 &&
+        _atlasIndex < _textureAtlas->getTotalQuads()) {
+        _textureAtlas->updateQuad(&_quad, _atlasIndex);
     }
 }
 

@@ -58,7 +58,6 @@ public:
     void setRotation(float rotation) override;
     void setRotationSkewX(float rotationX) override;
     void setRotationSkewY(float rotationY) override;
-    void setIgnoreAnchorPointForPosition(bool ignore) override;
     /// Also tells a batch node parent, which otherwise takes the stored z-order for no change.
     void setLocalZOrder(int localZOrder) override;
 
@@ -156,6 +155,8 @@ protected:
     void markDirtyAfterTransformChange();
     /// The corners of the self-drawn quad from the offset position and the rectangle size.
     void setSelfDrawnVertices();
+    /// Writes the quad into the batch node's atlas at the sprite's index, when that is in it.
+    void writeQuadToAtlas();
     /// Refuses, with a log line, a child that a batched sprite cannot take.
     bool acceptsChild(Node* child) const;
 

@@ -379,7 +379,7 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
         return;
     }
     sortAllChildren();
-    const uint32_t flags = applyParentFlags(parentTransform, parentFlags);
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, true);
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);

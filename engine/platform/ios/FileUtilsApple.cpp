@@ -1,12 +1,11 @@
 #include "engine/platform/ios/FileUtilsApple.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <new>
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtils.h"
 #include "host/FileManager.h"
 #include "host/Folders.h"
 #include "host/PropertyList.h"
@@ -14,11 +13,6 @@
 namespace engine {
 
 namespace {
-
-int clampedToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
 
 /// Converts one property-list object; data and dates have no value and answer nothing.
 std::optional<Value> toValue(const host::PlistValue& object) {
@@ -31,7 +25,7 @@ std::optional<Value> toValue(const host::PlistValue& object) {
         case host::PlistValue::Type::Real:
             return Value(object.real);
         case host::PlistValue::Type::Integer:
-            return Value(clampedToInt(object.integer));
+            return Value(clampToInt(object.integer));
         case host::PlistValue::Type::Dictionary: {
             ValueMap map;
             for (const auto& [key, element] : object.dictionary) {

@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "engine/core/Base64.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/MathUtils.h"
 #include "host/DefaultsStore.h"
 #include "host/Folders.h"
 #include "host/PlatformLog.h"
@@ -23,21 +23,11 @@ std::string UserDefault::legacyXmlPath;
 namespace {
 
 // Legacy numbers are decimal text; out-of-range text is clamped instead of overflowing.
-
-int parseInteger(const char* text) {
-    const long value = strtol(text, nullptr, 10);
-    return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
-}
-
 float narrowedToFloat(double value) {
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
         return std::copysign(FLT_MAX, static_cast<float>(value > 0 ? 1 : -1));
     }
     return static_cast<float>(value);
-}
-
-int clampedToInt(std::int64_t value) {
-    return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
 }
 
 }  // namespace
@@ -151,14 +141,14 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     }
     int value = 0;
     if (moveLegacyValue(key, [&](const char* text) {
-            value = parseInteger(text);
+            value = parseClampedInt(text);
             setIntegerForKey(key, value);
             return true;
         })) {
         return value;
     }
     const auto stored = host::DefaultsStore::standard().integerForKey(key);
-    return stored ? clampedToInt(*stored) : defaultValue;
+    return stored ? clampToInt(*stored) : defaultValue;
 }
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue) {
