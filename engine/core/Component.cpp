@@ -10,12 +10,7 @@ Component::~Component() = default;
 
 Component* Component::create() {
     Component* component = new (std::nothrow) Component();
-    if (component != nullptr && component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return autoreleasedOrNull(component, component != nullptr && component->init());
 }
 
 bool Component::init() {

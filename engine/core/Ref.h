@@ -28,4 +28,16 @@ public:
     void* _scriptObject;
 };
 
+/// Finishes a factory: an object that was made and initialised goes into the current pool and
+/// comes back; one that failed to initialise is deleted and null comes back.
+template <class T>
+T* autoreleasedOrNull(T* object, bool initialised) {
+    if (object != nullptr && initialised) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
 }  // namespace engine

@@ -37,12 +37,7 @@ Layer::~Layer() {
 
 Layer* Layer::create() {
     Layer* layer = new (std::nothrow) Layer();
-    if (layer != nullptr && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrNull(layer, layer != nullptr && layer->init());
 }
 
 bool Layer::init() {

@@ -18,22 +18,12 @@ LayerColor::~LayerColor() = default;
 
 LayerColor* LayerColor::create() {
     LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer != nullptr && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrNull(layer, layer != nullptr && layer->init());
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
     LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer != nullptr && layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleasedOrNull(layer, layer != nullptr && layer->initWithColor(color));
 }
 
 bool LayerColor::init() {

@@ -159,12 +159,7 @@ Node::~Node() {
 
 Node* Node::create() {
     Node* node = new (std::nothrow) Node();
-    if (node != nullptr && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleasedOrNull(node, node != nullptr && node->init());
 }
 
 bool Node::init() {

@@ -50,12 +50,7 @@ Scene::~Scene() {
 
 Scene* Scene::create() {
     Scene* scene = new (std::nothrow) Scene();
-    if (scene != nullptr && scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return autoreleasedOrNull(scene, scene != nullptr && scene->init());
 }
 
 bool Scene::init() {

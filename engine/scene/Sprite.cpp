@@ -26,16 +26,6 @@ namespace {
 
 const char* const kWhiteTextureKey = "/cc_2x2_white_image";
 
-// The sprite autoreleased when its init succeeded; else it is deleted and null answered.
-Sprite* autoreleasedOrNull(Sprite* sprite, bool initialised) {
-    if (sprite != nullptr && initialised) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 Texture2D* loadImage(const std::string& filename) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     return cache != nullptr ? cache->addImage(filename) : nullptr;

@@ -17,20 +17,6 @@
 
 namespace engine {
 
-namespace {
-
-// The batch node autoreleased when its init succeeded; else it is deleted and null answered.
-SpriteBatchNode* autoreleasedOrNull(SpriteBatchNode* node, bool initialised) {
-    if (node != nullptr && initialised) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
-
-}  // namespace
-
 SpriteBatchNode::SpriteBatchNode()
     : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
