@@ -13,9 +13,9 @@
 #include "bench/support/NullGLView.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerCustom.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "host/Clock.h"
@@ -60,7 +60,7 @@ void BM_DispatchAgainstPlainVector(benchmark::State& state) {
     host::Clock::setVirtual(true);
     engine::Director* director = engine::Director::getInstance();
     auto* view = new bench::NullGLView();
-    director->setOpenGLView(view);
+    director->setGLView(view);
     view->release();
 
     engine::Scene* scene = engine::Scene::create();

@@ -40,7 +40,7 @@ void runFrames(benchmark::State& state) {
 void BM_EmptyFrameEngineOnly(benchmark::State& state) {
     host::Clock::setVirtual(true);
     auto* view = new bench::NullGLView();
-    engine::Director::getInstance()->setOpenGLView(view);
+    engine::Director::getInstance()->setGLView(view);
     view->release();
     runFrames(state);
 }
@@ -55,7 +55,7 @@ void BM_EmptyFrameWithPresent(benchmark::State& state) {
         CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
                                   engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
     window->layoutIfNeeded();
-    engine::Director::getInstance()->setOpenGLView(
+    engine::Director::getInstance()->setGLView(
         engine::GLViewImpl::createWithEAGLView(eaglView));
     runFrames(state);
 }

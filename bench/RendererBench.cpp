@@ -16,7 +16,7 @@
 #include "bench/support/HeapCounter.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"

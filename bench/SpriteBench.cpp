@@ -26,7 +26,7 @@
 #include "bench/support/HeapCounter.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
-#include "engine/core/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/image/Image.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
@@ -187,7 +187,7 @@ void BM_Sprites(benchmark::State& state) {
     window->layoutIfNeeded();
     engine::Director* director = engine::Director::getInstance();
     engine::GLView* view = engine::GLViewImpl::createWithEAGLView(eaglView);
-    director->setOpenGLView(view);
+    director->setGLView(view);
     engine::Renderer* renderer = director->getRenderer();
 
     engine::Texture2D* texture = makeTexture();

@@ -24,7 +24,7 @@ bool AppController::applicationDidFinishLaunching(host::Window& window) {
     window.makeKeyAndVisible();
 
     engine::GLViewImpl* glview = engine::GLViewImpl::createWithEAGLView(view);
-    engine::Director::getInstance()->setOpenGLView(glview);
+    engine::Director::getInstance()->setGLView(glview);
 
     app->run();
     return true;

@@ -1,6 +1,6 @@
 #include "engine/core/BraceNotation.h"
 
-#include "engine/core/MathUtils.h"
+#include "engine/math/MathUtils.h"
 
 namespace engine {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Rect.h"
-#include "engine/core/Size.h"
-#include "engine/core/Vec2.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
 
 namespace engine {
 

@@ -21,7 +21,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/MathUtils.h"
+#include "engine/math/MathUtils.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/TextureCache.h"

@@ -10,16 +10,16 @@
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
 #include "engine/core/DisplayLinkDirector.h"
-#include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/ScriptEngineManager.h"
 #include "engine/core/UserDefault.h"
 #include "engine/core/Value.h"
-#include "engine/core/Vec3.h"
-#include "engine/core/Vec4.h"
+#include "engine/math/Vec3.h"
+#include "engine/math/Vec4.h"
 #include "engine/image/Image.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -211,7 +211,7 @@ void Director::destroyTextureCache() {
     }
 }
 
-void Director::setOpenGLView(GLView* openGLView) {
+void Director::setGLView(GLView* openGLView) {
     if (_openGLView == openGLView) {
         return;
     }

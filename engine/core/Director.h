@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/core/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Size.h"
-#include "engine/core/Vec2.h"
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
 #include "engine/core/Vector.h"
 #include "host/Clock.h"
 
@@ -57,7 +57,7 @@ public:
     virtual void mainLoop() = 0;
 
     GLView* getOpenGLView() const { return _openGLView; }
-    void setOpenGLView(GLView* openGLView);
+    void setGLView(GLView* openGLView);
 
     void drawFrame();
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/core/MathUtils.h"
+#include "engine/math/MathUtils.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/Quaternion.h"
+#include "engine/math/Quaternion.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

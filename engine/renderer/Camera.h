@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Mat4.h"
-#include "engine/core/Vec3.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Vec3.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

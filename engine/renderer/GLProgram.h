@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
 
 namespace engine {

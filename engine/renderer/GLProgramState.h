@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/core/Mat4.h"
+#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Vec4.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/UniformValue.h"
 #include "engine/renderer/VertexAttribValue.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Mat4.h"
-#include "engine/core/Types.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Types.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 #include <deque>
 #include <vector>
 
-#include "engine/core/Mat4.h"
-#include "engine/core/Size.h"
-#include "engine/core/Types.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Size.h"
+#include "engine/math/Types.h"
 #include "engine/renderer/RenderQueue.h"
 
 namespace engine {

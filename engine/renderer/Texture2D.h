@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/core/Size.h"
+#include "engine/math/Size.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/core/Types.h"
+#include "engine/math/Types.h"
 
 namespace engine {
 

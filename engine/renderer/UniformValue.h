@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/core/Vec4.h"
+#include "engine/math/Vec4.h"
 
 namespace engine {
 

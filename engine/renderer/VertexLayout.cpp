@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
-#include "engine/core/Types.h"
+#include "engine/math/Types.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 

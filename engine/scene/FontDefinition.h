@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Size.h"
-#include "engine/core/Types.h"
+#include "engine/math/Size.h"
+#include "engine/math/Types.h"
 
 namespace engine {
 

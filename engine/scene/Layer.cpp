@@ -3,11 +3,11 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerAcceleration.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/EventListenerTouchAllAtOnce.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerAcceleration.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouchAllAtOnce.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/core/StringUtils.h"
 #include "engine/platform/ios/Device.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EventKeyboard.h"
+#include "engine/events/EventKeyboard.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

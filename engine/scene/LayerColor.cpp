@@ -4,7 +4,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/StringUtils.h"
-#include "engine/core/Vec4.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"

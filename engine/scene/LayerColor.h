@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/core/BlendProtocol.h"
-#include "engine/core/Types.h"
-#include "engine/core/Vec2.h"
-#include "engine/core/Vec3.h"
+#include "engine/math/Types.h"
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/scene/Layer.h"
 

@@ -9,7 +9,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/core/ComponentContainer.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"

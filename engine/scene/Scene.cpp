@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerCustom.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/core/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Mat4.h"
-#include "engine/core/Rect.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Rect.h"
 #include "engine/core/TextureProtocol.h"
-#include "engine/core/Types.h"
-#include "engine/core/Vec2.h"
+#include "engine/math/Types.h"
+#include "engine/math/Vec2.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/scene/Node.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/TextureProtocol.h"
-#include "engine/core/Types.h"
+#include "engine/math/Types.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/scene/Node.h"
 

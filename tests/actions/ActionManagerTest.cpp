@@ -385,7 +385,7 @@ protected:
         ActionManagerTest::SetUp();
         director = Director::getInstance();
         view = new test::RecordingGLView(&viewLog);
-        director->setOpenGLView(view);
+        director->setGLView(view);
         view->release();
     }
 

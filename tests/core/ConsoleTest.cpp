@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         director = static_cast<DisplayLinkDirector*>(Director::getInstance());
         auto* view = new RecordingGLView(&viewLog);
-        director->setOpenGLView(view);
+        director->setGLView(view);
         view->release();
         console = director->getConsole();
         ASSERT_NE(console, nullptr);

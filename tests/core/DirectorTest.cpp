@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         director = Director::getInstance();
         view = new RecordingGLView(&log);
-        director->setOpenGLView(view);
+        director->setGLView(view);
         view->release();
         director->getScheduler()->schedulePerFrame(
             [this](float dt) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerAcceleration.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerAcceleration.h"
 #include "engine/platform/ios/CCAccelerometerDispatcher.h"
 #include "host/Application.h"
 #include "host/FontEngine.h"

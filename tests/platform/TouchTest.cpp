@@ -10,10 +10,10 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListenerTouchOneByOne.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/core/Scheduler.h"
-#include "engine/core/Touch.h"
+#include "engine/events/Touch.h"
 #include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         director = Director::getInstance();
         view = new TouchLoggingGLView(&viewLog, &calls, 640, 1136);
-        director->setOpenGLView(view);
+        director->setGLView(view);
         view->release();
         view->setDesignResolutionSize(640, 960, ResolutionPolicy::SHOW_ALL);
 
@@ -392,7 +392,7 @@ public:
         }
         auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
         window.makeKeyAndVisible();
-        Director::getInstance()->setOpenGLView(GLViewImpl::createWithEAGLView(view));
+        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
         Application::getInstance()->run();
         return true;
     }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/Director.h"
-#include "engine/core/Mat4.h"
-#include "engine/core/Vec4.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/Director.h"
-#include "engine/core/Mat4.h"
-#include "engine/core/Quaternion.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Quaternion.h"
 #include "engine/core/Ref.h"
 #include "engine/renderer/GLProgram.h"
 #include "host/Clock.h"

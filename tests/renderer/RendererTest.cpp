@@ -10,8 +10,8 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/Size.h"
-#include "engine/core/Vec2.h"
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
@@ -526,7 +526,7 @@ TEST_F(RendererVisibilityTest, BoxIsVisibleWhenItsBoundsOverlapTheWindow) {
     ASSERT_TRUE(gl.isValid());
     Director* director = Director::getInstance();
     auto* view = new test::RecordingGLView(&log, 640, 960);
-    director->setOpenGLView(view);
+    director->setGLView(view);
     view->release();
     Renderer* renderer = director->getRenderer();
     ASSERT_NE(renderer, nullptr);

@@ -10,8 +10,8 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/Mat4.h"
-#include "engine/core/Types.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Types.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"

@@ -244,7 +244,7 @@ TEST_F(LayerColorPixelTest, OverlappingLayersBlendAndATurnedLayerShowsItsEdge) {
     CCEAGLView* view = gl.createView(64, 64, 1);
     ASSERT_NE(view, nullptr);
     Director* director = Director::getInstance();
-    director->setOpenGLView(GLViewImpl::createWithEAGLView(view));
+    director->setGLView(GLViewImpl::createWithEAGLView(view));
 
     Scene* scene = Scene::create();
     scene->addChild(LayerColor::create(Color4B(255, 0, 0, 128)));

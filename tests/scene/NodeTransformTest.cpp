@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/AffineTransform.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "tests/scene/SceneTestSupport.h"

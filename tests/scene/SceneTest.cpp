@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Vec4.h"
+#include "engine/math/Vec4.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Layer.h"

@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         director = Director::getInstance();
         auto* view = new RecordingGLView(&viewLog);
-        director->setOpenGLView(view);
+        director->setGLView(view);
         view->release();
     }
 

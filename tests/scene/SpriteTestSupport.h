@@ -37,7 +37,7 @@ protected:
         view = gl.createView(64, 64, 1);
         ASSERT_NE(view, nullptr);
         director = Director::getInstance();
-        director->setOpenGLView(GLViewImpl::createWithEAGLView(view));
+        director->setGLView(GLViewImpl::createWithEAGLView(view));
     }
 
     /// Draws one frame and answers its draw calls.

@@ -1,8 +1,8 @@
 #include "engine/platform/ios/CCAccelerometerDispatcher.h"
 
 #include "engine/core/Director.h"
-#include "engine/core/EventAcceleration.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/events/EventAcceleration.h"
+#include "engine/events/EventDispatcher.h"
 #include "host/Application.h"
 #include "host/Fatal.h"
 #include "host/RunLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Acceleration.h"
+#include "engine/events/Acceleration.h"
 #include "host/MotionManager.h"
 
 /// Brings the device's accelerometer readings to the engine: each one, turned to follow the

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Size.h"
+#include "engine/math/Size.h"
 #include "host/Geometry.h"
 #include "host/NotificationCenter.h"
 #include "host/TextInput.h"

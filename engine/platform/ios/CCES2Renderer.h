@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Size.h"
+#include "engine/math/Size.h"
 #include "engine/platform/ios/CCESRenderer.h"
 
 /// The OpenGL ES 2.0 renderer of the GL view: owns the context and the framebuffers the engine

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/Size.h"
+#include "engine/math/Size.h"
 
 namespace host {
 class GLContext;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/ByteBuffer.h"
-#include "engine/core/Size.h"
+#include "engine/math/Size.h"
 #include "engine/scene/FontDefinition.h"
 #include "host/TextFont.h"
 

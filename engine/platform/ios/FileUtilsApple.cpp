@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
-#include "engine/core/MathUtils.h"
+#include "engine/math/MathUtils.h"
 #include "host/FileManager.h"
 #include "host/Folders.h"
 #include "host/PropertyList.h"

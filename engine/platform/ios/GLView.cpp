@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/core/Log.h"
-#include "engine/core/Touch.h"
+#include "engine/events/Touch.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/EventTouch.h"
-#include "engine/core/Rect.h"
+#include "engine/events/EventTouch.h"
+#include "engine/math/Rect.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Size.h"
-#include "engine/core/Vec2.h"
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
 
 namespace engine {
 

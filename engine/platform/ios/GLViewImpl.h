@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Rect.h"
+#include "engine/math/Rect.h"
 #include "engine/platform/ios/GLView.h"
 
 class CCEAGLView;

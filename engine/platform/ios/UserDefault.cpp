@@ -10,7 +10,7 @@
 
 #include "engine/core/Base64.h"
 #include "engine/core/FileUtils.h"
-#include "engine/core/MathUtils.h"
+#include "engine/math/MathUtils.h"
 #include "host/DefaultsStore.h"
 #include "host/Folders.h"
 #include "host/PlatformLog.h"

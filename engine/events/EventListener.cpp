@@ -1,0 +1,30 @@
+#include "engine/events/EventListener.h"
+
+namespace engine {
+
+EventListener::EventListener()
+    : _type(Type::CUSTOM),
+      _isRegistered(false),
+      _fixedPriority(0),
+      _node(nullptr),
+      _paused(true),
+      _isEnabled(true) {}
+
+EventListener::~EventListener() = default;
+
+bool EventListener::init(Type type, const ListenerID& listenerID,
+                         const std::function<void(Event*)>& callback) {
+    _onEvent = callback;
+    _type = type;
+    _listenerID = listenerID;
+    _isRegistered = false;
+    _paused = true;
+    _isEnabled = true;
+    return true;
+}
+
+bool EventListener::checkAvailable() const {
+    return _onEvent != nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#include "engine/events/EventListenerAcceleration.h"
+
+#include <new>
+
+#include "engine/events/EventAcceleration.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationCallback& callback) {
+    auto* listener = new (std::nothrow) EventListenerAcceleration();
+    if (listener == nullptr) {
+        return nullptr;
+    }
+    if (!listener->init(callback)) {
+        listener->release();
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+EventListenerAcceleration::EventListenerAcceleration() = default;
+
+EventListenerAcceleration::~EventListenerAcceleration() = default;
+
+bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
+    auto onEvent = [this](Event* event) {
+        // A custom event may carry this listener's id as its name; only samples are read.
+        if (event == nullptr || event->getType() != Event::Type::ACCELERATION) {
+            logMessage(
+                "EventListenerAcceleration: ignored an event that is not an acceleration event");
+            return;
+        }
+        if (onAccelerationEvent) {
+            onAccelerationEvent(static_cast<EventAcceleration*>(event)->getAcceleration(), event);
+        }
+    };
+    if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, onEvent)) {
+        return false;
+    }
+    onAccelerationEvent = callback;
+    return true;
+}
+
+bool EventListenerAcceleration::checkAvailable() const {
+    return onAccelerationEvent != nullptr;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::clone() const {
+    return create(onAccelerationEvent);
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#include "engine/events/EventListenerCustom.h"
+
+#include <new>
+
+#include "engine/events/EventCustom.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
+                                                 const CustomCallback& callback) {
+    auto* listener = new (std::nothrow) EventListenerCustom();
+    if (listener == nullptr) {
+        return nullptr;
+    }
+    if (!listener->init(eventName, callback)) {
+        listener->release();
+        return nullptr;
+    }
+    listener->autorelease();
+    return listener;
+}
+
+EventListenerCustom::EventListenerCustom() = default;
+
+EventListenerCustom::~EventListenerCustom() = default;
+
+bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallback& callback) {
+    onCustomEvent = callback;
+    auto onEvent = [this](Event* event) {
+        // Other event types map to ids of their own; a name equal to one of them must not make
+        // such an event read as a custom one.
+        if (event == nullptr || event->getType() != Event::Type::CUSTOM) {
+            logMessage("EventListenerCustom: ignored an event that is not a custom event");
+            return;
+        }
+        if (onCustomEvent) {
+            onCustomEvent(static_cast<EventCustom*>(event));
+        }
+    };
+    return EventListener::init(Type::CUSTOM, listenerID, onEvent);
+}
+
+bool EventListenerCustom::checkAvailable() const {
+    return EventListener::checkAvailable() && onCustomEvent != nullptr;
+}
+
+EventListenerCustom* EventListenerCustom::clone() const {
+    return create(_listenerID, onCustomEvent);
+}
+
+}  // namespace engine

@@ -1,0 +1,418 @@
+#include "engine/events/EventDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/events/EventAcceleration.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventKeyboard.h"
+#include "engine/events/EventListenerAcceleration.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouchAllAtOnce.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/events/EventTouch.h"
+#include "engine/events/Touch.h"
+
+namespace engine {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A custom listener that counts the live ones, so a test sees who was freed.
+class CountedListener : public EventListenerCustom {
+public:
+    static CountedListener* create(const std::string& name, const CustomCallback& callback) {
+        auto* listener = new CountedListener();
+        listener->init(name, callback);
+        listener->autorelease();
+        return listener;
+    }
+    ~CountedListener() override { --live; }
+
+    static int live;
+
+private:
+    CountedListener() { ++live; }
+};
+
+int CountedListener::live = 0;
+
+// A dispatcher switched on, with no Director behind it; the autorelease pool is drained so that
+// only the dispatcher holds what it was given.
+class EventDispatcherTest : public ::testing::Test {
+protected:
+    EventDispatcherTest() : dispatcher(new EventDispatcher()) {
+        dispatcher->setDispatchEnabled(true);
+        CountedListener::live = 0;
+    }
+    ~EventDispatcherTest() override {
+        for (Touch* touch : touches) {
+            touch->release();
+        }
+        if (dispatcher != nullptr) {
+            dispatcher->release();
+        }
+        drain();
+        EXPECT_EQ(CountedListener::live, 0);
+    }
+
+    static void drain() { ReleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+
+    // A fixed-priority listener of the name that logs its tag, then runs the extra step.
+    CountedListener* addLogging(const std::string& name, int priority, const std::string& tag,
+                                std::function<void(EventCustom*)> extra = nullptr) {
+        CountedListener* listener =
+            CountedListener::create(name, [this, tag, extra](EventCustom* event) {
+                log.push_back(tag);
+                if (extra) {
+                    extra(event);
+                }
+            });
+        dispatcher->addListenerWithPriority(listener, priority);
+        return listener;
+    }
+
+    void post(const std::string& name) {
+        EventCustom event(name);
+        dispatcher->dispatchEvent(&event);
+    }
+
+    // Touches with the slot ids 0, 1, ...
+    std::vector<Touch*> makeTouches(int count) {
+        std::vector<Touch*> made;
+        for (int i = 0; i < count; ++i) {
+            auto* touch = new Touch();
+            touch->setTouchInfo(i, 10.0f * i, 20.0f * i);
+            touches.push_back(touch);
+            made.push_back(touch);
+        }
+        return made;
+    }
+
+    void touch(EventTouch::EventCode code, const std::vector<Touch*>& which) {
+        EventTouch event;
+        event.setEventCode(code);
+        event.setTouches(which);
+        dispatcher->dispatchEvent(&event);
+    }
+
+    EventDispatcher* dispatcher;
+    std::vector<Touch*> touches;
+    Log log;
+};
+
+std::string ids(const std::vector<Touch*>& touches) {
+    std::string text;
+    for (Touch* touch : touches) {
+        text += std::to_string(touch->getID());
+    }
+    return text;
+}
+
+TEST_F(EventDispatcherTest, FixedPrioritiesRunAscendingAndAStoppedEventEndsTheWalk) {
+    addLogging("e", 2, "2");
+    addLogging("e", -1, "-1");
+    addLogging("e", 1, "1a");
+    addLogging("e", 1, "1b");  // equal priorities keep their order of arrival
+    addLogging("e", -5, "-5");
+    post("e");
+    EXPECT_EQ(log, (Log{"-5", "-1", "1a", "1b", "2"}));
+
+    log.clear();
+    addLogging("e", 1, "stopper", [](EventCustom* event) { event->stopPropagation(); });
+    post("e");
+    EXPECT_EQ(log, (Log{"-5", "-1", "1a", "1b", "stopper"}));
+}
+
+TEST_F(EventDispatcherTest, EachEventReachesTheListenersOfItsOwnIdOnly) {
+    Log got;
+    EventListenerKeyboard* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](EventKeyboard::KeyCode code, Event*) {
+        got.push_back("key " + std::to_string(code));
+    };
+    dispatcher->addListenerWithPriority(keys, 1);
+    dispatcher->addListenerWithPriority(
+        EventListenerAcceleration::create(
+            [&](Acceleration* acc, Event*) { got.push_back("acc " + std::to_string(acc->x)); }),
+        1);
+    addLogging("named", 1, "custom");
+
+    EventKeyboard key(7, true);
+    dispatcher->dispatchEvent(&key);
+    Acceleration sample;
+    sample.x = 0.5;
+    EventAcceleration acc(sample);
+    dispatcher->dispatchEvent(&acc);
+    post("named");
+    post("other");
+    EXPECT_EQ(got, (Log{"key 7", "acc 0.500000"}));
+    EXPECT_EQ(log, (Log{"custom"}));
+}
+
+TEST_F(EventDispatcherTest, NothingIsDispatchedWhileSwitchedOff) {
+    addLogging("e", 1, "called");
+    dispatcher->setDispatchEnabled(false);
+    post("e");
+    EXPECT_TRUE(log.empty());
+    dispatcher->setDispatchEnabled(true);
+    post("e");
+    EXPECT_EQ(log, (Log{"called"}));
+}
+
+TEST_F(EventDispatcherTest, ListenersThatCannotBeCalledOrBreakTheTablesAreRefused) {
+    // Without onTouchBegan nothing could be claimed.
+    EventListenerTouchOneByOne* noBegan = EventListenerTouchOneByOne::create();
+    dispatcher->addListenerWithPriority(noBegan, 1);
+    EXPECT_FALSE(noBegan->isRegistered());
+
+    // An all-at-once listener needs only one of its callbacks.
+    EventListenerTouchAllAtOnce* endedOnly = EventListenerTouchAllAtOnce::create();
+    endedOnly->onTouchesEnded = [](const std::vector<Touch*>&, Event*) {};
+    dispatcher->addListenerWithPriority(endedOnly, 1);
+    EXPECT_TRUE(endedOnly->isRegistered());
+
+    EXPECT_EQ(dispatcher->addCustomListener("e", nullptr), nullptr);
+
+    // Priority 0 belongs to listeners of nodes, and a node listener needs its node.
+    CountedListener* zero = CountedListener::create("e", [](EventCustom*) {});
+    dispatcher->addListenerWithPriority(zero, 0);
+    dispatcher->addListenerForNode(zero, nullptr);
+    EXPECT_FALSE(zero->isRegistered());
+
+    // A second add of the same listener would leave a copy behind its removal.
+    CountedListener* twice = addLogging("e", 1, "twice");
+    dispatcher->addListenerWithPriority(twice, 2);
+    post("e");
+    EXPECT_EQ(log, (Log{"twice"}));
+    dispatcher->removeListener(twice);
+    log.clear();
+    post("e");
+    EXPECT_TRUE(log.empty());
+
+    // The touch walk reads everything under the touch ids as touch listeners.
+    for (const char* touchId :
+         {EventListenerTouchOneByOne::LISTENER_ID, EventListenerTouchAllAtOnce::LISTENER_ID}) {
+        EXPECT_EQ(dispatcher->addCustomListener(touchId, [](EventCustom*) {}), nullptr) << touchId;
+    }
+    touch(EventTouch::EventCode::BEGAN, makeTouches(1));
+    // Custom events named like them reach touch listeners, which have no callback for them.
+    post(EventListenerTouchAllAtOnce::LISTENER_ID);
+    dispatcher->addListenerWithPriority(nullptr, 1);
+    dispatcher->removeListener(nullptr);
+    dispatcher->dispatchEvent(nullptr);
+}
+
+TEST_F(EventDispatcherTest, SwallowedTouchesAreKeptFromAllAtOnceListeners) {
+    struct Case {
+        const char* name;
+        bool swallow;
+        bool claimSecond;
+        const char* allAtOnceGets;  // "" = not called
+    };
+    const Case cases[] = {
+        {"swallowing claims touch 0", true, false, "1"},
+        {"swallowing claims both", true, true, ""},
+        {"claims without swallowing", false, true, "01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* oneByOne = EventListenerTouchOneByOne::create();
+        oneByOne->setSwallowTouches(c.swallow);
+        oneByOne->onTouchBegan = [&c](Touch* touch, Event*) {
+            return touch->getID() == 0 || c.claimSecond;
+        };
+        auto* allAtOnce = EventListenerTouchAllAtOnce::create();
+        std::string got;
+        bool called = false;
+        allAtOnce->onTouchesBegan = [&](const std::vector<Touch*>& remaining, Event*) {
+            called = true;
+            got = ids(remaining);
+        };
+        dispatcher->addListenerWithPriority(allAtOnce, 1);
+        dispatcher->addListenerWithPriority(oneByOne, 2);
+
+        touch(EventTouch::EventCode::BEGAN, makeTouches(2));
+        EXPECT_EQ(called, std::string(c.allAtOnceGets) != "");
+        EXPECT_EQ(got, c.allAtOnceGets);
+
+        dispatcher->removeListener(oneByOne);
+        dispatcher->removeListener(allAtOnce);
+    }
+}
+
+TEST_F(EventDispatcherTest, OnlyClaimedTouchesReachMovedEndedAndCancelled) {
+    Log got;
+    auto* listener = EventListenerTouchOneByOne::create();
+    // Touch 0 is claimed, touch 1 refused.
+    listener->onTouchBegan = [&](Touch* touch, Event*) {
+        got.push_back("began " + std::to_string(touch->getID()));
+        return touch->getID() == 0;
+    };
+    listener->onTouchMoved = [&](Touch* touch, Event*) {
+        got.push_back("moved " + std::to_string(touch->getID()));
+    };
+    listener->onTouchEnded = [&](Touch* touch, Event*) {
+        got.push_back("ended " + std::to_string(touch->getID()));
+    };
+    listener->onTouchCancelled = [&](Touch* touch, Event*) {
+        got.push_back("cancelled " + std::to_string(touch->getID()));
+    };
+    dispatcher->addListenerWithPriority(listener, 1);
+
+    const std::vector<Touch*> both = makeTouches(2);
+    touch(EventTouch::EventCode::BEGAN, both);
+    touch(EventTouch::EventCode::MOVED, both);
+    touch(EventTouch::EventCode::ENDED, both);
+    // Ended gave the claim up: a later cancel of the same touch reaches nobody.
+    touch(EventTouch::EventCode::CANCELLED, both);
+    EXPECT_EQ(got, (Log{"began 0", "began 1", "moved 0", "ended 0"}));
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
+}
+
+TEST_F(EventDispatcherTest, ATouchEventWithoutTouchListenersDoesNothing) {
+    addLogging("e", 1, "other");
+    touch(EventTouch::EventCode::BEGAN, makeTouches(3));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EventDispatcherTest, ListenersRemovedInACallbackAreSkippedThenFreedAtTheEnd) {
+    CountedListener* later = nullptr;
+    CountedListener* self = nullptr;
+    self = addLogging("e", 1, "self", [&](EventCustom*) {
+        dispatcher->removeListener(self);
+        dispatcher->removeListener(later);
+    });
+    later = addLogging("e", 2, "later");
+    drain();
+    ASSERT_EQ(CountedListener::live, 2);
+
+    post("e");
+    EXPECT_EQ(log, (Log{"self"}));
+    EXPECT_EQ(CountedListener::live, 0);
+    post("e");
+    EXPECT_EQ(log, (Log{"self"}));
+}
+
+TEST_F(EventDispatcherTest, ListenersAddedInACallbackWaitForTheNextDispatch) {
+    bool added = false;
+    addLogging("e", 1, "adder", [&](EventCustom*) {
+        if (!added) {
+            added = true;
+            addLogging("e", -1, "early");
+            addLogging("e", 2, "late");
+        }
+    });
+    post("e");
+    EXPECT_EQ(log, (Log{"adder"}));
+    log.clear();
+    post("e");
+    EXPECT_EQ(log, (Log{"early", "adder", "late"}));
+}
+
+TEST_F(EventDispatcherTest, ANestedDispatchRunsAndChangesWaitForTheOutermostEnd) {
+    CountedListener* victim = nullptr;
+    addLogging("outer", 1, "outer", [&](EventCustom*) {
+        post("inner");
+        // The inner dispatch removed the victim; it is skipped here already.
+        post("inner");
+    });
+    addLogging("inner", 1, "inner", [&](EventCustom*) {
+        dispatcher->removeListener(victim);
+        victim = nullptr;
+        addLogging("outer", 3, "added");
+    });
+    victim = addLogging("outer", 2, "victim");
+    drain();
+
+    post("outer");
+    EXPECT_EQ(log, (Log{"outer", "inner", "inner"}));
+    EXPECT_EQ(CountedListener::live, 2 + 2);  // outer, inner and the two added
+
+    log.clear();
+    post("outer");
+    EXPECT_EQ(log[0], "outer");
+    EXPECT_EQ(log.back(), "added");
+}
+
+TEST_F(EventDispatcherTest, AListenerOfAnotherIdRemovedDuringADispatchIsFreedAtItsEnd) {
+    // A label dying in a touch callback: its listener's id is one nobody posts.
+    CountedListener* purge = addLogging("__cc_PURGE_FONTATLAS", 1, "purge");
+    auto* oneByOne = EventListenerTouchOneByOne::create();
+    oneByOne->onTouchBegan = [&](Touch*, Event*) {
+        dispatcher->removeListener(purge);
+        return false;
+    };
+    dispatcher->addListenerWithPriority(oneByOne, 1);
+    drain();
+    ASSERT_EQ(CountedListener::live, 1);
+
+    touch(EventTouch::EventCode::BEGAN, makeTouches(1));
+    EXPECT_EQ(CountedListener::live, 0);
+
+    // The same with removal of every listener of the id.
+    addLogging("__cc_PURGE_FONTATLAS", 1, "purge");
+    oneByOne->onTouchBegan = [&](Touch*, Event*) {
+        dispatcher->removeListenersForId("__cc_PURGE_FONTATLAS");
+        return false;
+    };
+    drain();
+    touch(EventTouch::EventCode::BEGAN, makeTouches(1));
+    EXPECT_EQ(CountedListener::live, 0);
+}
+
+TEST_F(EventDispatcherTest, AListenerRemovedDuringADispatchCanBeAddedAgainOnlyAfterIt) {
+    CountedListener* listener = nullptr;
+    listener = addLogging("e", 1, "listener", [&](EventCustom*) {
+        dispatcher->removeListener(listener);
+        dispatcher->addListenerWithPriority(listener, 1);
+        EXPECT_FALSE(listener->isRegistered());
+    });
+    listener->retain();
+    post("e");
+    post("e");
+    EXPECT_EQ(log, (Log{"listener"}));
+    dispatcher->addListenerWithPriority(listener, 1);
+    post("e");
+    EXPECT_EQ(log, (Log{"listener", "listener"}));
+    listener->release();
+}
+
+TEST_F(EventDispatcherTest, RemoveAllKeepsTheInternalIdsAndTheDestructorFreesEverything) {
+    for (const char* id :
+         {"event_come_to_foreground", "event_come_to_background", "event_renderer_recreated"}) {
+        addLogging(id, 1, id);
+    }
+    addLogging("e", 1, "e");
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [](EventKeyboard::KeyCode, Event*) {};
+    dispatcher->addListenerWithPriority(keys, 1);
+    // One waiting to be added when everything goes.
+    addLogging("during", 1, "during", [&](EventCustom*) {
+        addLogging("waiting", 1, "waiting");
+        dispatcher->removeAllListeners();
+    });
+    drain();
+    ASSERT_EQ(CountedListener::live, 5);
+
+    post("during");
+    drain();
+    EXPECT_EQ(CountedListener::live, 3);
+    for (const char* id : {"e", "waiting", "event_come_to_foreground", "event_come_to_background",
+                           "event_renderer_recreated"}) {
+        post(id);
+    }
+    EXPECT_EQ(log, (Log{"during", "event_come_to_foreground", "event_come_to_background",
+                        "event_renderer_recreated"}));
+
+    dispatcher->release();
+    dispatcher = nullptr;
+    EXPECT_EQ(CountedListener::live, 0);
+}
+
+}  // namespace
+}  // namespace engine
