@@ -55,8 +55,7 @@ void BM_EmptyFrameWithPresent(benchmark::State& state) {
         CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
                                   engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
     window->layoutIfNeeded();
-    engine::Director::getInstance()->setGLView(
-        engine::GLViewImpl::createWithEAGLView(eaglView));
+    engine::Director::getInstance()->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     runFrames(state);
 }
 BENCHMARK(BM_EmptyFrameWithPresent);

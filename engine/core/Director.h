@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Vector.h"
+#include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
-#include "engine/core/Vector.h"
 #include "host/Clock.h"
 
 namespace engine {

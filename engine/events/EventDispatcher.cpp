@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventListenerAcceleration.h"
@@ -13,7 +14,6 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/EventListenerVector.h"
 #include "engine/events/EventTouch.h"
-#include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/events/EventListener.h"
 #include "engine/core/Ref.h"
+#include "engine/events/EventListener.h"
 
 namespace engine {
 

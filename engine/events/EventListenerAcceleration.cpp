@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/events/EventAcceleration.h"
 #include "engine/core/Log.h"
+#include "engine/events/EventAcceleration.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/events/EventCustom.h"
 #include "engine/core/Log.h"
+#include "engine/events/EventCustom.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Mat4.h"
 
 namespace engine {
 

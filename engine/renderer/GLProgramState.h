@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/math/Mat4.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Mat4.h"
 #include "engine/math/Vec4.h"
 #include "engine/renderer/UniformValue.h"
 #include "engine/renderer/VertexAttribValue.h"

@@ -5,17 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Ref.h"
+#include "engine/core/TimerTargetSelector.h"
+#include "engine/core/Vector.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Rect.h"
-#include "engine/core/Ref.h"
 #include "engine/math/Size.h"
-#include "engine/core/TimerTargetSelector.h"
 #include "engine/math/Types.h"
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
-#include "engine/core/Vector.h"
 
 namespace engine {
 

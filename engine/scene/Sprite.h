@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/TextureProtocol.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
-#include "engine/core/TextureProtocol.h"
 #include "engine/math/Types.h"
 #include "engine/math/Vec2.h"
 #include "engine/renderer/QuadCommand.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/Clonable.h"
-#include "engine/math/Rect.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 

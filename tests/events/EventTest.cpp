@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/events/Acceleration.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/events/Acceleration.h"
 #include "engine/events/EventAcceleration.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventKeyboard.h"

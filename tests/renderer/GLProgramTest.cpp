@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/core/Director.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Quaternion.h"
-#include "engine/core/Ref.h"
 #include "engine/renderer/GLProgram.h"
 #include "host/Clock.h"
 #include "tests/renderer/GLCallCounter.h"

@@ -20,8 +20,8 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TrianglesCommand.h"
-#include "tests/support/RendererFixture.h"
 #include "tests/support/DirectorFixture.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "tests/support/RendererFixture.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

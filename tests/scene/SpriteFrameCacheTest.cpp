@@ -10,8 +10,8 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
-#include "tests/support/RendererFixture.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

@@ -20,8 +20,8 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "tests/support/RendererFixture.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/RendererFixture.h"
 
 namespace engine {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/events/EventDispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 
 namespace engine {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Ref.h"
 #include "engine/events/EventTouch.h"
 #include "engine/math/Rect.h"
-#include "engine/core/Ref.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 
