@@ -121,7 +121,10 @@ public:
                   TextHAlignment h = TextHAlignment::LEFT, TextVAlignment v = TextVAlignment::TOP) {
         atlas->retain();
         _lentAtlas = atlas;
+        // Drawn as a TrueType label is, with the text colour of the alpha-only shader.
+        _currentLabelType = LabelFontKind::TTF;
         setFontAtlas(atlas, false, true);
+        updateShaderProgram();
         setDimensionsInternal(width, height);
         setAlignment(h, v);
         setString(text);
