@@ -10,7 +10,8 @@ namespace engine {
 
 class EventListenerTouchOneByOne;
 
-/// A full-window layer of menu items, placed in window coordinates. It follows one touch at a
+/// A window-sized layer of menu items. It places its lower-left corner at the window's centre;
+/// with the anchor point counting for its position it covers the window. It follows one touch at a
 /// time: the item under the finger is selected, and activated when the finger is lifted on it.
 /// A touch that begins on an item is claimed and swallowed, so later listeners never see it;
 /// other touches pass on.
