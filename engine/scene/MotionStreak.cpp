@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "engine/core/Director.h"
@@ -215,37 +216,61 @@ void MotionStreak::update(float delta) {
     }
 
     const float age = delta * _fadeDelta;
+    const unsigned int count = _nuPoints;
 
-    // Age every point; the live ones move down over the dead ones before them.
-    unsigned int dead = 0;
-    for (unsigned int i = 0; i < _nuPoints; ++i) {
-        _pointState[i] -= age;
-        if (_pointState[i] <= 0.0f) {
-            ++dead;
-            continue;
-        }
-        const unsigned int to = i - dead;
-        if (dead > 0) {
-            _pointState[to] = _pointState[i];
-            _pointVertexes[to] = _pointVertexes[i];
-            _vertices[to * 2] = _vertices[i * 2];
-            _vertices[to * 2 + 1] = _vertices[i * 2 + 1];
-            // The alpha bytes are rewritten below; the texture coordinates are rebuilt when
-            // the count changes.
-            GLubyte* target = _colorPointer + to * 8;
-            const GLubyte* source = _colorPointer + i * 8;
-            target[0] = source[0];
-            target[1] = source[1];
-            target[2] = source[2];
-            target[4] = source[4];
-            target[5] = source[5];
-            target[6] = source[6];
-        }
-        const auto alpha = static_cast<GLubyte>(_pointState[to] * 255.0f);
-        _colorPointer[to * 8 + 3] = alpha;
-        _colorPointer[to * 8 + 7] = alpha;
+    // Every point ages by the same amount, and its alpha (both colours' byte 3) becomes its
+    // remaining life. Points are added in order with a full life, so the dead ones are normally
+    // the oldest, at the front.
+    bool anyDead = false;
+    for (unsigned int i = 0; i < count; ++i) {
+        const float state = _pointState[i] - age;
+        _pointState[i] = state;
+        anyDead |= state <= 0.0f;
+        // A dead point's bytes are dropped below; the clamp keeps its conversion defined.
+        const auto alpha = static_cast<GLubyte>((state > 0.0f ? state : 0.0f) * 255.0f);
+        _colorPointer[i * 8 + 3] = alpha;
+        _colorPointer[i * 8 + 7] = alpha;
     }
-    _nuPoints -= dead;
+    if (!anyDead) {
+        _nuPoints = count;
+    } else {
+        unsigned int leadingDead = 0;
+        while (leadingDead < count && _pointState[leadingDead] <= 0.0f) {
+            ++leadingDead;
+        }
+        bool deadAmongLive = false;
+        for (unsigned int i = leadingDead; i < count; ++i) {
+            deadAmongLive |= _pointState[i] <= 0.0f;
+        }
+        // The live points move down over the dead ones with their state, position, edge pair and
+        // colours; the texture coordinates stay, rebuilt below when the count changes.
+        if (!deadAmongLive) {
+            const std::size_t live = count - leadingDead;
+            std::memmove(_pointState, _pointState + leadingDead, live * sizeof(float));
+            std::memmove(_pointVertexes, _pointVertexes + leadingDead, live * sizeof(Vec2));
+            std::memmove(_vertices, _vertices + leadingDead * 2, live * 2 * sizeof(Vec2));
+            std::memmove(_colorPointer, _colorPointer + leadingDead * 8, live * 8);
+            _nuPoints = static_cast<unsigned int>(live);
+        } else {
+            // The same, point by point, past dead points anywhere.
+            unsigned int dead = 0;
+            for (unsigned int i = 0; i < count; ++i) {
+                if (_pointState[i] <= 0.0f) {
+                    ++dead;
+                    continue;
+                }
+                if (dead > 0) {
+                    const unsigned int to = i - dead;
+                    _pointState[to] = _pointState[i];
+                    _pointVertexes[to] = _pointVertexes[i];
+                    _vertices[to * 2] = _vertices[i * 2];
+                    _vertices[to * 2 + 1] = _vertices[i * 2 + 1];
+                    std::memcpy(_colorPointer + to * 8, _colorPointer + i * 8, 8);
+                }
+            }
+            _nuPoints = count - dead;
+        }
+    }
 
     // A new point needs room, and distance from both of the last two points.
     bool append = _nuPoints < _maxPoints;
