@@ -52,6 +52,7 @@ public:
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     const GLushort* getIndices() const { return _indices; }
     GLuint getVertexBuffer() const { return _buffersVBO[0]; }
+    GLuint getIndexBuffer() const { return _buffersVBO[1]; }
     GLuint getVAO() const { return _VAOname; }
 
 protected:
