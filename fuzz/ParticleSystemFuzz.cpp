@@ -25,6 +25,7 @@ namespace {
 // the list, made once for the whole run.
 struct Setup {
     std::unique_ptr<host::GLContext> context;
+    std::string folderPath;
     std::string listPath;
 
     Setup() {
@@ -41,7 +42,13 @@ struct Setup {
             std::abort();
         }
         // Texture names in the list are taken from this folder, which holds nothing else.
-        listPath = std::string(folder) + "/fuzz.plist";
+        folderPath = folder;
+        listPath = folderPath + "/fuzz.plist";
+    }
+
+    ~Setup() {
+        std::remove(listPath.c_str());
+        rmdir(folderPath.c_str());
     }
 };
 
