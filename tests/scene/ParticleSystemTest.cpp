@@ -22,6 +22,7 @@
 #include "tests/renderer/TextureFixture.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/PackedText.h"
 
 namespace engine {
 namespace {

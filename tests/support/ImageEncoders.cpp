@@ -167,35 +167,6 @@ Bytes gzipPack(const Bytes& data) {
     return out;
 }
 
-Bytes zlibPack(const Bytes& data) {
-    uLongf packedLength = compressBound(data.size());
-    Bytes packed(packedLength);
-    compress2(packed.data(), &packedLength, data.data(), data.size(), Z_BEST_COMPRESSION);
-    packed.resize(packedLength);
-    return packed;
-}
-
-std::string base64Encode(const Bytes& data) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const size_t count = std::min<size_t>(3, data.size() - i);
-        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
-        if (count > 1) {
-            group |= static_cast<uint32_t>(data[i + 1]) << 8;
-        }
-        if (count > 2) {
-            group |= data[i + 2];
-        }
-        text += kAlphabet[(group >> 18) & 63];
-        text += kAlphabet[(group >> 12) & 63];
-        text += count > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-        text += count > 2 ? kAlphabet[group & 63] : '=';
-    }
-    return text;
-}
-
 Bytes cczPack(const Bytes& data) {
     uLongf packedLength = compressBound(data.size());
     Bytes packed(packedLength);
@@ -203,7 +174,9 @@ Bytes cczPack(const Bytes& data) {
     // Signature, type 0, version 2, 4 reserved bytes, unpacked length: all big-endian.
     Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
     putBigEndian32(out.data() + 12, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), packed.begin(), packed.begin() + packedLength);
+    // Grown first, then filled: GCC 12 sees a false bound in an insert into this vector.
+    out.resize(16 + packedLength);
+    std::copy(packed.begin(), packed.begin() + packedLength, out.begin() + 16);
     return out;
 }
 
@@ -217,7 +190,8 @@ Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char
     out[15] = static_cast<unsigned char>(height >> 8);
     out[16] = depth;
     out[17] = descriptor;
-    out.insert(out.end(), payload.begin(), payload.end());
+    out.resize(18 + payload.size());
+    std::copy(payload.begin(), payload.end(), out.begin() + 18);
     return out;
 }
 

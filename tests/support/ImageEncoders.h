@@ -37,10 +37,6 @@ Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Byt
 Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& rgba);
 
 Bytes gzipPack(const Bytes& data);
-/// A bare zlib stream of the data.
-Bytes zlibPack(const Bytes& data);
-/// Base64 text with "=" padding and no line breaks.
-std::string base64Encode(const Bytes& data);
 /// An unscrambled CCZ container ("CCZ!") around a zlib stream of the data.
 Bytes cczPack(const Bytes& data);
 
