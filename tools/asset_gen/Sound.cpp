@@ -269,14 +269,14 @@ Audio yumSound() {
 }
 
 Audio gameOverSound() {
-    Audio audio = mono(1.02);
+    Audio audio = mono(0.98);
     struct Wah {
         double start, length, from, to;
         bool vibrato;
     };
     const Wah wahs[] = {{0.0, 0.26, hz(67), hz(67), false},
                         {0.28, 0.26, hz(66), hz(66), false},
-                        {0.56, 0.46, hz(65), hz(62), true}};
+                        {0.56, 0.42, hz(65), hz(62), true}};
     for (const Wah& wah : wahs) {
         double phase = 0;
         Filter filter;
