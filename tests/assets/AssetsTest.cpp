@@ -537,6 +537,11 @@ TEST_F(AssetsTest, GeneratorReproducesTheCommittedResourcesByteForByte) {
     // The font is the build's copy of its package's file, not the generator's.
     committed.erase("Fonts/Comfortaa-Bold.ttf");
     EXPECT_EQ(made, committed);
+    uintmax_t total = 0;
+    for (const std::string& name : committed) {
+        total += fs::file_size(fs::path(resourcesFolder()) / name);
+    }
+    EXPECT_LT(total, 4u << 20) << "the resources outgrow 4 MiB";
     for (const std::string& name : made) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(readBytes((out / name).string()) ==
