@@ -79,7 +79,8 @@ void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned i
     bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
-Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels) {
+Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels,
+                 bool progressive) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -93,6 +94,9 @@ Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const 
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = static_cast<size_t>(width) * components;
     while (cinfo.next_scanline < height) {
