@@ -16,11 +16,14 @@ namespace fuzz {
 
 /// A private folder for the whole run, removed at exit. HOME and the XDG folders point into it
 /// the first time it is asked for, so that settings, caches and documents written while fuzzing
-/// never reach the user's. Kept in memory when /dev/shm exists: the settings store syncs every
-/// file it writes to the disk.
+/// never reach the user's. Made in TMPDIR when it is set, else in memory when /dev/shm exists
+/// (the settings store syncs every file it writes to the disk), else in /tmp.
 inline const std::string& scratchFolder() {
     static const std::string folder = []() {
-        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = temporary != nullptr && *temporary != '\0' ? temporary
+                              : access("/dev/shm", W_OK) == 0            ? "/dev/shm"
+                                                                         : "/tmp";
         pattern += "/engine-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("engine fuzz: no scratch folder");
