@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace host {
@@ -39,7 +40,8 @@ SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, std::string* erro
     std::memset(info, 0, sizeof *info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, info);
     if (!file) {
-        setError(error, sf_strerror(nullptr));
+        setError(error,
+                 std::string("not a sound file the reader knows (") + sf_strerror(nullptr) + ")");
         return nullptr;
     }
     if (info->channels <= 0 || info->samplerate <= 0 || info->frames < 0) {
@@ -48,6 +50,46 @@ SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, std::string* erro
         return nullptr;
     }
     return file;
+}
+
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+/// The byte count a RIFF WAVE header gives its "data" chunk; -1 when the file is no such file,
+/// the chunk is not found near the start, or the count is the "unknown" marker. The reader
+/// trims a count larger than the file to what is there; the header's own claim tells a cut-off
+/// file from a whole one.
+std::int64_t wavDataChunkSize(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return -1;
+    }
+    unsigned char header[12];
+    std::int64_t result = -1;
+    if (std::fread(header, 1, sizeof header, file) == sizeof header &&
+        std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0) {
+        // A few chunks at most come before the data in the files that exist.
+        for (int chunk = 0; chunk < 64; ++chunk) {
+            unsigned char chunkHeader[8];
+            if (std::fread(chunkHeader, 1, sizeof chunkHeader, file) != sizeof chunkHeader) {
+                break;
+            }
+            const std::uint32_t size = littleEndian32(chunkHeader + 4);
+            if (std::memcmp(chunkHeader, "data", 4) == 0) {
+                result = size == 0xFFFFFFFFu ? -1 : static_cast<std::int64_t>(size);
+                break;
+            }
+            // Chunks are padded to an even size.
+            if (std::fseek(file, static_cast<long>(size) + (size & 1), SEEK_CUR) != 0) {
+                break;
+            }
+        }
+    }
+    std::fclose(file);
+    return result;
 }
 
 AudioStreamDescription describe(SNDFILE* file, const SF_INFO& info) {
@@ -106,7 +148,13 @@ std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string*
     if (result->_format.linearPCM) {
         result->_frameBytes = info.channels * (result->_format.bitsPerChannel / 8);
         // A length the reader cannot know comes as the largest count; the product saturates.
-        const std::int64_t frames = info.frames;
+        std::int64_t frames = info.frames;
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+            const std::int64_t claimed = wavDataChunkSize(path);
+            if (claimed >= 0) {
+                frames = claimed / result->_frameBytes;
+            }
+        }
         result->_byteCount =
             frames > INT64_MAX / result->_frameBytes ? INT64_MAX : frames * result->_frameBytes;
     }
@@ -133,7 +181,8 @@ std::int64_t AudioFile::readBytes(std::int64_t offset, std::int64_t count, void*
     if (read < 0 || (read == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
         return -1;
     }
-    return read;
+    // A cut-off last frame is dropped, so the next offset stays on a frame.
+    return read - read % _frameBytes;
 }
 
 std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::string* error) {

@@ -30,7 +30,8 @@ public:
     ~AudioFile();
 
     const AudioStreamDescription& dataFormat() const { return _format; }
-    /// The sample data's size in bytes, as the header gives it (0 for compressed data).
+    /// The sample data's size in bytes, as the header gives it (0 for compressed data): a cut-off
+    /// file claims more than it holds.
     std::int64_t audioDataByteCount() const { return _byteCount; }
     /// Copies up to count raw bytes from offset (a multiple of the frame size) into out; answers
     /// the bytes copied, 0 at the end of the data, -1 when the data cannot be read.

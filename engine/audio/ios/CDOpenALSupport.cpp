@@ -117,14 +117,22 @@ void* loadAudioFileData(const std::string& path, int* outDataSize, int* outDataF
         return nullptr;
     }
     const int frameBytes = format.channels * format.bitsPerChannel / 8;
+    const std::int64_t claimed = file->audioDataByteCount();
     std::int64_t size = 0;
     void* data = readGrowing(
-        path, file->audioDataByteCount(), frameBytes,
+        path, claimed, frameBytes,
         [&](std::int64_t offset, std::int64_t count, void* out) {
             return file->readBytes(offset, count, out);
         },
         &size);
     if (!data) {
+        return nullptr;
+    }
+    // Less data than the header announces: the file was cut off (or its header lies).
+    if (size < claimed - claimed % frameBytes) {
+        std::free(data);
+        logFailure(path, "cut off: its header announces " + std::to_string(claimed) +
+                             " bytes of sound, " + std::to_string(size) + " are there");
         return nullptr;
     }
     if (outDataSize) {
