@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ constexpr int kSilentFrames = 441;  // 10 ms a turn
 
 }  // namespace
 
+void stopSilentOutputAtExit();
+
 /// Pulls the silent output's samples at the rate a sound card would, so sources advance.
 struct AudioDevice::Renderer {
     std::atomic<bool> running{true};
@@ -37,7 +40,10 @@ struct AudioDevice::Renderer {
             std::vector<short> scratch(kSilentFrames * 2);
             auto next = std::chrono::steady_clock::now();
             while (running.load()) {
-                alcRenderSamplesSOFT(device, scratch.data(), kSilentFrames);
+                {
+                    std::lock_guard<std::mutex> lock(outputMutex());
+                    alcRenderSamplesSOFT(device, scratch.data(), kSilentFrames);
+                }
                 next += std::chrono::microseconds(1000000LL * kSilentFrames / kSilentRate);
                 std::this_thread::sleep_until(next);
             }
@@ -48,6 +54,11 @@ struct AudioDevice::Renderer {
         thread.join();
     }
 };
+
+std::mutex& AudioDevice::outputMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
 
 AudioDevice* AudioDevice::open() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
@@ -96,6 +107,17 @@ void AudioDevice::startSilentOutput() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
     if (_silent && !_renderer) {
         _renderer = new Renderer(static_cast<ALCdevice*>(_handle));
+        // A device kept to the end of the process stops rendering before OpenAL is torn down.
+        static const bool registered = std::atexit(stopSilentOutputAtExit) == 0;
+        (void)registered;
+    }
+}
+
+void stopSilentOutputAtExit() {
+    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    if (gDevice && gDevice->_renderer) {
+        delete gDevice->_renderer;
+        gDevice->_renderer = nullptr;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace host {
@@ -24,10 +25,14 @@ public:
     /// True when sound goes to the host's silent output.
     bool isSilentOutput() const { return _silent; }
     const std::string& name() const { return _name; }
+    /// Held while the silent output renders; contexts are made and destroyed under it, since
+    /// that reshapes the device's mixing state.
+    static std::mutex& outputMutex();
     /// Starts the silent output once the device has a context, which fixes its format.
     void startSilentOutput();
 
 private:
+    friend void stopSilentOutputAtExit();  // an exit handler
     AudioDevice() = default;
     ~AudioDevice();
 

@@ -1,8 +1,10 @@
 #include "host/AudioPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,15 @@ namespace {
 constexpr int kQueuedBuffers = 4;
 constexpr std::int64_t kChunkFrames = 4096;  // about 0.1 s at 44.1 kHz
 constexpr auto kStreamTurn = std::chrono::milliseconds(10);
+
+}  // namespace
+
+namespace {
+
+/// Players that outlive main (the music of a process-long audio manager) must stop streaming
+/// before the process tears OpenAL down: at exit every streaming thread is ended and joined.
+std::mutex gLiveStreamsMutex;
+std::vector<AudioPlayer::Stream*>* gLiveStreams = nullptr;
 
 }  // namespace
 
@@ -59,7 +70,45 @@ struct AudioPlayer::Stream {
 
     void run();
     void reportFinish(bool successfully);
+    /// Ends the streaming thread and waits for it; safe to call twice.
+    void finish();
 };
+
+void AudioPlayer::Stream::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+static void finishLiveStreams() {
+    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
+    for (AudioPlayer::Stream* stream : *gLiveStreams) {
+        stream->finish();
+    }
+    gLiveStreams->clear();
+}
+
+static void addLiveStream(AudioPlayer::Stream* stream) {
+    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
+    if (!gLiveStreams) {
+        gLiveStreams = new std::vector<AudioPlayer::Stream*>();
+        std::atexit(finishLiveStreams);
+    }
+    gLiveStreams->push_back(stream);
+}
+
+static void removeLiveStream(AudioPlayer::Stream* stream) {
+    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
+    if (gLiveStreams) {
+        gLiveStreams->erase(std::remove(gLiveStreams->begin(), gLiveStreams->end(), stream),
+                            gLiveStreams->end());
+    }
+}
 
 void AudioPlayer::Stream::reportFinish(bool successfully) {
     std::weak_ptr<Stream> weak;
@@ -275,20 +324,21 @@ std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::s
     stream->context = context;
     stream->path = path;
     player->_stream = stream;
-    stream->thread = std::thread([stream] { stream->run(); });
+    // The session exists before the exit handler is registered, so it outlives the handler.
     AudioSession::sharedInstance().addPlayer(player.get());
+    stream->thread = std::thread([stream] { stream->run(); });
+    addLiveStream(stream.get());
     return player;
 }
 
 AudioPlayer::~AudioPlayer() {
     AudioSession::sharedInstance().removePlayer(this);
+    removeLiveStream(_stream.get());
     {
         std::lock_guard<std::mutex> lock(_stream->mutex);
         _stream->owner = nullptr;
-        _stream->quit = true;
     }
-    _stream->wake.notify_all();
-    _stream->thread.join();
+    _stream->finish();
     al::destroyContext(_stream->context);
     _stream->device->close();
 }

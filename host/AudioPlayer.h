@@ -62,10 +62,12 @@ public:
 
     const std::string& path() const { return _path; }
 
+    /// The player's streaming state (host-internal).
+    struct Stream;
+
 private:
     AudioPlayer() = default;
 
-    struct Stream;
     std::string _path;
     std::shared_ptr<Stream> _stream;
 };

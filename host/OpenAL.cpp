@@ -6,6 +6,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <mutex>
+
 #include "host/AudioDevice.h"
 
 namespace host {
@@ -123,8 +125,11 @@ Context* createContext(AudioDevice* device) {
                                        ALC_FREQUENCY,
                                        44100,
                                        0};
-    ALCcontext* context =
-        alcCreateContext(handle, device->isSilentOutput() ? silentAttributes : nullptr);
+    ALCcontext* context;
+    {
+        std::lock_guard<std::mutex> lock(AudioDevice::outputMutex());
+        context = alcCreateContext(handle, device->isSilentOutput() ? silentAttributes : nullptr);
+    }
     if (context) {
         device->startSilentOutput();
     }
@@ -133,6 +138,7 @@ Context* createContext(AudioDevice* device) {
 
 void destroyContext(Context* context) {
     if (context) {
+        std::lock_guard<std::mutex> lock(AudioDevice::outputMutex());
         alcDestroyContext(native(context));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "host/AudioFile.h"
@@ -25,6 +26,8 @@ std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channe
 
 void writeTone(const std::string& path, host::SoundFileKind kind, double seconds, int sampleRate,
                int channels, double amplitude) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     ASSERT_TRUE(host::writeSoundFile(path, kind, sampleRate, channels,
                                      toneSamples(seconds, sampleRate, channels, 440.0, amplitude)))
         << path;

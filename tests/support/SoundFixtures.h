@@ -12,7 +12,7 @@
 std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channels,
                                       double frequency = 440.0, double amplitude = 0.5);
 
-/// Writes a tone as a sound file; fails the current test when it cannot.
+/// Writes a tone as a sound file, making its folder; fails the current test when it cannot.
 void writeTone(const std::string& path, host::SoundFileKind kind, double seconds,
                int sampleRate = 44100, int channels = 1, double amplitude = 0.5);
 

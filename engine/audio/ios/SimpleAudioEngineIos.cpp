@@ -56,8 +56,9 @@ void SimpleAudioEngine::end() {
         bufferManager = nullptr;
     }
     if (gSharedEngine) {
-        gSharedEngine->release();
+        SimpleAudioEngine* instance = gSharedEngine;
         gSharedEngine = nullptr;
+        instance->release();
     }
 }
 
@@ -67,24 +68,28 @@ bool SimpleAudioEngine::init() {
         return false;
     }
     soundEngine = am->soundEngine();
-    CDBufferManager* made = CDBufferManager::create(soundEngine);
-    if (!made) {
-        return false;
+    // A second instance (a programming error, already reported) shares the first one's buffers
+    // instead of forgetting which effects are loaded.
+    if (!bufferManager) {
+        bufferManager = CDBufferManager::create(soundEngine);
+        if (!bufferManager) {
+            return false;
+        }
+        bufferManager->retain();
     }
-    made->retain();
-    if (bufferManager) {
-        bufferManager->release();
-    }
-    bufferManager = made;
     mute_ = false;
     enabled_ = true;
     return true;
 }
 
 SimpleAudioEngine::~SimpleAudioEngine() {
+    // Only the last instance takes the process-wide references with it.
+    if (gSharedEngine && gSharedEngine != this) {
+        return;
+    }
     am = nullptr;
     soundEngine = nullptr;
-    if (bufferManager && this == gSharedEngine) {
+    if (bufferManager) {
         bufferManager->release();
         bufferManager = nullptr;
     }
