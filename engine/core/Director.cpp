@@ -472,7 +472,7 @@ void Director::restart() {
     initTextureCache();
     scheduleActionManager();
     ReleasePoolManager::getInstance()->getCurrentPool()->clear();
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::installedScriptEngine()) {
+    if (ScriptEngine* engine = ScriptEngineManager::installedScriptEngine()) {
         int action = kRestartGame;
         BasicScriptData data{this, &action};
         ScriptEvent event{kNodeEvent, &data};

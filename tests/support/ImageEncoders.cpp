@@ -34,6 +34,16 @@ void putBigEndian32(unsigned char* at, uint32_t value) {
     }
 }
 
+// Grows the buffer and copies into the new tail; the optimiser's bounds analysis misreads a range
+// insert into a vector made at its exact size.
+void appendBytes(Bytes* out, const unsigned char* data, std::size_t length) {
+    const std::size_t start = out->size();
+    out->resize(start + length);
+    if (length > 0) {
+        std::memcpy(out->data() + start, data, length);
+    }
+}
+
 }  // namespace
 
 Bytes encodePng(const PngContents& contents) {
@@ -174,7 +184,7 @@ Bytes cczPack(const Bytes& data) {
     // Signature, type 0, version 2, 4 reserved bytes, unpacked length: all big-endian.
     Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
     putBigEndian32(out.data() + 12, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), packed.begin(), packed.begin() + packedLength);
+    appendBytes(&out, packed.data(), packedLength);
     return out;
 }
 
@@ -188,7 +198,7 @@ Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char
     out[15] = static_cast<unsigned char>(height >> 8);
     out[16] = depth;
     out[17] = descriptor;
-    out.insert(out.end(), payload.begin(), payload.end());
+    appendBytes(&out, payload.data(), payload.size());
     return out;
 }
 
