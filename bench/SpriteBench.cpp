@@ -14,7 +14,6 @@
 // for rewriting and the vertex uploads (all must be 0).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +40,7 @@
 #include "engine/scene/SpriteBatchNode.h"
 #include "host/Clock.h"
 #include "host/Window.h"
+#include "tests/support/GLLibraryFunction.h"
 
 namespace {
 
@@ -322,13 +322,15 @@ extern "C" {
 void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
                                  const void* data) {
     using Function = void(GL_APIENTRY*)(GLenum, GLintptr, GLsizeiptr, const void*);
-    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "glBufferSubData"));
+    static const auto next =
+        reinterpret_cast<Function>(engine::test::glLibraryFunction("glBufferSubData"));
     ++g_uploads;
     next(target, offset, size, data);
 }
 void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     using Function = void(GL_APIENTRY*)(GLenum, GLsizeiptr, const void*, GLenum);
-    static const auto next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "glBufferData"));
+    static const auto next =
+        reinterpret_cast<Function>(engine::test::glLibraryFunction("glBufferData"));
     ++g_uploads;
     next(target, size, data, usage);
 }

@@ -6,6 +6,7 @@
 
 namespace host {
 
+class GLContextBackend;
 class Layer;
 
 /// The rendering APIs a context can be asked for; only OpenGL ES 2.0 is available.
@@ -19,7 +20,8 @@ enum class RenderingAPI {
 /// presenting shows the picture there; otherwise they are headless (EGL surfaceless, Mesa
 /// llvmpipe) and presenting keeps the picture for capturePresented. Either way there is no
 /// window-system framebuffer to draw into: drawing goes to framebuffers the caller creates,
-/// whose colour renderbuffer gets its storage from renderbufferStorage.
+/// whose colour renderbuffer gets its storage from renderbufferStorage. What differs between the
+/// two is a back end of its own (GLContextBackend).
 class GLContext {
 public:
     /// A new context of the API, sharing objects with sharegroup when given; null (with one log
@@ -59,13 +61,14 @@ public:
     /// The context that presented last, or null (also after it was destroyed).
     static GLContext* lastPresentingContext();
 
-    struct Native;
-
 private:
-    GLContext(RenderingAPI api, std::unique_ptr<Native> native);
+    GLContext(RenderingAPI api, std::unique_ptr<GLContextBackend> backend);
 
     RenderingAPI _api;
-    std::unique_ptr<Native> _native;
+    std::unique_ptr<GLContextBackend> _backend;
+    // The renderbuffer presented last, for capture, and the framebuffer that reads it.
+    unsigned int _presentedRenderbuffer = 0;
+    unsigned int _captureFramebuffer = 0;
 };
 
 }  // namespace host

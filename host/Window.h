@@ -7,6 +7,8 @@
 
 namespace host {
 
+class WindowBackend;
+
 /// The root of a view tree, shown either in an SDL2 window on the desktop (windowed) or nowhere
 /// (headless). While a windowed Window exists, new GL contexts draw for its SDL window; one
 /// windowed Window exists at a time.
@@ -19,7 +21,7 @@ public:
     static std::unique_ptr<Window> createWindowed(const Rect& frame, const std::string& title);
     ~Window() override;
 
-    bool isWindowed() const { return _native != nullptr; }
+    bool isWindowed() const { return _backend != nullptr; }
 
     /// Shows the window and gives it a layout pass at every refresh of the main run loop.
     void makeKeyAndVisible();
@@ -31,15 +33,14 @@ public:
     Window* getWindow() override { return this; }
     const char* getClassName() const override { return "UIWindow"; }
 
-    struct Native;
-
 private:
     friend class View;
     explicit Window(const Rect& frame);
 
     View* _firstResponder = nullptr;
     bool _visible = false;
-    std::unique_ptr<Native> _native;
+    // The desktop window a windowed Window is shown in (WindowBackend); none when headless.
+    std::unique_ptr<WindowBackend> _backend;
 };
 
 }  // namespace host

@@ -111,6 +111,8 @@ bool Director::init() {
     _contentScaleFactor = 1.0f;
 
     _console = new (std::nothrow) Console();
+    // Other threads reach the console through the log only from here on.
+    setLogConsole(_console);
 
     _scheduler = new (std::nothrow) Scheduler();
     _actionManager = new (std::nothrow) ActionManager();
@@ -153,6 +155,8 @@ Director::~Director() {
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
     if (_console != nullptr) {
+        // Before the console goes, the log stops handing it lines (and waits for one underway).
+        setLogConsole(nullptr);
         _console->release();
         _console = nullptr;
     }
@@ -475,7 +479,7 @@ void Director::restart() {
     initTextureCache();
     scheduleActionManager();
     ReleasePoolManager::getInstance()->getCurrentPool()->clear();
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::installedScriptEngine()) {
+    if (ScriptEngine* engine = ScriptEngineManager::installedScriptEngine()) {
         int action = kRestartGame;
         BasicScriptData data{this, &action};
         ScriptEvent event{kNodeEvent, &data};

@@ -15,7 +15,7 @@ std::atomic<unsigned int> objectCount{0};
 Ref::Ref() : _referenceCount(1), _ID(++objectCount), _luaID(0), _scriptObject(nullptr) {}
 
 Ref::~Ref() {
-    ScriptEngineProtocol* engine = ScriptEngineManager::installedScriptEngine();
+    ScriptEngine* engine = ScriptEngineManager::installedScriptEngine();
     if (engine != nullptr && (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript)) {
         engine->removeScriptObjectByObject(this);
     }

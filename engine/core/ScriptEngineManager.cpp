@@ -18,7 +18,7 @@ void ScriptEngineManager::destroyInstance() {
     s_scriptEngineManager = nullptr;
 }
 
-ScriptEngineProtocol* ScriptEngineManager::installedScriptEngine() {
+ScriptEngine* ScriptEngineManager::installedScriptEngine() {
     return s_scriptEngineManager != nullptr ? s_scriptEngineManager->_scriptEngine : nullptr;
 }
 
@@ -26,7 +26,7 @@ ScriptEngineManager::~ScriptEngineManager() {
     delete _scriptEngine;
 }
 
-void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* scriptEngine) {
+void ScriptEngineManager::setScriptEngine(ScriptEngine* scriptEngine) {
     if (_scriptEngine != scriptEngine) {
         delete _scriptEngine;
         _scriptEngine = scriptEngine;
@@ -34,7 +34,7 @@ void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* scriptEngine) {
 }
 
 namespace {
-int sendToEngine(ScriptEngineProtocol* engine, Node* node, int action) {
+int sendToEngine(ScriptEngine* engine, Node* node, int action) {
     BasicScriptData data{node, &action};
     ScriptEvent event{kNodeEvent, &data};
     return engine->sendEvent(&event);
@@ -42,7 +42,7 @@ int sendToEngine(ScriptEngineProtocol* engine, Node* node, int action) {
 }  // namespace
 
 bool ScriptEngineManager::sendNodeEventOrClearFlag(Node* node, int action) {
-    ScriptEngineProtocol* engine = installedScriptEngine();
+    ScriptEngine* engine = installedScriptEngine();
     if (engine == nullptr) {
         return false;
     }
@@ -54,14 +54,14 @@ bool ScriptEngineManager::sendNodeEventOrClearFlag(Node* node, int action) {
 }
 
 void ScriptEngineManager::sendNodeEventUnlessCalledFromScript(Node* node, int action) {
-    ScriptEngineProtocol* engine = installedScriptEngine();
+    ScriptEngine* engine = installedScriptEngine();
     if (engine != nullptr && !engine->isCalledFromScript()) {
         sendToEngine(engine, node, action);
     }
 }
 
 int ScriptEngineManager::sendNodeEvent(Node* node, int action) {
-    ScriptEngineProtocol* engine = installedScriptEngine();
+    ScriptEngine* engine = installedScriptEngine();
     return engine != nullptr ? sendToEngine(engine, node, action) : 0;
 }
 

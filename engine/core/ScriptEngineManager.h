@@ -23,9 +23,9 @@ struct BasicScriptData {
 
 /// A script binding's entry points. No binding exists in this program; the engine keeps the
 /// hooks so that object teardown and node events have one place to report to.
-class ScriptEngineProtocol {
+class ScriptEngine {
 public:
-    virtual ~ScriptEngineProtocol() = default;
+    virtual ~ScriptEngine() = default;
     virtual ScriptType getScriptType() { return kScriptTypeNone; }
     virtual void removeScriptObjectByObject(Ref* object) = 0;
     virtual int sendEvent(ScriptEvent* event) = 0;
@@ -38,10 +38,10 @@ public:
     static ScriptEngineManager* getInstance();
     static void destroyInstance();
 
-    ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
+    ScriptEngine* getScriptEngine() const { return _scriptEngine; }
     /// The installed engine, without creating the manager (objects die after it is destroyed).
-    static ScriptEngineProtocol* installedScriptEngine();
-    void setScriptEngine(ScriptEngineProtocol* scriptEngine);
+    static ScriptEngine* installedScriptEngine();
+    void setScriptEngine(ScriptEngine* scriptEngine);
 
     static bool sendNodeEventOrClearFlag(Node* node, int action);
     static void sendNodeEventUnlessCalledFromScript(Node* node, int action);
@@ -51,7 +51,7 @@ private:
     ScriptEngineManager() = default;
     ~ScriptEngineManager();
 
-    ScriptEngineProtocol* _scriptEngine = nullptr;
+    ScriptEngine* _scriptEngine = nullptr;
 };
 
 }  // namespace engine

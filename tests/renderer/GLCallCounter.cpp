@@ -1,9 +1,10 @@
 #include "tests/renderer/GLCallCounter.h"
 
 #include <GLES2/gl2.h>
-#include <dlfcn.h>
 
 #include <cstring>
+
+#include "tests/support/GLLibraryFunction.h"
 
 namespace engine {
 namespace test {
@@ -93,12 +94,12 @@ long GLCallCounter::total() {
 }  // namespace engine
 
 // Each counted function counts the call and forwards it to the GL library's own entry point.
-#define DEFINE_COUNTED(ret, name, params, args)                                  \
-    extern "C" ret GL_APIENTRY name params {                                     \
-        static const auto real =                                                 \
-            reinterpret_cast<ret(GL_APIENTRY*) params>(dlsym(RTLD_NEXT, #name)); \
-        ++engine::test::s_counts[engine::test::k_##name];                        \
-        return real args;                                                        \
+#define DEFINE_COUNTED(ret, name, params, args)                                                 \
+    extern "C" ret GL_APIENTRY name params {                                                    \
+        static const auto real =                                                                \
+            reinterpret_cast<ret(GL_APIENTRY*) params>(engine::test::glLibraryFunction(#name)); \
+        ++engine::test::s_counts[engine::test::k_##name];                                       \
+        return real args;                                                                       \
     }
 COUNTED_GL_FUNCTIONS(DEFINE_COUNTED)
 #undef DEFINE_COUNTED

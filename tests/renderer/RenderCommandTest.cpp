@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
@@ -16,24 +15,19 @@
 #include "engine/renderer/Renderer.h"
 #include "tests/support/RendererFixture.h"
 
-namespace {
-long s_hashCalls = 0;
-}  // namespace
-
-// Counts the material hashes the commands compute; forwards to the library's own function.
-extern "C" XXH32_hash_t XXH32(const void* input, size_t length, XXH32_hash_t seed) {
-    using Hash = XXH32_hash_t (*)(const void*, size_t, XXH32_hash_t);
-    static const auto real = reinterpret_cast<Hash>(dlsym(RTLD_NEXT, "XXH32"));
-    ++s_hashCalls;
-    return real(input, length, seed);
-}
-
 namespace engine {
 namespace {
 
 using test::RendererFixture;
 
 constexpr uint32_t kRenderAs3D = 8;
+
+// A program state that gains a uniform value after commands took their material from it: a
+// command that computed its id again would see the value and make the id 0.
+class GrowingProgramState : public GLProgramState {
+public:
+    void addUniformValue() { _uniforms.emplace(-1, UniformValue()); }
+};
 
 class RenderCommandTest : public RendererFixture {
 protected:
@@ -96,24 +90,28 @@ TEST_F(RenderCommandTest, MaterialIdFollowsProgramTextureAndBlend) {
 TEST_F(RenderCommandTest, ReinitWithEqualMaterialDoesNotHashAgain) {
     GLProgramState* noMVP = state(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     ASSERT_NE(noMVP, nullptr);
+    auto* growing = new GrowingProgramState();
+    ASSERT_TRUE(growing->init(noMVP->getGLProgram()));
     V3F_C4B_T2F_Quad quads[2];
     Mat4 moved;
     moved.translate(10, 20, 0);
 
     QuadCommand command;
-    command.init(0, 3, noMVP, BlendFunc::ADDITIVE, quads, 1, Mat4::IDENTITY, 0);
+    command.init(0, 3, growing, BlendFunc::ADDITIVE, quads, 1, Mat4::IDENTITY, 0);
     const uint32_t id = command.getMaterialID();
+    ASSERT_NE(id, 0u);
 
-    s_hashCalls = 0;
-    command.init(4, 3, noMVP, BlendFunc::ADDITIVE, quads, 2, moved, 0);
-    EXPECT_EQ(s_hashCalls, 0);
+    // Equal texture, state and blend: the id stays, though the state now holds a uniform value.
+    growing->addUniformValue();
+    command.init(4, 3, growing, BlendFunc::ADDITIVE, quads, 2, moved, 0);
     EXPECT_EQ(command.getMaterialID(), id);
     EXPECT_EQ(command.getQuadCount(), 2);
     EXPECT_EQ(command.getModelView().m[12], 10);
 
-    command.init(4, 3, noMVP, BlendFunc::ALPHA_PREMULTIPLIED, quads, 2, moved, 0);
-    EXPECT_EQ(s_hashCalls, 1);
-    EXPECT_NE(command.getMaterialID(), id);
+    // Another blend: the id is computed again, from the state as it is now.
+    command.init(4, 3, growing, BlendFunc::ALPHA_PREMULTIPLIED, quads, 2, moved, 0);
+    EXPECT_EQ(command.getMaterialID(), 0u);
+    growing->release();
 }
 
 TEST_F(RenderCommandTest, ThreeDFlagAndDepthFollowTheVisitFlags) {

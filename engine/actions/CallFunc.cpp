@@ -1,0 +1,73 @@
+#include "engine/actions/CallFunc.h"
+
+#include <new>
+
+namespace engine {
+
+CallFunc* CallFunc::create(const std::function<void()>& func) {
+    auto* action = new (std::nothrow) CallFunc();
+    return autoreleasedOrNull(action, action != nullptr && action->initWithFunction(func));
+}
+
+CallFunc* CallFunc::create(Ref* selectorTarget, SEL_CallFunc selector) {
+    auto* action = new (std::nothrow) CallFunc();
+    if (action != nullptr) {
+        action->_callFunc = selector;
+    }
+    return autoreleasedOrNull(action, action != nullptr && action->initWithTarget(selectorTarget));
+}
+
+CallFunc::~CallFunc() {
+    if (_selectorTarget != nullptr) {
+        _selectorTarget->release();
+    }
+}
+
+bool CallFunc::initWithFunction(const std::function<void()>& func) {
+    _function = func;
+    return true;
+}
+
+bool CallFunc::initWithTarget(Ref* selectorTarget) {
+    if (selectorTarget != nullptr) {
+        selectorTarget->retain();
+    }
+    if (_selectorTarget != nullptr) {
+        _selectorTarget->release();
+    }
+    _selectorTarget = selectorTarget;
+    return true;
+}
+
+void CallFunc::execute() {
+    if (_callFunc != nullptr && _selectorTarget != nullptr) {
+        (_selectorTarget->*_callFunc)();
+    } else if (_function) {
+        _function();
+    }
+}
+
+CallFunc* CallFunc::clone() const {
+    auto* action = new (std::nothrow) CallFunc();
+    if (action == nullptr) {
+        return nullptr;
+    }
+    if (_selectorTarget != nullptr) {
+        action->initWithTarget(_selectorTarget);
+        action->_callFunc = _callFunc;
+    } else if (_function) {
+        action->initWithFunction(_function);
+    }
+    action->autorelease();
+    return action;
+}
+
+CallFunc* CallFunc::reverse() const {
+    return clone();
+}
+
+void CallFunc::update(float t) {
+    execute();
+}
+
+}  // namespace engine

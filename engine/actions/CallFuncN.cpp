@@ -1,0 +1,53 @@
+#include "engine/actions/CallFuncN.h"
+
+#include <new>
+
+namespace engine {
+
+CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func) {
+    auto* action = new (std::nothrow) CallFuncN();
+    return autoreleasedOrNull(action, action != nullptr && action->initWithFunction(func));
+}
+
+CallFuncN* CallFuncN::create(Ref* selectorTarget, SEL_CallFuncN selector) {
+    auto* action = new (std::nothrow) CallFuncN();
+    if (action != nullptr) {
+        action->_callFuncN = selector;
+    }
+    return autoreleasedOrNull(action, action != nullptr && action->initWithTarget(selectorTarget));
+}
+
+CallFuncN::~CallFuncN() {
+    // The node function goes first, before the base releases the selector's object.
+    _functionN = nullptr;
+}
+
+bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
+    _functionN = func;
+    return true;
+}
+
+void CallFuncN::execute() {
+    if (_callFuncN != nullptr && _selectorTarget != nullptr) {
+        (_selectorTarget->*_callFuncN)(_target);
+    } else if (_functionN) {
+        _functionN(_target);
+    }
+}
+
+CallFuncN* CallFuncN::clone() const {
+    auto* action = new (std::nothrow) CallFuncN();
+    if (action == nullptr) {
+        return nullptr;
+    }
+    if (_selectorTarget != nullptr) {
+        action->initWithTarget(_selectorTarget);
+        action->_callFuncN = _callFuncN;
+    } else if (_functionN) {
+        action->initWithFunction(_functionN);
+    }
+    action->autorelease();
+    return action;
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "engine/actions/EaseRateAction.h"
+
+namespace engine {
+
+bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
+    if (!ActionEase::initWithAction(action)) {
+        return false;
+    }
+    _rate = rate;
+    return true;
+}
+
+}  // namespace engine
