@@ -302,6 +302,8 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
         return false;
     }
     _bmFontPath = bmfontFilePath;
+    // As for a TrueType font: a system font set before must not take the new font's place.
+    _systemFontDirty = false;
     _currentLabelType = LabelFontKind::BMFONT;
     setFontAtlas(atlas, false, false);
     return true;
@@ -312,6 +314,7 @@ bool Label::setCharMapAtlas(FontAtlas* atlas) {
         reset();
         return false;
     }
+    _systemFontDirty = false;
     _currentLabelType = LabelFontKind::CHARMAP;
     setFontAtlas(atlas, false, false);
     return true;
