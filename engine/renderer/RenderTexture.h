@@ -1,0 +1,112 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "engine/math/Mat4.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Types.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Sprite;
+
+/// A node that draws other nodes into a texture of its own through a framebuffer object and
+/// shows the result, upright, through a sprite child. begin and end draw nothing themselves:
+/// they queue a group command whose queue switches the framebuffer, clears and matrices at the
+/// right place when the renderer executes the frame, so whatever is visited between them lands
+/// in the texture. Each begin must be closed by an end in the same frame.
+class RenderTexture : public Node {
+public:
+    /// Width and height in points; the texture has them times the content scale in pixels. The
+    /// depth-stencil format is a GL renderbuffer format, or 0 for none. Null (with a log line)
+    /// for a size of 0, a size beyond the GPU's texture limit, a framebuffer GL cannot draw into,
+    /// or a failed allocation.
+    static RenderTexture* create(int w, int h,
+                                 Texture2D::PixelFormat format = Texture2D::PixelFormat::RGBA8888,
+                                 GLuint depthStencilFormat = 0);
+
+    ~RenderTexture() override;
+
+    bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format,
+                                GLuint depthStencilFormat);
+
+    /// Everything queued from now until end is drawn into the texture.
+    virtual void begin();
+    /// begin, then a clear of the colour buffer to (r, g, b, a).
+    virtual void beginWithClear(float r, float g, float b, float a);
+    /// Also clears the depth buffer.
+    virtual void beginWithClear(float r, float g, float b, float a, float depthValue);
+    /// Also clears the depth and stencil buffers.
+    virtual void beginWithClear(float r, float g, float b, float a, float depthValue,
+                                int stencilValue);
+    virtual void end();
+    /// A begin, a depth clear and an end.
+    virtual void clearDepth(float depthValue);
+    /// Clears the stencil buffer of whatever framebuffer is bound now, not through a command.
+    virtual void clearStencil(int stencilValue);
+    /// begin, then a clear of the buffers of the GL bit mask with the values given.
+    virtual void beginWithClearFlags(float r, float g, float b, float a, float depthValue,
+                                     int stencilValue, GLbitfield flags);
+
+    /// Visits the sprite, then draw.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    /// With auto draw: the other children are drawn into the texture after a clear with the
+    /// stored flags and values.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+    Sprite* getSprite() const { return _sprite; }
+    bool isAutoDraw() const { return _autoDraw; }
+    void setAutoDraw(bool autoDraw) { _autoDraw = autoDraw; }
+    GLbitfield getClearFlags() const { return _clearFlags; }
+    void setClearFlags(GLbitfield clearFlags) { _clearFlags = clearFlags; }
+    const Color4F& getClearColor() const { return _clearColor; }
+    void setClearColor(const Color4F& clearColor) { _clearColor = clearColor; }
+
+protected:
+    RenderTexture();
+
+    /// The orthographic correction that maps the window's content onto the texture.
+    void applyTextureProjection();
+    /// Lets go of the GL objects and textures of a failed init.
+    void releaseResources();
+
+    void onBegin();
+    void onEnd();
+    void onClear();
+    void onClearDepth();
+
+    bool _keepMatrix;
+    Rect _rtTextureRect;
+    Rect _fullRect;
+    Rect _fullviewPort;
+    GLuint _FBO;
+    GLuint _depthRenderBuffer;
+    GLint _oldFBO;
+    Texture2D* _texture;
+    Texture2D* _textureCopy;
+    Texture2D::PixelFormat _pixelFormat;
+    GLbitfield _clearFlags;
+    Color4F _clearColor;
+    GLclampf _clearDepth;
+    GLint _clearStencil;
+    bool _autoDraw;
+    Sprite* _sprite;
+    GroupCommand _groupCommand;
+    CustomCommand _beginWithClearCommand;
+    CustomCommand _clearDepthCommand;
+    CustomCommand _clearCommand;
+    CustomCommand _beginCommand;
+    CustomCommand _endCommand;
+    Mat4 _oldTransMatrix;
+    Mat4 _oldProjMatrix;
+    Mat4 _transformMatrix;
+    Mat4 _projectionMatrix;
+};
+
+}  // namespace engine

@@ -1,0 +1,212 @@
+#include "engine/scene/MenuItem.h"
+
+#include <new>
+
+#include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+namespace {
+
+void setVisibleIfPresent(Node* node, bool visible) {
+    if (node != nullptr) {
+        node->setVisible(visible);
+    }
+}
+
+}  // namespace
+
+// ---- MenuItem ----
+
+MenuItem::MenuItem() : _selected(false), _enabled(false) {}
+
+MenuItem::~MenuItem() = default;
+
+std::string MenuItem::getDescription() const {
+    return formatString("<MenuItem | tag = %d>", _tag);
+}
+
+void MenuItem::activate() {
+    if (_enabled && _callback) {
+        _callback(this);
+    }
+}
+
+void MenuItem::selected() {
+    _selected = true;
+}
+
+void MenuItem::unselected() {
+    _selected = false;
+}
+
+bool MenuItem::isEnabled() const {
+    return _enabled;
+}
+
+void MenuItem::setEnabled(bool enabled) {
+    _enabled = enabled;
+}
+
+bool MenuItem::isSelected() const {
+    return _selected;
+}
+
+Rect MenuItem::rect() const {
+    return Rect(_position.x - _contentSize.width * _anchorPoint.x,
+                _position.y - _contentSize.height * _anchorPoint.y, _contentSize.width,
+                _contentSize.height);
+}
+
+// ---- MenuItemSprite ----
+
+MenuItemSprite::MenuItemSprite()
+    : _normalImage(nullptr), _selectedImage(nullptr), _disabledImage(nullptr) {}
+
+MenuItemSprite::~MenuItemSprite() = default;
+
+bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite,
+                                          Node* disabledSprite,
+                                          const std::function<void(Ref*)>& callback) {
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _callback = callback;
+    _enabled = true;
+    _selected = false;
+    setNormalImage(normalSprite);
+    setSelectedImage(selectedSprite);
+    setDisabledImage(disabledSprite);
+    if (_normalImage != nullptr) {
+        setContentSize(_normalImage->getContentSize());
+    }
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemSprite::setNormalImage(Node* image) {
+    if (image == _normalImage) {
+        return;
+    }
+    if (image == nullptr) {
+        logMessage("MenuItemSprite: the normal image cannot be taken away");
+        return;
+    }
+    addChild(image, 0, NORMAL_TAG);
+    image->setAnchorPoint(Vec2(0.0f, 0.0f));
+    if (_normalImage != nullptr) {
+        removeChild(_normalImage, true);
+    }
+    _normalImage = image;
+    setContentSize(_normalImage->getContentSize());
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setSelectedImage(Node* image) {
+    if (image == _normalImage || image == _selectedImage) {
+        return;
+    }
+    if (image != nullptr) {
+        addChild(image, 0, SELECTED_TAG);
+        image->setAnchorPoint(Vec2(0.0f, 0.0f));
+    }
+    if (_selectedImage != nullptr) {
+        removeChild(_selectedImage, true);
+    }
+    _selectedImage = image;
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setDisabledImage(Node* image) {
+    if (image == _normalImage || image == _disabledImage) {
+        return;
+    }
+    if (image != nullptr) {
+        addChild(image, 0, DISABLED_TAG);
+        image->setAnchorPoint(Vec2(0.0f, 0.0f));
+    }
+    if (_disabledImage != nullptr) {
+        removeChild(_disabledImage, true);
+    }
+    _disabledImage = image;
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::selected() {
+    MenuItem::selected();
+    if (_normalImage == nullptr) {
+        return;
+    }
+    setVisibleIfPresent(_disabledImage, false);
+    if (_selectedImage != nullptr) {
+        _normalImage->setVisible(false);
+        _selectedImage->setVisible(true);
+    } else {
+        _normalImage->setVisible(true);
+    }
+}
+
+void MenuItemSprite::unselected() {
+    MenuItem::unselected();
+    if (_normalImage == nullptr) {
+        return;
+    }
+    _normalImage->setVisible(true);
+    setVisibleIfPresent(_selectedImage, false);
+    setVisibleIfPresent(_disabledImage, false);
+}
+
+void MenuItemSprite::setEnabled(bool enabled) {
+    if (_enabled != enabled) {
+        MenuItem::setEnabled(enabled);
+        updateImagesVisibility();
+    }
+}
+
+void MenuItemSprite::updateImagesVisibility() {
+    const bool showDisabled = !_enabled && _disabledImage != nullptr;
+    setVisibleIfPresent(_normalImage, !showDisabled);
+    setVisibleIfPresent(_selectedImage, false);
+    setVisibleIfPresent(_disabledImage, showDisabled);
+}
+
+// ---- MenuItemImage ----
+
+MenuItemImage::MenuItemImage() = default;
+
+MenuItemImage::~MenuItemImage() = default;
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage,
+                                     const std::string& selectedImage,
+                                     const std::function<void(Ref*)>& callback) {
+    return create(normalImage, selectedImage, std::string(), callback);
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage,
+                                     const std::string& selectedImage,
+                                     const std::string& disabledImage,
+                                     const std::function<void(Ref*)>& callback) {
+    MenuItemImage* item = new (std::nothrow) MenuItemImage();
+    return autoreleasedOrNull(
+        item, item != nullptr &&
+                  item->initWithNormalImage(normalImage, selectedImage, disabledImage, callback));
+}
+
+bool MenuItemImage::init() {
+    return initWithNormalImage(std::string(), std::string(), std::string(),
+                               std::function<void(Ref*)>());
+}
+
+bool MenuItemImage::initWithNormalImage(const std::string& normalImage,
+                                        const std::string& selectedImage,
+                                        const std::string& disabledImage,
+                                        const std::function<void(Ref*)>& callback) {
+    // A file that does not load leaves that image out; the sprite logged why.
+    Node* normal = normalImage.empty() ? nullptr : Sprite::create(normalImage);
+    Node* selected = selectedImage.empty() ? nullptr : Sprite::create(selectedImage);
+    Node* disabled = disabledImage.empty() ? nullptr : Sprite::create(disabledImage);
+    return initWithNormalSprite(normal, selected, disabled, callback);
+}
+
+}  // namespace engine

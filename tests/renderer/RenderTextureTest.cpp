@@ -1,0 +1,335 @@
+#include "engine/renderer/RenderTexture.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/Configuration.h"
+#include "engine/core/Director.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "host/PixelImage.h"
+#include "tests/scene/SpriteTestSupport.h"
+
+#ifndef GL_DEPTH24_STENCIL8_OES
+#define GL_DEPTH24_STENCIL8_OES 0x88F0
+#endif
+
+namespace engine {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+// Pixels of a texture, bottom row first as GL stores them, read through a framebuffer of the
+// test's own; the framebuffer bound before is bound again.
+host::PixelImage readTexture(const Texture2D* texture) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(),
+                           0);
+    host::PixelImage image;
+    image.width = texture->getPixelsWide();
+    image.height = texture->getPixelsHigh();
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    return image;
+}
+
+::testing::AssertionResult pixelIs(const std::uint8_t* p, const Rgba& expected) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(p[i] - expected[i]) > 2) {
+            return ::testing::AssertionFailure() << "pixel is " << int(p[0]) << " " << int(p[1])
+                                                 << " " << int(p[2]) << " " << int(p[3]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void savePicture(const host::PixelImage& image, const char* name) {
+    if (const char* folder = std::getenv("ENGINE_TEST_PICTURES")) {
+        host::writePng(image, std::string(folder) + "/" + name);
+    }
+}
+
+// Draws whatever is visited between begin and end, through a custom command of its own: where
+// the renderer is at that moment (framebuffer and viewport).
+struct Probe {
+    Probe() {
+        command.func = [this] {
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+            glGetIntegerv(GL_VIEWPORT, viewport.data());
+        };
+    }
+    void queue(Renderer* renderer) {
+        command.init(0);
+        renderer->addCommand(&command);
+    }
+    CustomCommand command;
+    GLint framebuffer = -1;
+    std::array<GLint, 4> viewport{};
+};
+
+// A node that, when drawn, captures its content into the render texture after a clear to
+// opaque black, as a cross-fade captures a scene.
+class CaptureNode : public Node {
+public:
+    static CaptureNode* create(RenderTexture* target, Node* content) {
+        auto* node = new CaptureNode(target, content);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override {
+        _target->beginWithClear(0, 0, 0, 1);
+        _content->visit();
+        _target->end();
+    }
+
+private:
+    CaptureNode(RenderTexture* target, Node* content) : _target(target), _content(content) {
+        _target->retain();
+        _content->retain();
+    }
+    ~CaptureNode() override {
+        _target->release();
+        _content->release();
+    }
+    RenderTexture* _target;
+    Node* _content;
+};
+
+// The real frame loop drawing into a view of 64 × 64 pixels, whose framebuffer is not 0.
+class RenderTextureTest : public test::FrameLoopFixture {
+protected:
+    void SetUp() override {
+        test::FrameLoopFixture::SetUp();
+        renderer = director->getRenderer();
+        ASSERT_NE(renderer, nullptr);
+    }
+
+    // A red layer over the upper half of the 64 × 64 window.
+    static LayerColor* upperHalfRed() {
+        LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255));
+        red->setContentSize(Size(64, 32));
+        red->setPosition(0, 32);
+        return red;
+    }
+
+    // An 8 × 8 texture of one colour.
+    static Texture2D* solid(const Color4B& colour) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < 64; ++i) {
+            pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
+        }
+        return test::textureFromPixels(pixels, 8, 8, true);
+    }
+
+    Renderer* renderer = nullptr;
+};
+
+TEST_F(RenderTextureTest, AClearAloneFillsTheTextureAndPutsBackWhatItChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderTexture*)> begin;
+    };
+    const std::vector<Case> cases = {
+        {"colour", [](RenderTexture* rt) { rt->beginWithClear(0, 0, 0, 1); }},
+        {"colour and depth", [](RenderTexture* rt) { rt->beginWithClear(0, 0, 0, 1, 0.25f); }},
+        {"colour, depth and stencil",
+         [](RenderTexture* rt) { rt->beginWithClear(0, 0, 0, 1, 0.25f, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTexture* rt =
+            RenderTexture::create(16, 8, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
+        ASSERT_NE(rt, nullptr);
+        // The fresh texture is transparent black.
+        EXPECT_TRUE(pixelIs(readTexture(rt->getSprite()->getTexture()).pixel(3, 3), {0, 0, 0, 0}));
+
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+        glClearDepthf(0.5f);
+        glClearStencil(3);
+        director->setViewport();
+        GLint framebufferBefore = 0;
+        std::array<GLint, 4> viewportBefore{};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferBefore);
+        glGetIntegerv(GL_VIEWPORT, viewportBefore.data());
+        ASSERT_NE(framebufferBefore, 0);
+
+        Probe probe;
+        c.begin(rt);
+        probe.queue(renderer);
+        rt->end();
+        renderer->render();
+
+        const host::PixelImage pixels = readTexture(rt->getSprite()->getTexture());
+        ASSERT_EQ(pixels.width, 16);
+        ASSERT_EQ(pixels.height, 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                ASSERT_TRUE(pixelIs(pixels.pixel(x, y), {0, 0, 0, 255})) << x << ", " << y;
+            }
+        }
+        // Inside: the texture's framebuffer and its whole size.
+        EXPECT_NE(probe.framebuffer, framebufferBefore);
+        EXPECT_EQ(probe.viewport, (std::array<GLint, 4>{0, 0, 16, 8}));
+
+        GLfloat colour[4] = {};
+        GLfloat depth = 0;
+        GLint stencil = 0;
+        GLint framebufferAfter = 0;
+        std::array<GLint, 4> viewportAfter{};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAfter);
+        glGetIntegerv(GL_VIEWPORT, viewportAfter.data());
+        EXPECT_FLOAT_EQ(colour[0], 0.25f);
+        EXPECT_FLOAT_EQ(colour[1], 0.5f);
+        EXPECT_FLOAT_EQ(colour[2], 0.75f);
+        EXPECT_FLOAT_EQ(colour[3], 1.0f);
+        EXPECT_FLOAT_EQ(depth, 0.5f);
+        EXPECT_EQ(stencil, 3);
+        EXPECT_EQ(framebufferAfter, framebufferBefore);
+        EXPECT_EQ(viewportAfter, viewportBefore);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST_F(RenderTextureTest, AHalfRedSceneIsCapturedAndShownUpright) {
+    RenderTexture* rt = RenderTexture::create(64, 64);
+    ASSERT_NE(rt, nullptr);
+    Node* content = Node::create();
+    content->addChild(upperHalfRed());
+    rt->beginWithClear(0, 0, 0, 1);
+    content->visit();
+    rt->end();
+    renderer->render();
+
+    // GL keeps the bottom row first: red in the upper rows.
+    const host::PixelImage stored = readTexture(rt->getSprite()->getTexture());
+    EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));
+
+    // The sprite, centred on the window, shows it the right way up.
+    Scene* scene = Scene::create();
+    rt->setPosition(32, 32);
+    scene->addChild(rt);
+    director->runFirstScene(scene);
+    frame();
+    const host::PixelImage shown = GLTestContext::readViewPixels(view);
+    savePicture(shown, "render-texture-upright.png");
+    // Rows of the view image run from the top.
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(50, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 50), {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(50, 60), {0, 0, 0, 255}));
+}
+
+TEST_F(RenderTextureTest, CommandsBetweenBeginAndEndLandInTheTextureWhateverWasQueuedBefore) {
+    RenderTexture* rt = RenderTexture::create(64, 64);
+    ASSERT_NE(rt, nullptr);
+    rt->retain();
+
+    // Sprites, so that both sides are quads the renderer batches: green over the window, at a
+    // higher global Z and visited before the capture; captured, red over the upper half.
+    Scene* scene = Scene::create();
+    Sprite* green = Sprite::createWithTexture(solid(Color4B(0, 255, 0, 255)));
+    green->setScale(8);
+    green->setPosition(32, 32);
+    green->setGlobalZOrder(1);
+    scene->addChild(green);
+    Sprite* red = Sprite::createWithTexture(solid(Color4B(255, 0, 0, 255)));
+    red->setScale(8, 4);
+    red->setPosition(32, 48);
+    Node* content = Node::create();
+    content->addChild(red);
+    scene->addChild(CaptureNode::create(rt, content));
+
+    director->runFirstScene(scene);
+    frame();
+
+    const host::PixelImage stored = readTexture(rt->getSprite()->getTexture());
+    savePicture(stored, "render-texture-captured.png");
+    EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));
+    // The window got the green sprite and nothing of the capture.
+    const host::PixelImage shown = GLTestContext::readViewPixels(view);
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {0, 255, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 50), {0, 255, 0, 255}));
+    rt->release();
+}
+
+TEST_F(RenderTextureTest, TheTextureHasThePixelsOfTheContentScaleAndTheRectangleStaysInPoints) {
+    director->setContentScaleFactor(2);
+    RenderTexture* rt = RenderTexture::create(640, 960);
+    ASSERT_NE(rt, nullptr);
+    Texture2D* texture = rt->getSprite()->getTexture();
+    EXPECT_EQ(texture->getPixelsWide(), 1280);
+    EXPECT_EQ(texture->getPixelsHigh(), 1920);
+    EXPECT_TRUE(rt->getSprite()->getContentSize().equals(Size(640, 960)));
+    EXPECT_TRUE(rt->getSprite()->isFlippedY());
+
+    Probe probe;
+    rt->begin();
+    probe.queue(renderer);
+    rt->end();
+    renderer->render();
+    EXPECT_EQ(probe.viewport, (std::array<GLint, 4>{0, 0, 1280, 1920}));
+    director->setContentScaleFactor(1);
+}
+
+TEST_F(RenderTextureTest, SizesAndFormatsGLCannotDrawIntoGiveNoRenderTexture) {
+    const int most = Configuration::getInstance()->getMaxTextureSize();
+    ASSERT_GT(most, 0);
+    GLint framebufferBefore = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferBefore);
+    struct Case {
+        const char* name;
+        int w, h;
+        float scale;
+        Texture2D::PixelFormat format;
+        GLuint depthStencilFormat;
+    };
+    const auto rgba = Texture2D::PixelFormat::RGBA8888;
+    const std::vector<Case> cases = {
+        {"no width", 0, 16, 1, rgba, 0},
+        {"negative height", 16, -4, 1, rgba, 0},
+        {"wider than a texture can be", most + 1, 1, 1, rgba, 0},
+        {"too wide only at the content scale", most / 2 + 1, 1, 2, rgba, 0},
+        {"too large to count in int", 1 << 30, 1 << 30, 1, rgba, 0},
+        {"a colour format as the depth attachment", 16, 16, 1, rgba, GL_RGBA4},
+        {"an alpha-only texture, which GL cannot draw into", 16, 16, 1, Texture2D::PixelFormat::A8,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setContentScaleFactor(c.scale);
+        EXPECT_EQ(RenderTexture::create(c.w, c.h, c.format, c.depthStencilFormat), nullptr);
+        GLint framebufferAfter = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAfter);
+        EXPECT_EQ(framebufferAfter, framebufferBefore);
+        // GL errors of the refused attachments are not left for the next caller to trip on.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    director->setContentScaleFactor(1);
+    EXPECT_NE(RenderTexture::create(16, 16), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
