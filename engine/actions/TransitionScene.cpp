@@ -53,6 +53,12 @@ void TransitionScene::sceneOrder() {
 void TransitionScene::onEnter() {
     Scene::onEnter();
     _director->getEventDispatcher()->setDispatchEnabled(false);
+    // The empty scene that stands in when nothing ran before has never entered: it enters now,
+    // or the actions run on it would wait for ever, and with them the transitions that end
+    // through it.
+    if (!_outScene->isRunning()) {
+        _outScene->onEnter();
+    }
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }

@@ -21,7 +21,8 @@ public:
     /// or already running: it would be entered twice and freed by its own transition.
     bool initWithDuration(float t, Scene* scene);
 
-    /// Input off; the outgoing scene starts to leave, the incoming one enters.
+    /// Input off; the outgoing scene starts to leave (entering first when it is not running, as
+    /// the empty scene that stands in when nothing ran before), the incoming one enters.
     void onEnter() override;
     /// Input on; the outgoing scene leaves and the incoming one has finished entering. A
     /// transition that leaves before it finished stops what it started instead, and the incoming
