@@ -3,12 +3,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/RepeatForever.h"
+#include "engine/actions/Sequence.h"
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
 #include "engine/actions/TransitionJumpZoom.h"
@@ -22,13 +29,20 @@
 #include "engine/actions/TransitionSlideInL.h"
 #include "engine/actions/TransitionSlideInR.h"
 #include "engine/actions/TransitionSlideInT.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchAllAtOnce.h"
 #include "engine/events/Touch.h"
+#include "engine/image/Image.h"
+#include "engine/platform/ios/Application.h"
+#include "engine/platform/ios/CCEAGLView.h"
+#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
+#include "host/Application.h"
+#include "host/Window.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/ImageEncoders.h"
@@ -409,6 +423,21 @@ TEST_F(TransitionTest, NullOrRunningIncomingScenesMakeNoTransition) {
     EXPECT_EQ(director->getRunningScene(), running);
 }
 
+TEST_F(TransitionTest, JumpZoomMovesAnIncomingSceneThatRunsActionsOfItsOwn) {
+    show(Scene::create());
+    Scene* b = Scene::create();
+    // Running an action already, the incoming scene is stepped before the outgoing one.
+    b->runAction(RepeatForever::create(DelayTime::create(1)));
+    director->replaceScene(TransitionJumpZoom::create(0.4f, b));
+    frame();
+    ASSERT_EQ(b->getPositionX(), 64);
+    // At 0.3 s the incoming scene has jumped from the right edge to its place.
+    for (int n = 0; n < 19; ++n) {
+        frame();
+    }
+    EXPECT_NEAR(b->getPositionX(), 0, 6);
+}
+
 TEST_F(TransitionTest, ATransitionReplacedHalfwayStopsWhatItStartedAndLetsTheScenesGo) {
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
@@ -440,7 +469,7 @@ TEST_F(TransitionTest, ATransitionReplacedHalfwayStopsWhatItStartedAndLetsTheSce
 }
 
 // Windows whose pictures cannot be made: none at all, and one beyond the texture limit.
-class CrossFadeWithoutPicturesTest : public test::DirectorFixture {};
+class CrossFadeWithoutPicturesTest : public test::SceneFixture {};
 
 TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
     struct Case {
@@ -448,14 +477,13 @@ TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
         float width;
         float height;
     };
-    Director* director = Director::getInstance();
-    Log viewLog;
     for (const Case& c : {Case{"no window", 0, 0}, Case{"too wide", 1 << 20, 16}}) {
         SCOPED_TRACE(c.name);
         auto* view = new test::RecordingGLView(&viewLog, c.width, c.height);
         director->setGLView(view);
         view->release();
         Scene* a = Scene::create();
+        a->retain();
         director->replaceScene(a);
         host::RunLoop::main().runRefreshes(1);
         ASSERT_EQ(director->getRunningScene(), a);
@@ -466,7 +494,89 @@ TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
         EXPECT_EQ(director->getRunningScene(), b);
         EXPECT_TRUE(b->isVisible());
         EXPECT_TRUE(a->isVisible());
+        a->release();
     }
+}
+
+// The platform delegate's part: the surface view over the window, wrapped in the GL view.
+class CrossFadeDelegate : public host::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching(host::Window& window) override {
+        std::unique_ptr<CCEAGLView> surface = CCEAGLView::viewWithFrame(
+            window.getBounds(), host::kEAGLColorFormatRGBA8, 0x88F0, false, nullptr, false, 0);
+        if (surface == nullptr) {
+            return false;
+        }
+        auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
+        window.makeKeyAndVisible();
+        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
+        Application::getInstance()->run();
+        return true;
+    }
+    void applicationWillTerminate() override {
+        Director* director = Director::getInstance();
+        director->end();
+        director->mainLoop();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+};
+HOST_REGISTER_APPLICATION_DELEGATE(CrossFadeDelegate);
+
+class CrossFadeRunTest : public test::DirectorFixture {};
+
+// The frames land in the build folder ("transition-frames/frame-NNNN.png") for a look.
+TEST_F(CrossFadeRunTest, AHeadlessRunWritesARedSceneFadingIntoABlueOne) {
+    constexpr int kFrames = 40;
+    application.launch = [] {
+        Scene* red = Scene::create();
+        red->addChild(LayerColor::create(Color4B(255, 0, 0, 255)));
+        red->runAction(Sequence::create(
+            DelayTime::create(0.1f), CallFunc::create([] {
+                Scene* blue = Scene::create();
+                blue->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+                Director::getInstance()->replaceScene(TransitionCrossFade::create(0.4f, blue));
+            }),
+            nullptr));
+        Director::getInstance()->runFirstScene(red);
+        return true;
+    };
+    const std::filesystem::path folder = std::filesystem::absolute("transition-frames");
+    std::filesystem::remove_all(folder);
+    host::ApplicationConfig config;
+    config.headless = true;
+    config.frames = kFrames;
+    config.windowSize = host::Size{64, 96};
+    config.screenScale = 1;
+    config.screenshotDir = folder.string();
+    for (int n = 1; n <= kFrames; ++n) {
+        config.screenshotFrames.push_back(n);
+    }
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(host::applicationMain(1, argv, "CrossFadeDelegate", config), 0);
+
+    std::vector<std::array<int, 3>> middle;
+    for (int n = 1; n <= kFrames; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%04d.png", n);
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithImageFile((folder / name).string())) << name;
+        const unsigned char* p =
+            image->getData() + (static_cast<std::size_t>(48) * image->getWidth() + 32) * 4;
+        middle.push_back({p[0], p[1], p[2]});
+        image->release();
+    }
+    EXPECT_EQ(middle.front(), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(middle.back(), (std::array<int, 3>{0, 0, 255}));
+    int mixed = 0;
+    for (std::size_t i = 1; i < middle.size(); ++i) {
+        EXPECT_LE(middle[i][0], middle[i - 1][0]) << "frame " << i + 1;
+        EXPECT_GE(middle[i][2], middle[i - 1][2]) << "frame " << i + 1;
+        mixed += middle[i][0] > 5 && middle[i][2] > 5;
+    }
+    // The 0.4 s of the fade, give or take its first and last frames.
+    EXPECT_GE(mixed, 20);
+    EXPECT_LE(mixed, 25);
 }
 
 }  // namespace
