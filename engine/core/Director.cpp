@@ -22,6 +22,7 @@
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/image/Image.h"
+#include "engine/math/MathUtils.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/ios/GLView.h"
@@ -589,7 +590,7 @@ void Director::buildStatsLabels() {
     _shownDrawnBatches = ULONG_MAX;
     _shownDrawnVertices = ULONG_MAX;
 
-    const auto step = static_cast<float>(static_cast<int>(22 / _contentScaleFactor));
+    const auto step = static_cast<float>(saturatingTruncate(22 / _contentScaleFactor));
     const Vec2 origin = _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2(0.0f, 0.0f);
     _drawnVerticesLabel->setPosition(Vec2(0.0f, step * 2) + origin);
     _drawnBatchesLabel->setPosition(Vec2(0.0f, step) + origin);

@@ -243,6 +243,9 @@ std::set<unsigned int>* BMFontConfiguration::parseConfigFile(const std::string& 
 
     _characterSet.reset(new std::set<unsigned int>());
     if (size >= 3 && std::memcmp(bytes, "BMF", 3) == 0) {
+        if (size < 4) {
+            logMessage("BMFontConfiguration: \"%s\" ends inside its header", controlFile.c_str());
+        }
         if (size < 4 || !parseBinaryConfigFile(bytes, size, fullPath)) {
             _characterSet.reset();
             return nullptr;

@@ -222,6 +222,7 @@ TEST_F(BMFontConfigurationTest, BrokenDescriptionsGiveNoConfiguration) {
         {"block header cut", BinaryFont().block(2, BinaryFont::common(9)).raw("\x04\x01").bytes(),
          false},
         {"page name without end", BinaryFont().block(3, "glyphs.png").bytes(), false},
+        {"header cut", "BMF", false},
         {"header only", "BMF\x03", true},
         {"short blocks", BinaryFont().block(1, "ab").block(2, "c").block(9, "").bytes(), true},
         {"text without lines", "info face=\"x\" padding=1,2,3,4", true},
