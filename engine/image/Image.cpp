@@ -479,16 +479,16 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
             loaded = initWithWebpData(bytes, bytesLength);
             break;
         case Format::PVR:
-            loaded = fail("PVR", "texture containers of this kind are not read");
+            loaded = initWithPVRData(bytes, bytesLength);
             break;
         case Format::ETC:
-            loaded = fail("PKM", "texture containers of this kind are not read");
+            loaded = initWithETCData(bytes, bytesLength);
             break;
         case Format::S3TC:
-            loaded = fail("DDS", "texture containers of this kind are not read");
+            loaded = initWithS3TCData(bytes, bytesLength);
             break;
         case Format::ATITC:
-            loaded = fail("KTX", "texture containers of this kind are not read");
+            loaded = initWithATITCData(bytes, bytesLength);
             break;
         default: {
             const std::unique_ptr<TGARecord> record =

@@ -200,6 +200,181 @@ Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char
     return out;
 }
 
+void putLE32(Bytes* bytes, size_t offset, uint32_t value) {
+    if (bytes->size() < offset + 4) {
+        bytes->resize(offset + 4, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        (*bytes)[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+Bytes repeatBlock(const Bytes& block, size_t times) {
+    Bytes out;
+    for (size_t i = 0; i < times; ++i) {
+        appendBytes(&out, block.data(), block.size());
+    }
+    return out;
+}
+
+Bytes joinBlocks(const std::vector<Bytes>& blocks) {
+    Bytes out;
+    for (const Bytes& block : blocks) {
+        appendBytes(&out, block.data(), block.size());
+    }
+    return out;
+}
+
+namespace {
+
+// The common tail of both ETC1 modes: the tables, the mode and flip bits and the pixel indices
+// (their high bits in the upper half, pixels counted down the columns).
+Bytes etc1Block(uint32_t colourBits, bool differential, int table1, int table2, bool flip,
+                const int indices[16]) {
+    uint32_t high = colourBits | (static_cast<uint32_t>(table1 & 7) << 5) |
+                    (static_cast<uint32_t>(table2 & 7) << 2) | (differential ? 2u : 0u) |
+                    (flip ? 1u : 0u);
+    uint32_t low = 0;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const int index = indices[y * 4 + x];
+            const int bit = x * 4 + y;
+            low |= static_cast<uint32_t>((index >> 1) & 1) << (16 + bit);
+            low |= static_cast<uint32_t>(index & 1) << bit;
+        }
+    }
+    Bytes block(8);
+    putBigEndian32(block.data(), high);
+    putBigEndian32(block.data() + 4, low);
+    return block;
+}
+
+}  // namespace
+
+Bytes etc1IndividualBlock(const int base1[3], const int base2[3], int table1, int table2, bool flip,
+                          const int indices[16]) {
+    uint32_t bits = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 24 - 8 * c;
+        bits |= static_cast<uint32_t>(base1[c] & 0xF) << (shift + 4);
+        bits |= static_cast<uint32_t>(base2[c] & 0xF) << shift;
+    }
+    return etc1Block(bits, false, table1, table2, flip, indices);
+}
+
+Bytes etc1DifferentialBlock(const int base[3], const int delta[3], int table1, int table2,
+                            bool flip, const int indices[16]) {
+    uint32_t bits = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 24 - 8 * c;
+        bits |= static_cast<uint32_t>(base[c] & 0x1F) << (shift + 3);
+        bits |= static_cast<uint32_t>(delta[c] & 7) << shift;
+    }
+    return etc1Block(bits, true, table1, table2, flip, indices);
+}
+
+Bytes colourBlock(uint16_t colour0, uint16_t colour1, uint32_t indices) {
+    Bytes block(8, 0);
+    block[0] = static_cast<unsigned char>(colour0);
+    block[1] = static_cast<unsigned char>(colour0 >> 8);
+    block[2] = static_cast<unsigned char>(colour1);
+    block[3] = static_cast<unsigned char>(colour1 >> 8);
+    putLE32(&block, 4, indices);
+    return block;
+}
+
+Bytes pvrtcWord(uint32_t modulation, uint32_t colours) {
+    Bytes word;
+    putLE32(&word, 0, modulation);
+    putLE32(&word, 4, colours);
+    return word;
+}
+
+Bytes makePvr2(uint32_t width, uint32_t height, uint32_t pixelType, const Bytes& levels,
+               int64_t dataLength) {
+    Bytes out(52, 0);
+    putLE32(&out, 0, 52);
+    putLE32(&out, 4, height);
+    putLE32(&out, 8, width);
+    putLE32(&out, 16, pixelType);
+    putLE32(
+        &out, 20,
+        dataLength < 0 ? static_cast<uint32_t>(levels.size()) : static_cast<uint32_t>(dataLength));
+    memcpy(out.data() + 44, "PVR!", 4);
+    putLE32(&out, 48, 1);
+    appendBytes(&out, levels.data(), levels.size());
+    return out;
+}
+
+Bytes makePvr3(uint32_t width, uint32_t height, uint64_t pixelFormat, uint32_t levelCount,
+               uint32_t flags, const Bytes& levels, const Bytes& metadata) {
+    Bytes out(52, 0);
+    putLE32(&out, 0, 0x03525650);
+    putLE32(&out, 4, flags);
+    putLE32(&out, 8, static_cast<uint32_t>(pixelFormat));
+    putLE32(&out, 12, static_cast<uint32_t>(pixelFormat >> 32));
+    putLE32(&out, 24, height);
+    putLE32(&out, 28, width);
+    putLE32(&out, 32, 1);
+    putLE32(&out, 36, 1);
+    putLE32(&out, 40, 1);
+    putLE32(&out, 44, levelCount);
+    putLE32(&out, 48, static_cast<uint32_t>(metadata.size()));
+    appendBytes(&out, metadata.data(), metadata.size());
+    appendBytes(&out, levels.data(), levels.size());
+    return out;
+}
+
+Bytes makePkm(uint16_t width, uint16_t height, const Bytes& blocks, int encodedWidth,
+              int encodedHeight) {
+    Bytes out = {'P', 'K', 'M', ' ', '1', '0', 0, 0};
+    const int sides[4] = {encodedWidth < 0 ? (width + 3) / 4 * 4 : encodedWidth,
+                          encodedHeight < 0 ? (height + 3) / 4 * 4 : encodedHeight, width, height};
+    for (int side : sides) {
+        out.push_back(static_cast<unsigned char>(side >> 8));
+        out.push_back(static_cast<unsigned char>(side));
+    }
+    appendBytes(&out, blocks.data(), blocks.size());
+    return out;
+}
+
+Bytes makeDds(uint32_t width, uint32_t height, uint32_t mipmapCount, const char* fourCC,
+              const Bytes& levels) {
+    Bytes out(128, 0);
+    memcpy(out.data(), "DDS ", 4);
+    putLE32(&out, 4, 124);
+    putLE32(&out, 12, height);
+    putLE32(&out, 16, width);
+    putLE32(&out, 28, mipmapCount);
+    putLE32(&out, 76, 32);
+    putLE32(&out, 80, 4);
+    memcpy(out.data() + 84, fourCC, 4);
+    appendBytes(&out, levels.data(), levels.size());
+    return out;
+}
+
+Bytes makeKtx(uint32_t internalFormat, uint32_t width, uint32_t height, uint32_t levelCount,
+              const std::vector<Bytes>& levels, const Bytes& keyValue) {
+    static const unsigned char identifier[12] = {0xAB, 'K',  'T',  'X',  ' ',  '1',
+                                                 '1',  0xBB, '\r', '\n', 0x1A, '\n'};
+    Bytes out(64, 0);
+    memcpy(out.data(), identifier, sizeof(identifier));
+    putLE32(&out, 12, 0x04030201);
+    putLE32(&out, 28, internalFormat);
+    putLE32(&out, 32, 0x1908);  // GL_RGBA
+    putLE32(&out, 36, width);
+    putLE32(&out, 40, height);
+    putLE32(&out, 52, 1);
+    putLE32(&out, 56, levelCount);
+    putLE32(&out, 60, static_cast<uint32_t>(keyValue.size()));
+    appendBytes(&out, keyValue.data(), keyValue.size());
+    for (const Bytes& level : levels) {
+        putLE32(&out, out.size(), static_cast<uint32_t>(level.size()));
+        appendBytes(&out, level.data(), level.size());
+    }
+    return out;
+}
+
 void patchPngSize(Bytes* png, uint32_t width, uint32_t height) {
     // Signature (8), chunk length (4), "IHDR" (4), then width and height; the checksum covers
     // the type and the 13 data bytes.
