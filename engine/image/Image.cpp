@@ -36,6 +36,12 @@ size_t imageByteCount(size_t width, size_t height, size_t bytesPerPixel) {
     return width * height * bytesPerPixel;
 }
 
+// Whether `bytes` bytes of data can hold `decoded` bytes, pixels or rows when each byte of the
+// data yields at most `perByte` of them. The division leaves the last byte's worth as slack.
+bool dataCanHold(size_t decoded, size_t bytes, size_t perByte) {
+    return decoded / perByte <= bytes;
+}
+
 // ---- Detection ----
 
 bool isPng(const unsigned char* data, size_t length) {
@@ -108,16 +114,51 @@ void pngReaderCallback(png_structp png, png_bytep out, png_size_t length) {
     source->offset += length;
 }
 
+// Deflate spends at least one bit on a length code and one on a distance code for the longest
+// copy (258 bytes), so a byte of compressed data inflates to at most 1032 bytes.
+const size_t kDeflateBytesPerByte = 1032;
+
+// Bytes of the filtered rows the compressed data inflates to: each row of each interlace pass
+// holds its pixels packed to whole bytes after its filter byte, and empty passes have no rows.
+size_t pngFilteredByteCount(png_uint_32 width, png_uint_32 height, unsigned int pixelBits,
+                            bool interlaced) {
+    auto rowBytes = [pixelBits](size_t columns) { return 1 + (columns * pixelBits + 7) / 8; };
+    if (!interlaced) {
+        return static_cast<size_t>(height) * rowBytes(width);
+    }
+    size_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const size_t columns = PNG_PASS_COLS(width, pass);
+        const size_t rows = PNG_PASS_ROWS(height, pass);
+        if (columns != 0 && rows != 0) {
+            total += rows * rowBytes(columns);
+        }
+    }
+    return total;
+}
+
 // Everything that may jump back. False for a refusal of our own (the failure says why).
-bool readPng(png_structp png, png_infop info, PngResult* result) {
+bool readPng(png_structp png, png_infop info, const PngSource* source, PngResult* result) {
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (imageByteCount(width, height, 1) == 0) {
         result->failure = "image size out of range";
+        return false;
+    }
+    // The compressed rows lie in what is left of the file after the header chunks; a header
+    // claiming more than they can inflate to is refused before anything of the image's size is
+    // allocated.
+    const unsigned int pixelBits =
+        static_cast<unsigned int>(bitDepth) * png_get_channels(png, info);
+    if (!dataCanHold(
+            pngFilteredByteCount(width, height, pixelBits, interlace != PNG_INTERLACE_NONE),
+            source->size - source->offset, kDeflateBytesPerByte)) {
+        result->failure = "too little data for the image size";
         return false;
     }
 
@@ -186,7 +227,7 @@ bool decodePng(const unsigned char* data, size_t length, PngResult* result) {
     } else {
         PngSource source{data, length, 0};
         png_set_read_fn(png, &source, pngReaderCallback);
-        decoded = readPng(png, info, result);
+        decoded = readPng(png, info, &source, result);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     free(result->rows);

@@ -432,6 +432,82 @@ TEST(Image, JpegFailsAtItsFirstCorruptDataWarning) {
     EXPECT_EQ(progressive->getWidth(), 16);
 }
 
+// Loads bytes that must fail, and returns what was logged (one line is expected).
+std::string failedLoadLog(const Bytes& bytes, const char* name) {
+    ImageHolder image;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(image.load(bytes)) << name;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->getData(), nullptr) << name;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << name << ": " << printed;
+    return printed;
+}
+
+TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
+    // Small valid files whose headers are made to claim 16384 x 16384: the data that follows
+    // cannot hold such a picture, so it is refused before anything of its size is allocated.
+    const uint32_t huge = 16384;
+    Bytes pngNoise = rgbaPng(8, 8, noise(8 * 8 * 4, 12));
+    test::patchPngSize(&pngNoise, huge, huge);
+    Bytes pngFlat = rgbaPng(64, 64, Bytes(64 * 64 * 4, 255));
+    test::patchPngSize(&pngFlat, huge, huge);
+    // One bit a pixel: the smallest rows a PNG can claim.
+    test::PngContents bilevel;
+    bilevel.width = 64;
+    bilevel.height = 64;
+    bilevel.bitDepth = 1;
+    bilevel.interlaced = true;
+    bilevel.rows.assign(8 * 64, 0);
+    Bytes pngBilevel = test::encodePng(bilevel);
+    test::patchPngSize(&pngBilevel, huge, huge);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"PNG of noise", pngNoise, "PNG"},
+        {"PNG of one colour", pngFlat, "PNG"},
+        {"interlaced 1-bit PNG", pngBilevel, "PNG"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(c.bytes.size(), 2048u) << c.name;
+        const std::string printed = failedLoadLog(c.bytes, c.name);
+        EXPECT_EQ(printed, std::string("Image: cannot load ") + c.format +
+                               " image from memory: too little data for the image size\n")
+            << c.name;
+    }
+}
+
+TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
+    // The most compressible pictures there are: whatever bounds the picture against its data
+    // must let them through.
+    const unsigned int side = 4096;
+    const Bytes white(size_t{side} * side * 4, 255);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Format format;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"PNG", rgbaPng(side, side, white), Format::PNG, 0},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(image.load(c.bytes)) << c.name << " of " << c.bytes.size() << " bytes";
+        EXPECT_EQ(image->getFileType(), c.format) << c.name;
+        ASSERT_EQ(image->getWidth(), static_cast<int>(side)) << c.name;
+        ASSERT_EQ(image->getHeight(), static_cast<int>(side)) << c.name;
+        const unsigned char* pixels = image->getData();
+        const auto end = pixels + image->getDataLen();
+        EXPECT_TRUE(std::all_of(pixels, end, [&](unsigned char v) {
+            return v >= 255 - c.tolerance;
+        })) << c.name;
+    }
+}
+
 TEST(Image, RawDataIsCopiedOnlyWhenItHoldsEveryPixel) {
     const Bytes pixels = noise(2 * 3 * 4, 1);
     struct Case {
