@@ -1,5 +1,6 @@
 #include "engine/image/Image.h"
 
+#include <algorithm>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +417,85 @@ int tiffMap(thandle_t, void**, toff_t*) {
 
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
+// What a strip or tile holds once decoded, for the bound on its data.
+struct TiffChunk {
+    size_t bytes;
+    size_t rows;
+    size_t pixels;
+};
+
+// Whether `available` bytes of a strip or tile compressed by `compression` can decode to the
+// chunk. Each scheme yields at most so much per byte: uncompressed data holds its bytes;
+// PackBits repeats a byte at most 128 times for 2; an LZW code of at least 9 bits gives at most
+// 4096 bytes (its table has no more entries); deflate at most 1032 bytes; fax coding spends at
+// least one bit on a row; JPEG at least one bit on each 8 x 8 block, as in JPEG files. Schemes
+// with no such bound are held to the loosest of these.
+bool tiffChunkCanFitInData(uint16_t compression, const TiffChunk& chunk, size_t available) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return chunk.bytes <= available;
+        case COMPRESSION_PACKBITS:
+            return dataCanHold(chunk.bytes, available, 64);
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return dataCanHold(chunk.bytes, available, kDeflateBytesPerByte);
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            return dataCanHold(chunk.rows, available, 8);
+        case COMPRESSION_JPEG:
+            return dataCanHold(chunk.pixels, available, 64 * 8);
+        default:
+            return dataCanHold(chunk.bytes, available, 4096);
+    }
+}
+
+// Whether every strip or tile of the current directory has the data its size asks for. Only the
+// bytes the file really holds from a chunk's offset count, whatever its byte count claims.
+bool tiffDataCanHoldImage(TIFF* tiff, uint32_t width, uint32_t height, toff_t fileSize) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG) {
+        // Old-style JPEG may find its data outside the strips; the whole file must hold it.
+        return dataCanHold(static_cast<size_t>(width) * height, fileSize, 64 * 8);
+    }
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint32_t rowsPerStrip = height;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::min(std::max(rowsPerStrip, 1u), height);
+    }
+    const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (uint32_t i = 0; i < chunks; ++i) {
+        TiffChunk chunk;
+        if (tiled) {
+            chunk.rows = tileLength;
+            chunk.pixels = static_cast<size_t>(tileWidth) * tileLength;
+            chunk.bytes = static_cast<size_t>(TIFFTileSize64(tiff));
+        } else {
+            const uint32_t firstRow = (i % stripsPerPlane) * rowsPerStrip;
+            const uint32_t rows = std::min(rowsPerStrip, height - firstRow);
+            chunk.rows = rows;
+            chunk.pixels = static_cast<size_t>(width) * rows;
+            chunk.bytes = static_cast<size_t>(TIFFVStripSize64(tiff, rows));
+        }
+        const toff_t offset = TIFFGetStrileOffset(tiff, i);
+        const toff_t available =
+            offset < fileSize ? std::min(TIFFGetStrileByteCount(tiff, i), fileSize - offset) : 0;
+        if (!tiffChunkCanFitInData(compression, chunk, static_cast<size_t>(available))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Image ----
@@ -660,6 +740,10 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (length == 0) {
         TIFFClose(tiff);
         return fail("TIFF", "image size out of range");
+    }
+    if (!tiffDataCanHoldImage(tiff, width, height, source.size)) {
+        TIFFClose(tiff);
+        return fail("TIFF", "too little data for the image size");
     }
     auto* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
     // Stop at the first error: strips that cannot be read would otherwise come back as black

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -461,6 +462,24 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
     Bytes pngBilevel = test::encodePng(bilevel);
     test::patchPngSize(&pngBilevel, huge, huge);
 
+    // TIFFs of one strip, or of 2 x 2 tiles made as large as they may be, in each kind of
+    // compression.
+    auto hugeTiff = [huge](Bytes tiff, bool tiled) {
+        test::patchTiffTag(&tiff, TIFFTAG_IMAGEWIDTH, 0, huge);
+        test::patchTiffTag(&tiff, TIFFTAG_IMAGELENGTH, 0, huge);
+        if (tiled) {
+            test::patchTiffTag(&tiff, TIFFTAG_TILEWIDTH, 0, huge / 2);
+            test::patchTiffTag(&tiff, TIFFTAG_TILELENGTH, 0, huge / 2);
+        } else {
+            test::patchTiffTag(&tiff, TIFFTAG_ROWSPERSTRIP, 0, huge);
+        }
+        return tiff;
+    };
+    const Bytes flat16(16 * 16 * 4, 255);
+    auto flatTiff = [&](uint16_t compression) {
+        return hugeTiff(test::encodeTiff(16, 16, 4, flat16, 0, compression), false);
+    };
+
     struct Case {
         const char* name;
         Bytes bytes;
@@ -470,6 +489,22 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
         {"PNG of noise", pngNoise, "PNG"},
         {"PNG of one colour", pngFlat, "PNG"},
         {"interlaced 1-bit PNG", pngBilevel, "PNG"},
+        {"uncompressed TIFF", hugeTiff(test::encodeTiff(4, 4, 4, noise(4 * 4 * 4, 13)), false),
+         "TIFF"},
+        {"PackBits TIFF", flatTiff(COMPRESSION_PACKBITS), "TIFF"},
+        {"LZW TIFF", flatTiff(COMPRESSION_LZW), "TIFF"},
+        {"deflate TIFF", flatTiff(COMPRESSION_ADOBE_DEFLATE), "TIFF"},
+        {"JPEG TIFF",
+         hugeTiff(test::encodeTiff(16, 16, 3, noise(16 * 16 * 3, 14), 0, COMPRESSION_JPEG), false),
+         "TIFF"},
+        {"fax TIFF",
+         hugeTiff(test::encodeBilevelTiff(64, 64, Bytes(8 * 64, 0), COMPRESSION_CCITTFAX4), false),
+         "TIFF"},
+        {"tiled deflate TIFF",
+         hugeTiff(
+             test::encodeTiff(32, 32, 4, Bytes(32 * 32 * 4, 255), 0, COMPRESSION_ADOBE_DEFLATE, 16),
+             true),
+         "TIFF"},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.bytes.size(), 2048u) << c.name;
@@ -489,10 +524,22 @@ TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
         const char* name;
         Bytes bytes;
         Format format;
-        int tolerance;
     };
+    const Bytes whiteRgb(size_t{side} * side * 3, 255);
     const Case cases[] = {
-        {"PNG", rgbaPng(side, side, white), Format::PNG, 0},
+        {"PNG", rgbaPng(side, side, white), Format::PNG},
+        {"PackBits TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_PACKBITS),
+         Format::TIFF},
+        {"LZW TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_LZW), Format::TIFF},
+        {"deflate TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_ADOBE_DEFLATE),
+         Format::TIFF},
+        {"tiled deflate TIFF",
+         test::encodeTiff(side, side, 4, white, 0, COMPRESSION_ADOBE_DEFLATE, 256), Format::TIFF},
+        {"JPEG TIFF", test::encodeTiff(side, side, 3, whiteRgb, 0, COMPRESSION_JPEG), Format::TIFF},
+        {"fax TIFF",
+         test::encodeBilevelTiff(side, side, Bytes(size_t{side} / 8 * side, 0),
+                                 COMPRESSION_CCITTFAX4),
+         Format::TIFF},
     };
     for (const Case& c : cases) {
         ImageHolder image;
@@ -500,11 +547,8 @@ TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
         EXPECT_EQ(image->getFileType(), c.format) << c.name;
         ASSERT_EQ(image->getWidth(), static_cast<int>(side)) << c.name;
         ASSERT_EQ(image->getHeight(), static_cast<int>(side)) << c.name;
-        const unsigned char* pixels = image->getData();
-        const auto end = pixels + image->getDataLen();
-        EXPECT_TRUE(std::all_of(pixels, end, [&](unsigned char v) {
-            return v >= 255 - c.tolerance;
-        })) << c.name;
+        ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(white.size())) << c.name;
+        EXPECT_EQ(memcmp(image->getData(), white.data(), white.size()), 0) << c.name;
     }
 }
 

@@ -32,9 +32,14 @@ void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned i
 Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels,
                  bool progressive = false);
 /// 8-bit RGBA with unassociated alpha, or RGB when `samples` is 3; one strip unless a number of
-/// rows per strip is given.
+/// rows per strip is given, or square tiles of a side; uncompressed unless a compression scheme
+/// (a TIFF COMPRESSION_ value) is given.
 Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Bytes& pixels,
-                 unsigned int rowsPerStrip = 0);
+                 unsigned int rowsPerStrip = 0, uint16_t compression = 1,
+                 unsigned int tileSide = 0);
+/// One bit a pixel, 0 for white, rows packed to whole bytes, in one strip.
+Bytes encodeBilevelTiff(unsigned int width, unsigned int height, const Bytes& packedRows,
+                        uint16_t compression);
 Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& rgba);
 
 Bytes gzipPack(const Bytes& data);
