@@ -745,20 +745,19 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
         TIFFClose(tiff);
         return fail("TIFF", "too little data for the image size");
     }
-    auto* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
+    // The reader packs R in the low byte of each word, which in memory is R, G, B, A: the
+    // picture is read straight into the image's own buffer.
+    auto* pixels = static_cast<unsigned char*>(malloc(length));
     // Stop at the first error: strips that cannot be read would otherwise come back as black
     // pixels of an image reported whole.
-    const bool read =
-        raster && TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1);
-    auto* pixels = read ? static_cast<unsigned char*>(malloc(length)) : nullptr;
-    if (pixels) {
-        // The reader packs R in the low byte, which in memory is R, G, B, A.
-        memcpy(pixels, raster, length);
-    }
-    _TIFFfree(raster);
+    const bool read = pixels && TIFFReadRGBAImageOriented(tiff, width, height,
+                                                          reinterpret_cast<uint32_t*>(pixels),
+                                                          ORIENTATION_TOPLEFT, 1);
     TIFFClose(tiff);
-    if (!pixels) {
-        return fail("TIFF", read ? "out of memory" : "cannot read the pixels");
+    if (!read) {
+        const char* reason = pixels ? "cannot read the pixels" : "out of memory";
+        free(pixels);
+        return fail("TIFF", reason);
     }
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
