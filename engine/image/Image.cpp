@@ -496,6 +496,33 @@ bool tiffDataCanHoldImage(TIFF* tiff, uint32_t width, uint32_t height, toff_t fi
     return true;
 }
 
+// ---- WebP ----
+
+// Lossy data codes the modes of every 16 x 16 macroblock in its first partition, at least a bit
+// for each whatever their probabilities, so a file holds at least a byte for every 8.
+bool webpLossyCanFitInData(int width, int height, size_t length) {
+    const size_t across = (static_cast<size_t>(width) + 15) / 16;
+    const size_t down = (static_cast<size_t>(height) + 15) / 16;
+    return dataCanHold(across * down, length, 8);
+}
+
+// Lossless data has no such bound: an alphabet of one symbol is coded in no bits at all, and a
+// picture of one colour takes a few dozen bytes whatever its size. Decoding it to a few pixels
+// reads the whole stream, and fails where the data runs out, without allocating the picture.
+bool webpDecodesAtSmallScale(const unsigned char* data, size_t length, int width, int height) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return false;
+    }
+    config.options.use_scaling = 1;
+    config.options.scaled_width = std::min(width, 16);
+    config.options.scaled_height = std::min(height, 16);
+    config.output.colorspace = MODE_RGBA;
+    const bool decoded = WebPDecode(data, length, &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    return decoded;
+}
+
 }  // namespace
 
 // ---- Image ----
@@ -783,6 +810,19 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (byteCount == 0) {
         return fail("WebP", "image size out of range");
     }
+    const int width = config.input.width;
+    const int height = config.input.height;
+    const bool lossy = config.input.format == 1;
+    if (lossy && !webpLossyCanFitInData(width, height, length)) {
+        return fail("WebP", "too little data for the image size");
+    }
+    // A picture no larger than a PNG file of the same length may hold is decoded at once; a
+    // larger lossless one is first decoded at a small scale, so that data that cannot fill it
+    // fails before the picture is allocated.
+    if (!lossy && !dataCanHold(byteCount, length, kDeflateBytesPerByte) &&
+        !webpDecodesAtSmallScale(data, length, width, height)) {
+        return fail("WebP", "corrupt or truncated data");
+    }
     auto* pixels = static_cast<unsigned char*>(malloc(byteCount));
     if (!pixels) {
         return fail("WebP", "out of memory");
@@ -790,7 +830,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels;
-    config.output.u.RGBA.stride = config.input.width * 4;
+    config.output.u.RGBA.stride = width * 4;
     config.output.u.RGBA.size = byteCount;
     if (WebPDecode(data, length, &config) != VP8_STATUS_OK) {
         free(pixels);
@@ -798,8 +838,8 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     }
     _data = pixels;
     _dataLen = static_cast<ssize_t>(byteCount);
-    _width = config.input.width;
-    _height = config.input.height;
+    _width = width;
+    _height = height;
     _renderFormat = PixelFormat::RGBA8888;
     _hasPremultipliedAlpha = false;
     return true;

@@ -480,37 +480,47 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
         return hugeTiff(test::encodeTiff(16, 16, 4, flat16, 0, compression), false);
     };
 
+    Bytes webpLossy = test::encodeLossyWebp(16, 16, noise(16 * 16 * 3, 15));
+    test::patchWebpSize(&webpLossy, 16383, 16383);
+    Bytes webpLossless = test::encodeLosslessWebp(16, 16, noise(16 * 16 * 4, 16));
+    test::patchWebpSize(&webpLossless, huge, huge);
+
+    const char* const tooLittle = "too little data for the image size";
     struct Case {
         const char* name;
         Bytes bytes;
         const char* format;
+        const char* reason;
     };
     const Case cases[] = {
-        {"PNG of noise", pngNoise, "PNG"},
-        {"PNG of one colour", pngFlat, "PNG"},
-        {"interlaced 1-bit PNG", pngBilevel, "PNG"},
+        {"PNG of noise", pngNoise, "PNG", tooLittle},
+        {"PNG of one colour", pngFlat, "PNG", tooLittle},
+        {"interlaced 1-bit PNG", pngBilevel, "PNG", tooLittle},
         {"uncompressed TIFF", hugeTiff(test::encodeTiff(4, 4, 4, noise(4 * 4 * 4, 13)), false),
-         "TIFF"},
-        {"PackBits TIFF", flatTiff(COMPRESSION_PACKBITS), "TIFF"},
-        {"LZW TIFF", flatTiff(COMPRESSION_LZW), "TIFF"},
-        {"deflate TIFF", flatTiff(COMPRESSION_ADOBE_DEFLATE), "TIFF"},
+         "TIFF", tooLittle},
+        {"PackBits TIFF", flatTiff(COMPRESSION_PACKBITS), "TIFF", tooLittle},
+        {"LZW TIFF", flatTiff(COMPRESSION_LZW), "TIFF", tooLittle},
+        {"deflate TIFF", flatTiff(COMPRESSION_ADOBE_DEFLATE), "TIFF", tooLittle},
         {"JPEG TIFF",
          hugeTiff(test::encodeTiff(16, 16, 3, noise(16 * 16 * 3, 14), 0, COMPRESSION_JPEG), false),
-         "TIFF"},
+         "TIFF", tooLittle},
         {"fax TIFF",
          hugeTiff(test::encodeBilevelTiff(64, 64, Bytes(8 * 64, 0), COMPRESSION_CCITTFAX4), false),
-         "TIFF"},
+         "TIFF", tooLittle},
         {"tiled deflate TIFF",
          hugeTiff(
              test::encodeTiff(32, 32, 4, Bytes(32 * 32 * 4, 255), 0, COMPRESSION_ADOBE_DEFLATE, 16),
              true),
-         "TIFF"},
+         "TIFF", tooLittle},
+        {"lossy WebP", webpLossy, "WebP", tooLittle},
+        // Lossless data has no bound in its length: it is refused where it runs out.
+        {"lossless WebP", webpLossless, "WebP", "corrupt or truncated data"},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.bytes.size(), 2048u) << c.name;
         const std::string printed = failedLoadLog(c.bytes, c.name);
         EXPECT_EQ(printed, std::string("Image: cannot load ") + c.format +
-                               " image from memory: too little data for the image size\n")
+                               " image from memory: " + c.reason + "\n")
             << c.name;
     }
 }
@@ -540,6 +550,8 @@ TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
          test::encodeBilevelTiff(side, side, Bytes(size_t{side} / 8 * side, 0),
                                  COMPRESSION_CCITTFAX4),
          Format::TIFF},
+        {"lossy WebP", test::encodeLossyWebp(side, side, whiteRgb), Format::WEBP},
+        {"lossless WebP", test::encodeLosslessWebp(side, side, white), Format::WEBP},
     };
     for (const Case& c : cases) {
         ImageHolder image;

@@ -222,6 +222,15 @@ Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& r
     return out;
 }
 
+Bytes encodeLossyWebp(unsigned int width, unsigned int height, const Bytes& rgb) {
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+                                      static_cast<int>(width * 3), 90, &output);
+    Bytes out(output, output + size);
+    WebPFree(output);
+    return out;
+}
+
 Bytes gzipPack(const Bytes& data) {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -284,6 +293,30 @@ void patchJpegSize(Bytes* jpeg, uint16_t width, uint16_t height) {
             (*jpeg)[i + 8] = static_cast<unsigned char>(width);
             return;
         }
+    }
+}
+
+void patchWebpSize(Bytes* webp, uint32_t width, uint32_t height) {
+    unsigned char* bytes = webp->data();
+    // "RIFF", its size, "WEBP", then the one image chunk's name and size (4 bytes each).
+    if (memcmp(bytes + 12, "VP8L", 4) == 0) {
+        // A signature byte, then width - 1 and height - 1 in 14 bits each, little-endian; the
+        // last 4 bits (alpha, version) are kept.
+        uint32_t word = 0;
+        for (int i = 0; i < 4; ++i) {
+            word |= static_cast<uint32_t>(bytes[21 + i]) << (8 * i);
+        }
+        word = (word & 0xF0000000u) | ((width - 1) & 0x3FFF) | (((height - 1) & 0x3FFF) << 14);
+        for (int i = 0; i < 4; ++i) {
+            bytes[21 + i] = static_cast<unsigned char>(word >> (8 * i));
+        }
+    } else if (memcmp(bytes + 12, "VP8 ", 4) == 0) {
+        // A 3-byte frame tag and a 3-byte start code, then width and height in 14 bits each of
+        // two little-endian bytes (their top 2 bits, a scale, become 0).
+        bytes[26] = static_cast<unsigned char>(width);
+        bytes[27] = static_cast<unsigned char>((width >> 8) & 0x3F);
+        bytes[28] = static_cast<unsigned char>(height);
+        bytes[29] = static_cast<unsigned char>((height >> 8) & 0x3F);
     }
 }
 

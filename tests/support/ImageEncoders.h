@@ -41,6 +41,8 @@ Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Byt
 Bytes encodeBilevelTiff(unsigned int width, unsigned int height, const Bytes& packedRows,
                         uint16_t compression);
 Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& rgba);
+/// Opaque lossy WebP from 8-bit RGB, at quality 90.
+Bytes encodeLossyWebp(unsigned int width, unsigned int height, const Bytes& rgb);
 
 Bytes gzipPack(const Bytes& data);
 /// An unscrambled CCZ container ("CCZ!") around a zlib stream of the data.
@@ -54,6 +56,8 @@ Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char
 void patchPngSize(Bytes* png, uint32_t width, uint32_t height);
 /// Rewrites the sizes in the first start-of-frame marker of a JPEG.
 void patchJpegSize(Bytes* jpeg, uint16_t width, uint16_t height);
+/// Rewrites the sizes in the header of a WebP of one lossy or lossless image chunk.
+void patchWebpSize(Bytes* webp, uint32_t width, uint32_t height);
 /// Rewrites one value of a tag (such as the width, 256, or the strip offsets, 273) in the first
 /// directory of a little-endian TIFF.
 void patchTiffTag(Bytes* tiff, uint16_t tag, uint32_t index, uint32_t value);
