@@ -110,36 +110,21 @@ Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const 
     return out;
 }
 
-Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Bytes& pixels,
-                 unsigned int rowsPerStrip) {
+namespace {
+
+// Writes a little-endian TIFF through the library: `describe` sets its fields, `write` its strips
+// or tiles; the file's bytes come back.
+template <typename Describe, typename Write>
+Bytes writeTiff(Describe describe, Write write) {
     char path[] = "/tmp/image-test-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) {
         return Bytes();
     }
     close(fd);
-    if (rowsPerStrip == 0) {
-        rowsPerStrip = height;
-    }
-    TIFF* tiff = TIFFOpen(path, "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    if (samples == 4) {
-        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
-    const size_t stripBytes = size_t{width} * samples * rowsPerStrip;
-    for (size_t offset = 0, strip = 0; offset < pixels.size(); offset += stripBytes, ++strip) {
-        const size_t length = std::min(stripBytes, pixels.size() - offset);
-        TIFFWriteEncodedStrip(tiff, static_cast<uint32_t>(strip),
-                              const_cast<unsigned char*>(pixels.data() + offset),
-                              static_cast<tmsize_t>(length));
-    }
+    TIFF* tiff = TIFFOpen(path, "wl");
+    describe(tiff);
+    write(tiff);
     TIFFClose(tiff);
     std::ifstream in(path, std::ios::binary);
     Bytes out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -147,11 +132,100 @@ Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Byt
     return out;
 }
 
+}  // namespace
+
+Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Bytes& pixels,
+                 unsigned int rowsPerStrip, uint16_t compression, unsigned int tileSide) {
+    if (rowsPerStrip == 0) {
+        rowsPerStrip = height;
+    }
+    auto describe = [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        if (tileSide != 0) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSide);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSide);
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        }
+        if (samples == 4) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+    };
+    const size_t pixelBytes = static_cast<size_t>(samples);
+    auto writeStrips = [&](TIFF* tiff) {
+        const size_t stripBytes = size_t{width} * pixelBytes * rowsPerStrip;
+        for (size_t offset = 0, strip = 0; offset < pixels.size(); offset += stripBytes, ++strip) {
+            const size_t length = std::min(stripBytes, pixels.size() - offset);
+            TIFFWriteEncodedStrip(tiff, static_cast<uint32_t>(strip),
+                                  const_cast<unsigned char*>(pixels.data() + offset),
+                                  static_cast<tmsize_t>(length));
+        }
+    };
+    // Tiles are whole squares; the parts past the picture's edges are left black.
+    auto writeTiles = [&](TIFF* tiff) {
+        Bytes tile(size_t{tileSide} * tileSide * pixelBytes);
+        for (unsigned int y = 0; y < height; y += tileSide) {
+            for (unsigned int x = 0; x < width; x += tileSide) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (unsigned int row = 0; row < tileSide && y + row < height; ++row) {
+                    const size_t columns = std::min(tileSide, width - x);
+                    const auto from =
+                        pixels.begin() +
+                        static_cast<std::ptrdiff_t>(((size_t{y} + row) * width + x) * pixelBytes);
+                    std::copy(
+                        from, from + static_cast<std::ptrdiff_t>(columns * pixelBytes),
+                        tile.begin() + static_cast<std::ptrdiff_t>(row * tileSide * pixelBytes));
+                }
+                TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, 0), tile.data(),
+                                     static_cast<tmsize_t>(tile.size()));
+            }
+        }
+    };
+    if (tileSide != 0) {
+        return writeTiff(describe, writeTiles);
+    }
+    return writeTiff(describe, writeStrips);
+}
+
+Bytes encodeBilevelTiff(unsigned int width, unsigned int height, const Bytes& packedRows,
+                        uint16_t compression) {
+    auto describe = [&](TIFF* tiff) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    };
+    auto write = [&](TIFF* tiff) {
+        TIFFWriteEncodedStrip(tiff, 0, const_cast<unsigned char*>(packedRows.data()),
+                              static_cast<tmsize_t>(packedRows.size()));
+    };
+    return writeTiff(describe, write);
+}
+
 Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& rgba) {
     uint8_t* output = nullptr;
     const size_t size =
         WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
                                static_cast<int>(width * 4), &output);
+    Bytes out(output, output + size);
+    WebPFree(output);
+    return out;
+}
+
+Bytes encodeLossyWebp(unsigned int width, unsigned int height, const Bytes& rgb) {
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+                                      static_cast<int>(width * 3), 90, &output);
     Bytes out(output, output + size);
     WebPFree(output);
     return out;
@@ -394,6 +468,30 @@ void patchJpegSize(Bytes* jpeg, uint16_t width, uint16_t height) {
             (*jpeg)[i + 8] = static_cast<unsigned char>(width);
             return;
         }
+    }
+}
+
+void patchWebpSize(Bytes* webp, uint32_t width, uint32_t height) {
+    unsigned char* bytes = webp->data();
+    // "RIFF", its size, "WEBP", then the one image chunk's name and size (4 bytes each).
+    if (memcmp(bytes + 12, "VP8L", 4) == 0) {
+        // A signature byte, then width - 1 and height - 1 in 14 bits each, little-endian; the
+        // last 4 bits (alpha, version) are kept.
+        uint32_t word = 0;
+        for (int i = 0; i < 4; ++i) {
+            word |= static_cast<uint32_t>(bytes[21 + i]) << (8 * i);
+        }
+        word = (word & 0xF0000000u) | ((width - 1) & 0x3FFF) | (((height - 1) & 0x3FFF) << 14);
+        for (int i = 0; i < 4; ++i) {
+            bytes[21 + i] = static_cast<unsigned char>(word >> (8 * i));
+        }
+    } else if (memcmp(bytes + 12, "VP8 ", 4) == 0) {
+        // A 3-byte frame tag and a 3-byte start code, then width and height in 14 bits each of
+        // two little-endian bytes (their top 2 bits, a scale, become 0).
+        bytes[26] = static_cast<unsigned char>(width);
+        bytes[27] = static_cast<unsigned char>((width >> 8) & 0x3F);
+        bytes[28] = static_cast<unsigned char>(height);
+        bytes[29] = static_cast<unsigned char>((height >> 8) & 0x3F);
     }
 }
 

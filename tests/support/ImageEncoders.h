@@ -32,10 +32,17 @@ void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned i
 Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels,
                  bool progressive = false);
 /// 8-bit RGBA with unassociated alpha, or RGB when `samples` is 3; one strip unless a number of
-/// rows per strip is given.
+/// rows per strip is given, or square tiles of a side; uncompressed unless a compression scheme
+/// (a TIFF COMPRESSION_ value) is given.
 Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Bytes& pixels,
-                 unsigned int rowsPerStrip = 0);
+                 unsigned int rowsPerStrip = 0, uint16_t compression = 1,
+                 unsigned int tileSide = 0);
+/// One bit a pixel, 0 for white, rows packed to whole bytes, in one strip.
+Bytes encodeBilevelTiff(unsigned int width, unsigned int height, const Bytes& packedRows,
+                        uint16_t compression);
 Bytes encodeLosslessWebp(unsigned int width, unsigned int height, const Bytes& rgba);
+/// Opaque lossy WebP from 8-bit RGB, at quality 90.
+Bytes encodeLossyWebp(unsigned int width, unsigned int height, const Bytes& rgb);
 
 Bytes gzipPack(const Bytes& data);
 /// An unscrambled CCZ container ("CCZ!") around a zlib stream of the data.
@@ -89,6 +96,8 @@ Bytes makeKtx(uint32_t internalFormat, uint32_t width, uint32_t height, uint32_t
 void patchPngSize(Bytes* png, uint32_t width, uint32_t height);
 /// Rewrites the sizes in the first start-of-frame marker of a JPEG.
 void patchJpegSize(Bytes* jpeg, uint16_t width, uint16_t height);
+/// Rewrites the sizes in the header of a WebP of one lossy or lossless image chunk.
+void patchWebpSize(Bytes* webp, uint32_t width, uint32_t height);
 /// Rewrites one value of a tag (such as the width, 256, or the strip offsets, 273) in the first
 /// directory of a little-endian TIFF.
 void patchTiffTag(Bytes* tiff, uint16_t tag, uint32_t index, uint32_t value);
