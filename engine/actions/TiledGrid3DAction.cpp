@@ -1,0 +1,47 @@
+#include "engine/actions/TiledGrid3DAction.h"
+
+#include "engine/scene/NodeGrid.h"
+
+namespace engine {
+
+TiledGrid3DAction::~TiledGrid3DAction() {
+    if (_tiledGrid != nullptr) {
+        _tiledGrid->release();
+    }
+}
+
+GridBase* TiledGrid3DAction::getGrid() {
+    return TiledGrid3D::create(_gridSize);
+}
+
+void TiledGrid3DAction::startWithTarget(Node* target) {
+    GridAction::startWithTarget(target);
+
+    TiledGrid3D* grid = nullptr;
+    if (_gridNodeTarget != nullptr) {
+        grid = dynamic_cast<TiledGrid3D*>(_gridNodeTarget->getGrid());
+        if (grid != nullptr && (grid->getGridSize().width != _gridSize.width ||
+                                grid->getGridSize().height != _gridSize.height)) {
+            grid = nullptr;
+        }
+    }
+    if (grid != nullptr) {
+        grid->retain();
+    }
+    if (_tiledGrid != nullptr) {
+        _tiledGrid->release();
+    }
+    _tiledGrid = grid;
+}
+
+Quad3 TiledGrid3DAction::getOriginalTile(const Vec2& position) const {
+    return _tiledGrid != nullptr ? _tiledGrid->getOriginalTile(position) : Quad3();
+}
+
+void TiledGrid3DAction::setTile(const Vec2& position, const Quad3& coords) {
+    if (_tiledGrid != nullptr) {
+        _tiledGrid->setTile(position, coords);
+    }
+}
+
+}  // namespace engine
