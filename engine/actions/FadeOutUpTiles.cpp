@@ -1,6 +1,7 @@
 #include "engine/actions/FadeOutUpTiles.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace engine {
@@ -24,14 +25,23 @@ float FadeOutUpTiles::testFunc(const Vec2& pos, float time) {
 }
 
 void FadeOutUpTiles::transformTile(const Vec2& pos, float distance) {
-    Quad3 coords = getOriginalTile(pos);
+    if (_tiledGrid == nullptr) {
+        return;
+    }
+    const int index = _tiledGrid->floatIndex(pos);
+    if (index < 0) {
+        return;
+    }
     const float sy = _tiledGrid->getStep().y * (1.0f - distance) * 0.5f;
 
-    coords.bl.y += sy;
-    coords.br.y += sy;
-    coords.tl.y -= sy;
-    coords.tr.y -= sy;
-    setTile(pos, coords);
+    // The bottom corners move up, the top ones down; x and z stay.
+    const GLfloat* o = _tiledGrid->getOriginalVertices() + index;
+    GLfloat* v = _tiledGrid->getVertices() + index;
+    std::memcpy(v, o, sizeof(Quad3));
+    v[1] += sy;
+    v[4] += sy;
+    v[7] -= sy;
+    v[10] -= sy;
 }
 
 }  // namespace engine

@@ -34,14 +34,4 @@ void TiledGrid3DAction::startWithTarget(Node* target) {
     _tiledGrid = grid;
 }
 
-Quad3 TiledGrid3DAction::getOriginalTile(const Vec2& position) const {
-    return _tiledGrid != nullptr ? _tiledGrid->getOriginalTile(position) : Quad3();
-}
-
-void TiledGrid3DAction::setTile(const Vec2& position, const Quad3& coords) {
-    if (_tiledGrid != nullptr) {
-        _tiledGrid->setTile(position, coords);
-    }
-}
-
 }  // namespace engine

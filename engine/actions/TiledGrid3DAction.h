@@ -17,9 +17,15 @@ public:
     void startWithTarget(Node* target) override;
 
     /// The tile as the grid was built; zeros without a grid.
-    Quad3 getOriginalTile(const Vec2& position) const;
+    Quad3 getOriginalTile(const Vec2& position) const {
+        return _tiledGrid != nullptr ? _tiledGrid->getOriginalTile(position) : Quad3();
+    }
     /// Writes the tile; nothing without a grid.
-    void setTile(const Vec2& position, const Quad3& coords);
+    void setTile(const Vec2& position, const Quad3& coords) {
+        if (_tiledGrid != nullptr) {
+            _tiledGrid->setTile(position, coords);
+        }
+    }
 
 protected:
     TiledGrid3DAction() : _tiledGrid(nullptr) {}

@@ -1,6 +1,7 @@
 #include "engine/actions/TurnOffTiles.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace engine {
@@ -68,16 +69,21 @@ void TurnOffTiles::startWithTarget(Node* target) {
 }
 
 void TurnOffTiles::update(float time) {
+    if (_tiledGrid == nullptr) {
+        return;
+    }
     const auto l = static_cast<uint32_t>(time * static_cast<float>(_tilesCount));
-    const auto height = static_cast<uint32_t>(_gridSize.height);
-    for (uint32_t i = 0; i < _tilesCount; ++i) {
-        const uint32_t t = _tilesOrder[i];
-        const Vec2 tilePos(static_cast<float>(t / height), static_cast<float>(t % height));
-        if (i < l) {
-            turnOffTile(tilePos);
-        } else {
-            turnOnTile(tilePos);
-        }
+    // Tile number k is tile ((unsigned)(k / grid height), k % grid height), whose 12 floats
+    // start at float 12 k: the order indexes the blocks directly.
+    GLfloat* vertices = _tiledGrid->getVertices();
+    const GLfloat* original = _tiledGrid->getOriginalVertices();
+    const uint32_t off = l < _tilesCount ? l : _tilesCount;
+    for (uint32_t i = 0; i < off; ++i) {
+        std::memset(vertices + static_cast<std::size_t>(_tilesOrder[i]) * 12, 0, sizeof(Quad3));
+    }
+    for (uint32_t i = off; i < _tilesCount; ++i) {
+        const std::size_t first = static_cast<std::size_t>(_tilesOrder[i]) * 12;
+        std::memcpy(vertices + first, original + first, sizeof(Quad3));
     }
 }
 

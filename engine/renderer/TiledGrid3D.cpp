@@ -107,39 +107,6 @@ bool TiledGrid3D::calculateVertexPoints() {
     return true;
 }
 
-int TiledGrid3D::floatIndex(const Vec2& pos) const {
-    // Negated tests so that a position that is not a number lands outside too.
-    if (!(pos.x >= 0.0f && pos.y >= 0.0f && pos.x < _gridSize.width && pos.y < _gridSize.height)) {
-        return -1;
-    }
-    return static_cast<int>((pos.y + _gridSize.height * pos.x) * 12);
-}
-
-void TiledGrid3D::setTile(const Vec2& pos, const Quad3& coords) {
-    const int index = floatIndex(pos);
-    if (index >= 0) {
-        std::memcpy(_vertices + index, &coords, sizeof(Quad3));
-    }
-}
-
-Quad3 TiledGrid3D::getOriginalTile(const Vec2& pos) const {
-    Quad3 quad;
-    const int index = floatIndex(pos);
-    if (index >= 0) {
-        std::memcpy(static_cast<void*>(&quad), _originalVertices + index, sizeof(Quad3));
-    }
-    return quad;
-}
-
-Quad3 TiledGrid3D::getTile(const Vec2& pos) const {
-    Quad3 quad;
-    const int index = floatIndex(pos);
-    if (index >= 0) {
-        std::memcpy(static_cast<void*>(&quad), _vertices + index, sizeof(Quad3));
-    }
-    return quad;
-}
-
 void TiledGrid3D::blit() {
     _shaderProgram->use();
     _shaderProgram->setUniformsForBuiltinsWithDirectorModelView();
