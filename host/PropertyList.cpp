@@ -232,13 +232,37 @@ bool readRegularFile(const std::string& path, std::string& contents, std::string
     return true;
 }
 
-/// The parser drops text made only of white space, so such text goes out as CDATA, which it keeps.
-void printText(const std::string& text, tinyxml2::XMLPrinter& printer) {
-    const bool onlyWhiteSpace = !text.empty() && trimmed(text.c_str()).empty();
-    printer.PushText(text.c_str(), onlyWhiteSpace);
-}
+/// A printer that writes text as the reader will give it back: besides the markup characters,
+/// carriage returns (which the parser turns into line feeds) and the other control characters
+/// go out as character references. Text made only of white space, which the parser drops,
+/// starts with a reference so that it is kept.
+class PlistPrinter : public tinyxml2::XMLPrinter {
+public:
+    void pushExactText(const std::string& text) {
+        // Seals the open element and keeps its closing tag on the same line.
+        PushText("");
+        const bool onlyWhiteSpace = !text.empty() && trimmed(text.c_str()).empty();
+        std::string escaped;
+        escaped.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '&') {
+                escaped += "&amp;";
+            } else if (c == '<') {
+                escaped += "&lt;";
+            } else if (c == '>') {
+                escaped += "&gt;";
+            } else if ((c < 0x20 && c != '\t' && c != '\n') || (i == 0 && onlyWhiteSpace)) {
+                escaped += "&#" + std::to_string(c) + ";";
+            } else {
+                escaped += static_cast<char>(c);
+            }
+        }
+        Write(escaped.data(), escaped.size());
+    }
+};
 
-void printObject(const PlistValue& value, tinyxml2::XMLPrinter& printer) {
+void printObject(const PlistValue& value, PlistPrinter& printer) {
     char number[64];
     switch (value.type) {
         case PlistValue::Type::Boolean:
@@ -260,7 +284,7 @@ void printObject(const PlistValue& value, tinyxml2::XMLPrinter& printer) {
             break;
         case PlistValue::Type::String:
             printer.OpenElement("string");
-            printText(value.text, printer);
+            printer.pushExactText(value.text);
             printer.CloseElement();
             break;
         case PlistValue::Type::Data:
@@ -270,7 +294,7 @@ void printObject(const PlistValue& value, tinyxml2::XMLPrinter& printer) {
             break;
         case PlistValue::Type::Date:
             printer.OpenElement("date");
-            printer.PushText(value.text.c_str());
+            printer.pushExactText(value.text);
             printer.CloseElement();
             break;
         case PlistValue::Type::Array:
@@ -284,7 +308,7 @@ void printObject(const PlistValue& value, tinyxml2::XMLPrinter& printer) {
             printer.OpenElement("dict");
             for (const auto& [key, object] : value.dictionary) {
                 printer.OpenElement("key");
-                printText(key, printer);
+                printer.pushExactText(key);
                 printer.CloseElement();
                 printObject(object, printer);
             }
@@ -350,7 +374,7 @@ std::optional<PlistValue> readPropertyListData(const char* bytes, std::size_t le
 }
 
 bool writePropertyListFile(const PlistValue& root, const std::string& path, std::string& error) {
-    tinyxml2::XMLPrinter printer;
+    PlistPrinter printer;
     printer.PushHeader(false, true);
     printer.OpenElement("plist");
     printer.PushAttribute("version", "1.0");

@@ -51,8 +51,15 @@ void sendBytes(int fd, const void* bytes, size_t length) {
     send(fd, bytes, length, MSG_NOSIGNAL);
 }
 
+// Every handler that touches the Director, the run loop, the file utilities or the GL view goes
+// through here, since a handler may run on the connection's thread. The console lives only as
+// long as the Director, so there is one to post to; none is made from this thread.
 void postToMainThread(const std::function<void()>& function) {
-    if (Scheduler* scheduler = Director::getInstance()->getScheduler()) {
+    Director* director = Director::getExistingInstance();
+    if (director == nullptr) {
+        return;
+    }
+    if (Scheduler* scheduler = director->getScheduler()) {
         scheduler->runOnMainThread(function);
     }
 }
@@ -117,6 +124,31 @@ float stepTowards(float position, float a, float b, float step) {
         return position - step;
     }
     return position;
+}
+
+// The "resolution" report, on the main thread.
+void reportResolution(int fd) {
+    Director* director = Director::getInstance();
+    const GLView* view = director->getOpenGLView();
+    if (view == nullptr) {
+        logMessage("Console: there is no GL view to report on");
+        return;
+    }
+    const Size points = director->getWinSize();
+    const Size pixels = director->getWinSizeInPixels();
+    const Size design = view->getDesignResolutionSize();
+    const Rect visible = view->getVisibleRect();
+    Console::sendFormatted(
+        fd,
+        "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design "
+        "resolution)\nResolution Policy: %d\nVisible Rect:\n\torigin: %d x "
+        "%d\n\tsize: %d x %d\n",
+        saturatingTruncate(points.width), saturatingTruncate(points.height),
+        saturatingTruncate(pixels.width), saturatingTruncate(pixels.height),
+        saturatingTruncate(design.width), saturatingTruncate(design.height),
+        static_cast<int>(view->getResolutionPolicy()), saturatingTruncate(visible.origin.x),
+        saturatingTruncate(visible.origin.y), saturatingTruncate(visible.size.width),
+        saturatingTruncate(visible.size.height));
 }
 
 }  // namespace
@@ -289,19 +321,20 @@ void Console::commandDebugMessage(int fd, const std::string& args) {
 }
 
 void Console::commandDirector(int fd, const std::string& args) {
-    Director* director = Director::getInstance();
+    // Resuming frees a display link while the run loop walks its links: every directive acts on
+    // the main thread.
     if (args == "help" || args == "-h") {
         sendBytes(fd, kDirectorDirectives, sizeof(kDirectorDirectives) - 1);
     } else if (args == "pause") {
         postToMainThread([]() { Director::getInstance()->pause(); });
     } else if (args == "resume") {
-        director->resume();
+        postToMainThread([]() { Director::getInstance()->resume(); });
     } else if (args == "stop") {
         postToMainThread([]() { Director::getInstance()->stopAnimation(); });
     } else if (args == "start") {
-        director->startAnimation();
+        postToMainThread([]() { Director::getInstance()->startAnimation(); });
     } else if (args == "end") {
-        director->end();
+        postToMainThread([]() { Director::getInstance()->end(); });
     }
 }
 
@@ -311,9 +344,11 @@ void Console::commandExit(int fd, const std::string&) {
 
 void Console::commandFileUtils(int fd, const std::string& args) {
     if (args == "flush") {
-        if (FileUtils* fileUtils = FileUtils::getInstance()) {
-            fileUtils->purgeCachedEntries();
-        }
+        postToMainThread([]() {
+            if (FileUtils* fileUtils = FileUtils::getInstance()) {
+                fileUtils->purgeCachedEntries();
+            }
+        });
     } else if (args.empty()) {
         postToMainThread([fd]() {
             FileUtils* fileUtils = FileUtils::getInstance();
@@ -438,7 +473,10 @@ void Console::commandFps(int fd, const std::string& args) {
         const bool on = args == "on";
         postToMainThread([on]() { Director::getInstance()->setDisplayStats(on); });
     } else {
-        sendFormatted(fd, "FPS is: %s\n", Director::getInstance()->isDisplayStats() ? "on" : "off");
+        postToMainThread([fd]() {
+            sendFormatted(fd, "FPS is: %s\n",
+                          Director::getInstance()->isDisplayStats() ? "on" : "off");
+        });
     }
 }
 
@@ -460,19 +498,21 @@ void Console::commandHelp(int fd, const std::string&) {
 
 void Console::commandProjection(int fd, const std::string& args) {
     if (args.empty()) {
-        const char* name = "unknown";
-        switch (Director::getInstance()->getProjection()) {
-            case Director::Projection::_2D:
-                name = "2d";
-                break;
-            case Director::Projection::_3D:
-                name = "3d";
-                break;
-            case Director::Projection::CUSTOM:
-                name = "custom";
-                break;
-        }
-        sendFormatted(fd, "Current projection: %s\n", name);
+        postToMainThread([fd]() {
+            const char* name = "unknown";
+            switch (Director::getInstance()->getProjection()) {
+                case Director::Projection::_2D:
+                    name = "2d";
+                    break;
+                case Director::Projection::_3D:
+                    name = "3d";
+                    break;
+                case Director::Projection::CUSTOM:
+                    name = "custom";
+                    break;
+            }
+            sendFormatted(fd, "Current projection: %s\n", name);
+        });
     } else if (args == "2d" || args == "3d") {
         const Director::Projection projection =
             args == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
@@ -485,27 +525,7 @@ void Console::commandProjection(int fd, const std::string& args) {
 
 void Console::commandResolution(int fd, const std::string& args) {
     if (args.empty()) {
-        Director* director = Director::getInstance();
-        const GLView* view = director->getOpenGLView();
-        if (view == nullptr) {
-            logMessage("Console: there is no GL view to report on");
-            return;
-        }
-        const Size points = director->getWinSize();
-        const Size pixels = director->getWinSizeInPixels();
-        const Size design = view->getDesignResolutionSize();
-        const Rect visible = view->getVisibleRect();
-        sendFormatted(fd,
-                      "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design "
-                      "resolution)\nResolution Policy: %d\nVisible Rect:\n\torigin: %d x "
-                      "%d\n\tsize: %d x %d\n",
-                      saturatingTruncate(points.width), saturatingTruncate(points.height),
-                      saturatingTruncate(pixels.width), saturatingTruncate(pixels.height),
-                      saturatingTruncate(design.width), saturatingTruncate(design.height),
-                      static_cast<int>(view->getResolutionPolicy()),
-                      saturatingTruncate(visible.origin.x), saturatingTruncate(visible.origin.y),
-                      saturatingTruncate(visible.size.width),
-                      saturatingTruncate(visible.size.height));
+        postToMainThread([fd]() { reportResolution(fd); });
         return;
     }
 

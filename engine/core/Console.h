@@ -17,8 +17,9 @@ namespace engine {
 /// The developer command interpreter: a table of named commands that inspect and steer the
 /// running engine, each answering on a connected socket. Command lines come in through
 /// runCommand; the console itself never listens for connections. Everything that touches the
-/// Director, the GL view or the caches is posted to the main thread through the Scheduler, so a
-/// handler may run on the thread that serves the connection.
+/// Director, the run loop, the file utilities, the GL view or the caches (reports included) is
+/// posted to the main thread through the Scheduler, so a handler may run on the thread that
+/// serves the connection.
 class Node;
 
 class Console : public Ref {

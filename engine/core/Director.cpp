@@ -110,6 +110,8 @@ bool Director::init() {
     _contentScaleFactor = 1.0f;
 
     _console = new (std::nothrow) Console();
+    // Other threads reach the console through the log only from here on.
+    setLogConsole(_console);
 
     _scheduler = new (std::nothrow) Scheduler();
     _actionManager = new (std::nothrow) ActionManager();
@@ -152,6 +154,8 @@ Director::~Director() {
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
     if (_console != nullptr) {
+        // Before the console goes, the log stops handing it lines (and waits for one underway).
+        setLogConsole(nullptr);
         _console->release();
         _console = nullptr;
     }

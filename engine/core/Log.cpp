@@ -1,14 +1,24 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "engine/core/Console.h"
-#include "engine/core/Director.h"
 
 namespace engine {
 
 namespace {
 constexpr int kLogBufferSize = 16384;
+
+// Any thread logs while the main thread makes and purges the Director: the console is reached
+// only through this pointer and only under this lock.
+std::mutex s_logConsoleMutex;
+Console* s_logConsole = nullptr;
+}  // namespace
+
+void setLogConsole(Console* console) {
+    std::lock_guard<std::mutex> lock(s_logConsoleMutex);
+    s_logConsole = console;
 }
 
 void logMessage(const char* format, ...) {
@@ -32,12 +42,11 @@ void logMessageVa(const char* format, va_list args) {
     fputs(buffer, stdout);
     fflush(stdout);
 
-    // Only a Director that already exists is asked: logging must neither make one (after the
-    // purge, or from its own initialisation) nor race another thread making it.
-    if (Director* director = Director::getExistingInstance()) {
-        if (Console* console = director->getConsole()) {
-            console->queueDebugString(buffer);
-        }
+    // Logging never asks for the Director: that would make one after the purge, and read it
+    // while the main thread is still making or already freeing it.
+    std::lock_guard<std::mutex> lock(s_logConsoleMutex);
+    if (s_logConsole != nullptr) {
+        s_logConsole->queueDebugString(buffer);
     }
 }
 

@@ -202,21 +202,25 @@ bool decodePng(const unsigned char* data, size_t length, PngResult* result) {
 
 struct JpegErrorManager {
     jpeg_error_mgr pub;
-    void (*defaultEmitMessage)(j_common_ptr, int);
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
+// Errors end the decoding; the library's own text becomes the failure.
 void jpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
-    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    longjmp(errors->jump, 1);
 }
 
-// The library pads missing data with grey and only warns; an image cut short is a failed image.
+// The library pads data it cannot read with grey and only warns ("Corrupt JPEG data: premature
+// end of data segment"), then goes on decoding the rest of a picture its header may have made
+// huge. An image with a warning is a failed image, and the first warning ends it; trace
+// messages (levels 0 and up) are ignored.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    if (level < 0) {
         jpegErrorExit(cinfo);
     }
-    reinterpret_cast<JpegErrorManager*>(cinfo->err)->defaultEmitMessage(cinfo, level);
 }
 
 struct JpegResult {
@@ -226,7 +230,28 @@ struct JpegResult {
     unsigned int height;
     PixelFormat format;
     const char* failure;
+    char message[JMSG_LENGTH_MAX];
 };
+
+// Huffman-coded data spends at least one bit on every block of the components in a scan, so the
+// first scan of an honest file holds at least that many bytes. A header claiming more blocks
+// than the data can hold is refused before anything of the image's size is allocated (a
+// progressive decoder keeps every coefficient of the picture); arithmetic-coded data that short
+// would describe a flat picture far larger than its file, which is refused alike.
+bool scanCanFitInData(const jpeg_decompress_struct* cinfo) {
+    size_t blocks = 0;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+        const jpeg_component_info* component = cinfo->cur_comp_info[i];
+        const size_t across = (static_cast<size_t>(cinfo->image_width) * component->h_samp_factor +
+                               8 * cinfo->max_h_samp_factor - 1) /
+                              (8 * cinfo->max_h_samp_factor);
+        const size_t down = (static_cast<size_t>(cinfo->image_height) * component->v_samp_factor +
+                             8 * cinfo->max_v_samp_factor - 1) /
+                            (8 * cinfo->max_v_samp_factor);
+        blocks += across * down;
+    }
+    return blocks / 8 <= cinfo->src->bytes_in_buffer;
+}
 
 bool readJpeg(jpeg_decompress_struct* cinfo, const unsigned char* data, size_t length,
               JpegResult* result) {
@@ -234,6 +259,10 @@ bool readJpeg(jpeg_decompress_struct* cinfo, const unsigned char* data, size_t l
     jpeg_read_header(cinfo, TRUE);
     if (imageByteCount(cinfo->image_width, cinfo->image_height, 1) == 0) {
         result->failure = "image size out of range";
+        return false;
+    }
+    if (!scanCanFitInData(cinfo)) {
+        result->failure = "too little data for the image size";
         return false;
     }
     if (cinfo->jpeg_color_space == JCS_GRAYSCALE) {
@@ -267,11 +296,12 @@ bool decodeJpeg(const unsigned char* data, size_t length, JpegResult* result) {
     JpegErrorManager errors;
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = jpegErrorExit;
-    errors.defaultEmitMessage = errors.pub.emit_message;
     errors.pub.emit_message = jpegEmitMessage;
+    errors.message[0] = '\0';
     bool decoded = false;
     if (setjmp(errors.jump)) {
-        result->failure = "corrupt or truncated data";
+        memcpy(result->message, errors.message, sizeof(result->message));
+        result->failure = result->message;
     } else {
         jpeg_create_decompress(&cinfo);
         decoded = readJpeg(&cinfo, data, length, result);

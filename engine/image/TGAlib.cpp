@@ -107,11 +107,16 @@ std::unique_ptr<TGARecord> loadTGA(const unsigned char* buffer, size_t length) {
         return fail(TGARecord::kUnsupportedType);
     }
 
-    const size_t bytesPerPixel = record->pixelDepth / 8;
+    // Only whole-byte depths of one to four bytes are pixels; anything else is refused before
+    // its size is trusted.
+    const unsigned char depth = record->pixelDepth;
+    if (depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        return fail(TGARecord::kBadHeaderOrMemory);
+    }
+    const size_t bytesPerPixel = depth / 8;
     const size_t width = record->width;
     const size_t height = record->height;
-    if (bytesPerPixel == 0 || width == 0 || height == 0 || width > Image::kMaxSide ||
-        height > Image::kMaxSide) {
+    if (width == 0 || height == 0 || width > Image::kMaxSide || height > Image::kMaxSide) {
         return fail(TGARecord::kBadHeaderOrMemory);
     }
     const size_t pixelCount = width * height;
@@ -120,6 +125,11 @@ std::unique_ptr<TGARecord> loadTGA(const unsigned char* buffer, size_t length) {
     const size_t available = length - kHeaderLength;
 
     if (record->type != 10 && available < imageBytes) {
+        return fail(TGARecord::kShortData);
+    }
+    // A run-length packet of 1 + bytesPerPixel bytes gives at most 128 pixels: data too short to
+    // give every pixel is refused before the image is allocated.
+    if (record->type == 10 && available / (1 + bytesPerPixel) * 128 < pixelCount) {
         return fail(TGARecord::kShortData);
     }
     record->imageData = static_cast<unsigned char*>(malloc(imageBytes));

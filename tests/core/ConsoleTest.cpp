@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Configuration.h"
@@ -144,17 +145,30 @@ TEST_F(ConsoleTest, ImmediateRepliesAreByteExact) {
         {"fileutils bogus",
          "Unsupported argument: 'bogus'. Supported arguments: 'flush' or nothing"},
         {"projection 4d", "Unsupported argument: '4d'. Supported arguments: '2d' or '3d'\n"},
-        {"projection", "Current projection: 3d\n"},
         {"debugmsg", "Debug message is: off\n"},
         {"debugmsg maybe", "Debug message is: off\n"},
-        {"fps", "FPS is: off\n"},
-        {"fps maybe", "FPS is: off\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(reply(c.line), c.answer) << c.line;
     }
     reply("debugmsg on");
     EXPECT_EQ(reply("debugmsg"), "Debug message is: on\n");
+}
+
+TEST_F(ConsoleTest, ReportsOnTheDirectorAreSentFromTheMainThread) {
+    const struct {
+        const char* line;
+        std::string answer;
+    } cases[] = {
+        {"projection", "Current projection: 3d\n"},
+        {"fps", "FPS is: off\n"},
+        {"fps maybe", "FPS is: off\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reply(c.line), "") << c.line;
+        runPosted();
+        EXPECT_EQ(drain(client), c.answer) << c.line;
+    }
 }
 
 TEST_F(ConsoleTest, PostedCommandsActWhenTheSchedulerRuns) {
@@ -174,19 +188,59 @@ TEST_F(ConsoleTest, PostedCommandsActWhenTheSchedulerRuns) {
     EXPECT_TRUE(director->isPaused());
     EXPECT_TRUE(director->isInvalid());
     EXPECT_EQ(drain(client), Configuration::getInstance()->getInfo() + "> ");
-    EXPECT_EQ(reply("fps"), "FPS is: on\n");
-    EXPECT_EQ(reply("projection"), "Current projection: 2d\n");
+    reply("fps");
+    reply("projection");
+    runPosted();
+    EXPECT_EQ(drain(client), "FPS is: on\nCurrent projection: 2d\n");
 }
 
-TEST_F(ConsoleTest, ResumeStartAndEndActAtOnce) {
+// The connection's thread runs the command lines; nothing of the Director, its run loop, the
+// file utilities or the GL view changes, and nothing is reported, until the main thread runs
+// what was posted, in the order it was posted.
+TEST_F(ConsoleTest, CommandsFromTheConnectionThreadActOnlyOnTheMainThread) {
+    bundle.writeFile("Images/a.png", "x");
+    FileUtils* fileUtils = FileUtils::getInstance();
+    fileUtils->addSearchPath("Images");
+    const std::string fullPath = fileUtils->resolveFullPath("a.png");
     director->pause();
     director->stopAnimation();
-    reply("director resume");
+
+    const std::string lines[] = {
+        "fileutils",       "fileutils flush",      "fileutils",
+        "director resume", "director start",       "fps",
+        "projection",      "resolution 640 640 1", "resolution",
+        "director end",
+    };
+    std::thread connection([this, &lines]() {
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(console->runCommand(server, line)) << line;
+        }
+    });
+    connection.join();
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_TRUE(director->isInvalid());
+    EXPECT_FALSE(director->isPurgeRequested());
+    EXPECT_EQ(director->getWinSize().height, 960);
+    EXPECT_EQ(drain(client), "");
+
+    runPosted();
     EXPECT_FALSE(director->isPaused());
-    reply("director start");
     EXPECT_FALSE(director->isInvalid());
-    reply("director end");
     EXPECT_TRUE(director->isPurgeRequested());
+    EXPECT_EQ(director->getWinSize().height, 640);
+    const std::string replies = drain(client);
+    // The first report still lists the look-up; the flush posted after it empties the cache.
+    const std::string cached = "a.png -> " + fullPath + "\n";
+    const size_t first = replies.find(cached);
+    ASSERT_NE(first, std::string::npos) << replies;
+    EXPECT_EQ(replies.find(cached, first + 1), std::string::npos) << replies;
+    const size_t fps = replies.find("FPS is: off\n");
+    const size_t projection = replies.find("Current projection: 3d\n");
+    const size_t resolution = replies.find("\t640 x 640 (design resolution)");
+    EXPECT_LT(first, fps) << replies;
+    EXPECT_LT(fps, projection) << replies;
+    EXPECT_LT(projection, resolution) << replies;
+    EXPECT_NE(resolution, std::string::npos) << replies;
 }
 
 TEST_F(ConsoleTest, ResolutionChangesTheDesignSizeOnTheMainThreadAndReportsTheWindow) {
@@ -194,7 +248,9 @@ TEST_F(ConsoleTest, ResolutionChangesTheDesignSizeOnTheMainThreadAndReportsTheWi
     EXPECT_EQ(director->getWinSize().height, 960);
     runPosted();
     // No border on a 640 x 960 frame: the scale is 1.5, so 426.67 x 640 points show, from 106.67.
-    EXPECT_EQ(reply("resolution"),
+    EXPECT_EQ(reply("resolution"), "");
+    runPosted();
+    EXPECT_EQ(drain(client),
               "Window Size:\n\t640 x 640 (points)\n\t640 x 640 (pixels)\n\t640 x 640 (design "
               "resolution)\nResolution Policy: 1\nVisible Rect:\n\torigin: 106 x 0\n\tsize: 426 x "
               "640\n");
@@ -222,6 +278,7 @@ TEST_F(ConsoleTest, FileUtilsReportListsPathsAndCachedLookUpsUntilFlushed) {
     EXPECT_EQ(drain(client), head + "a.png -> " + fullPath + "\n> ");
 
     EXPECT_EQ(reply("fileutils flush"), "");
+    runPosted();
     reply("fileutils");
     runPosted();
     EXPECT_EQ(drain(client), head + "> ");
@@ -309,6 +366,7 @@ TEST_F(ConsoleTest, ArbitraryCommandLinesNeverCrash) {
     // Sizes far beyond an int are still reported.
     drain(client);
     EXPECT_TRUE(console->runCommand(server, "resolution"));
+    runPosted();
     EXPECT_NE(drain(client).find("(design resolution)"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -112,6 +113,49 @@ TEST_F(LogTest, EightThreadsLoggingAtOnceQueueEveryLineOnce) {
             EXPECT_EQ(seen[text], 1) << text;
         }
     }
+}
+
+TEST_F(LogTest, ALineFromAnotherThreadReachesTheConsoleOnlyWhileTheDirectorHoldsIt) {
+    Console* console = Director::getInstance()->getConsole();
+    ASSERT_NE(console, nullptr);
+    setForwarding(console, true);
+    // Kept past the purge, so that what reaches it afterwards can still be looked at.
+    console->retain();
+
+    testing::internal::CaptureStdout();
+    std::thread([]() { logMessage("while made"); }).join();
+    purgeDirector();
+    std::thread([]() { logMessage("after the purge"); }).join();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(console->getDebugStrings(), std::vector<std::string>{"while made\n"});
+    console->release();
+}
+
+TEST_F(LogTest, AThreadLoggingWhileDirectorsAreMadeAndPurgedReadsNoFreedConsole) {
+    std::atomic<bool> done{false};
+    std::atomic<long> lines{0};
+    testing::internal::CaptureStdout();
+    std::thread logger([&]() {
+        while (!done.load()) {
+            logMessage("from the loader");
+            lines.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        // Each round waits for lines logged while the Director is made, alive and purged.
+        const long before = lines.load();
+        Director* director = Director::getInstance();
+        while (lines.load() < before + 2) {
+            std::this_thread::yield();
+        }
+        director->end();
+        director->mainLoop();
+    }
+    done.store(true);
+    logger.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Director::getExistingInstance(), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "tests/support/TempBundle.h"
 
@@ -72,6 +73,38 @@ TEST(DefaultsStore, UnreadableFileIsMovedAsideAndNeverOverwritten) {
         EXPECT_EQ(DefaultsStore(path).integerForKey("a"), 1);
         EXPECT_EQ(bundle.readFile(path + ".unreadable"), contents);
     }
+}
+
+TEST(DefaultsStore, EveryStringAndKeyComesBackByteForByteAfterARestart) {
+    TempBundle bundle;
+    const std::string path = bundle.scratch() + "/store.plist";
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) {
+        controls += c;
+    }
+    const std::pair<std::string, std::string> entries[] = {
+        {"lines", "a\r\nb\rc"},
+        {"\r", "carriage return as the whole key"},
+        {"\r\n", "\r"},
+        {" \r ", " \n\r\t "},
+        {"blanks", " \n\t "},
+        {"controls", controls},
+        {"markup", "<a> & ]]> &amp; &#13;"},
+        {"bytes above ASCII", "\x7f\x80\xc3\xa9\xff"},
+        {"ends", "\r\n"},
+    };
+    {
+        DefaultsStore store(path);
+        for (const auto& [key, value] : entries) {
+            store.setString(key, value);
+        }
+        ASSERT_TRUE(store.synchronize());
+    }
+    DefaultsStore reread(path);
+    for (const auto& [key, value] : entries) {
+        EXPECT_EQ(reread.stringForKey(key), value) << "key of " << key.size() << " bytes";
+    }
+    EXPECT_FALSE(reread.stringForKey("\n"));
 }
 
 }  // namespace

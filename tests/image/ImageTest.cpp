@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -387,6 +388,48 @@ TEST(Image, RefusesBrokenAndOversizedInput) {
     }
     ImageHolder image;
     EXPECT_FALSE(image->initWithImageData(nullptr, 10));
+}
+
+TEST(Image, JpegFailsAtItsFirstCorruptDataWarning) {
+    // The scan stops halfway, yet the file still ends in its end marker: the decoder would warn
+    // "premature end of data segment" and fill the rest with grey.
+    const Bytes whole = test::encodeJpeg(64, 64, 3, noise(64 * 64 * 3, 5));
+    Bytes cutScan = withLength(whole, whole.size() / 2);
+    cutScan.push_back(0xFF);
+    cutScan.push_back(0xD9);
+
+    // Small files whose frame headers claim 16384 x 16384: baseline and progressive.
+    const Bytes small = test::encodeJpeg(16, 16, 3, noise(16 * 16 * 3, 6));
+    Bytes hugeBaseline = small;
+    test::patchJpegSize(&hugeBaseline, 16384, 16384);
+    Bytes hugeProgressive = test::encodeJpeg(16, 16, 3, noise(16 * 16 * 3, 6), true);
+    test::patchJpegSize(&hugeProgressive, 16384, 16384);
+    ASSERT_LT(hugeBaseline.size(), 2048u);
+    ASSERT_LT(hugeProgressive.size(), 2048u);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"scan cut before the end marker", cutScan},
+        {"baseline header claiming 16384 square", hugeBaseline},
+        {"progressive header claiming 16384 square", hugeProgressive},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image.load(c.bytes)) << c.name;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(image->getData(), nullptr) << c.name;
+        // One line says why.
+        EXPECT_EQ(printed.rfind("Image: cannot load JPEG image from memory: ", 0), 0u) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
+
+    ImageHolder progressive;
+    ASSERT_TRUE(progressive.load(test::encodeJpeg(16, 16, 3, noise(16 * 16 * 3, 6), true)));
+    EXPECT_EQ(progressive->getWidth(), 16);
 }
 
 TEST(Image, RawDataIsCopiedOnlyWhenItHoldsEveryPixel) {

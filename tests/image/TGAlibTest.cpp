@@ -42,6 +42,16 @@ TEST(loadTGA, ReportsWhyAFileCannotBeRead) {
         {"depth below a byte", makeTga(2, 1, 1, 4, 0, {0}), TGARecord::kBadHeaderOrMemory},
         {"width 65535", makeTga(2, 65535, 65535, 32, 0, {}), TGARecord::kBadHeaderOrMemory},
         {"width 16385", makeTga(10, 16385, 1, 32, 0, {}), TGARecord::kBadHeaderOrMemory},
+        // Headers alone that ask for 8.3 GB and 1 GiB: refused before anything is allocated.
+        {"run-length depth 248, 16384 square", makeTga(10, 16384, 16384, 248, 0, {}),
+         TGARecord::kBadHeaderOrMemory},
+        {"depth 12", makeTga(2, 1, 1, 12, 0, {1, 2}), TGARecord::kBadHeaderOrMemory},
+        {"run-length depth 32, 16384 square", makeTga(10, 16384, 16384, 32, 0, {}),
+         TGARecord::kShortData},
+        {"run-length 16384 square from a few full runs",
+         makeTga(10, 16384, 16384, 8, 0, {0xFF, 1, 0xFF, 2, 0xFF, 3}), TGARecord::kShortData},
+        {"run-length one pixel more than two runs give",
+         makeTga(10, 257, 1, 8, 0, {0xFF, 1, 0xFF, 2}), TGARecord::kShortData},
     };
     for (const Case& c : cases) {
         const auto record = load(c.bytes);
@@ -97,6 +107,13 @@ TEST(loadTGA, RunLengthPacketsFillThePictureAndNeverPassIt) {
         ASSERT_EQ(record->status, TGARecord::kLoaded) << c.name;
         EXPECT_EQ(pixelsOf(*record), c.pixels) << c.name;
     }
+
+    // Two full runs are exactly as many pixels as their bytes can give.
+    const auto record = load(makeTga(10, 256, 1, 8, 0, {0xFF, 7, 0xFF, 8}));
+    ASSERT_EQ(record->status, TGARecord::kLoaded);
+    Bytes pixels(128, 7);
+    pixels.resize(256, 8);
+    EXPECT_EQ(pixelsOf(*record), pixels);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ Bytes encodePng(const PngContents& contents);
 /// Writes an opaque white 8-bit RGBA PNG of the size to a bundle-relative file.
 void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned int width,
                    unsigned int height);
-/// 8-bit grey (1 component) or RGB (3 components) at high quality.
-Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels);
+/// 8-bit grey (1 component) or RGB (3 components) at high quality, baseline or progressive.
+Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels,
+                 bool progressive = false);
 /// 8-bit RGBA with unassociated alpha, or RGB when `samples` is 3; one strip unless a number of
 /// rows per strip is given.
 Bytes encodeTiff(unsigned int width, unsigned int height, int samples, const Bytes& pixels,
