@@ -32,10 +32,15 @@ TEST_F(startup, SearchPathsAndContentScaleFollowTheFrameHeight) {
         engine::FileUtils* files = engine::FileUtils::getInstance();
         const std::string root = files->getDefaultResourceRootPath();
         const std::string res = c.folder;
-        const std::vector<std::string> expected = {
-            root + "Tutorials/" + res + "/", root + "Images/" + res + "/", root + "Animations/",
-            root + "Fonts/",    root + "Sounds/", root + "Particle/", root + "Images/",
-            root + "Defaults/", root};
+        const std::vector<std::string> expected = {root + "Tutorials/" + res + "/",
+                                                   root + "Images/" + res + "/",
+                                                   root + "Animations/",
+                                                   root + "Fonts/",
+                                                   root + "Sounds/",
+                                                   root + "Particle/",
+                                                   root + "Images/",
+                                                   root + "Defaults/",
+                                                   root};
         EXPECT_EQ(files->getSearchPaths(), expected);
         EXPECT_EQ(director()->getContentScaleFactor(), c.scale);
         EXPECT_EQ(director()->getOpenGLView()->getFrameSize().height, c.height);
@@ -86,9 +91,9 @@ TEST_F(startup, AFirstRunWritesTheSevenSettingsAndALaterRunKeepsThem) {
         const char* key;
         Type type;
         double value;
-    } written[] = {{"effectON", Type::Boolean, 1},  {"effectsVolume", Type::Real, 1.0},
-                   {"musicON", Type::Boolean, 1},   {"musicVolume", Type::Real, 1.0},
-                   {"score", Type::Integer, 0},     {"best_score", Type::Integer, 0},
+    } written[] = {{"effectON", Type::Boolean, 1},       {"effectsVolume", Type::Real, 1.0},
+                   {"musicON", Type::Boolean, 1},        {"musicVolume", Type::Real, 1.0},
+                   {"score", Type::Integer, 0},          {"best_score", Type::Integer, 0},
                    {"configAvailable", Type::Boolean, 1}};
     EXPECT_EQ(first.dictionary.size(), 7u);
     for (const auto& w : written) {
