@@ -1,5 +1,5 @@
 // TrueType fonts from bytes: opening the face at a size (with an outline or a distance field),
-// rendering the glyphs of a text into a page, kerning the text.
+// rendering the letters of a text into a page (each once), kerning the text.
 //
 // Input: byte 0 the point size (1 to 128), byte 1 the variant (bits 0-1 the outline size, bit 2
 // the distance field), byte 2 the length n of the UTF-8 text that follows, then the font file.
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> page(engine::FontAtlas::CacheTextureWidth *
                                     engine::FontAtlas::CacheTextureHeight * 2);
     int penX = 0;
+    // Each letter is drawn once, as the atlas keeps the letters it has drawn: a repeated letter
+    // only repeats work the engine never does.
+    std::set<char16_t> drawn;
     for (const char16_t code : utf16) {
+        if (!drawn.insert(code).second) {
+            continue;
+        }
         long width = 0;
         long height = 0;
         engine::Rect rect;
