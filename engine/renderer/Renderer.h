@@ -76,11 +76,13 @@ public:
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
 protected:
-    // A run of a quad command's quads in the quad vertex array; a command larger than the free
-    // room is batched in several parts.
+    // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
+    // one material (command is the first of them); a command larger than the free room is
+    // batched in several parts.
     struct BatchedQuads {
         QuadCommand* command;
         int quadCount;
+        uint32_t materialID;
     };
 
     void setupBuffer();
