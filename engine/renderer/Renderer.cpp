@@ -24,6 +24,8 @@ namespace engine {
 namespace {
 
 constexpr int kMaxQuads = Renderer::VBO_SIZE / 4;
+// The drawn indices after which the renderer hands its work to the driver: 2048 quads.
+constexpr unsigned int kFlushIndexCount = 2048 * 6;
 
 // Writes count vertices to destination with their positions moved to world space, in one pass:
 // each vertex is read once and written once, its position by three rows of the model-view.
@@ -73,6 +75,7 @@ Renderer::Renderer()
       _glViewAssigned(false),
       _drawnBatches(0),
       _drawnVertices(0),
+      _drawnVerticesAtFlush(0),
       _isDepthTestFor2D(false),
       _groupCommandManager(nullptr) {
     _commandGroupStack.push_back(0);
@@ -293,10 +296,12 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         case RenderCommand::Type::CUSTOM_COMMAND:
             flush();
             static_cast<CustomCommand*>(command)->execute();
+            flushToRasteriserIfLarge();
             break;
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
             static_cast<BatchCommand*>(command)->execute();
+            flushToRasteriserIfLarge();
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
@@ -491,6 +496,7 @@ void Renderer::drawBatchedQuads() {
     unbindBatchBuffers(_quadVAO);
     _batchQuadCommands.clear();
     _numberQuads = 0;
+    flushToRasteriserIfLarge();
 }
 
 void Renderer::drawBatchedTriangles() {
@@ -527,6 +533,17 @@ void Renderer::drawBatchedTriangles() {
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    flushToRasteriserIfLarge();
+}
+
+void Renderer::flushToRasteriserIfLarge() {
+    // A driver that rasterises on threads of its own may start them only at a flush: after a
+    // large batch they draw it while the next one is being prepared, instead of every batch
+    // waiting for the end of the frame. Small batches are not worth a flush each.
+    if (_drawnVertices - _drawnVerticesAtFlush >= kFlushIndexCount) {
+        glFlush();
+        _drawnVerticesAtFlush = _drawnVertices;
+    }
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {

@@ -71,6 +71,7 @@ public:
     void clearDrawStats() {
         _drawnBatches = 0;
         _drawnVertices = 0;
+        _drawnVerticesAtFlush = 0;
     }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
@@ -111,6 +112,8 @@ protected:
     /// Leaves what bindBatchBuffers bound.
     void unbindBatchBuffers(GLuint vao);
     void drawElements(int startIndex, int indexCount);
+    /// glFlush once a few thousand quads were drawn since the last one.
+    void flushToRasteriserIfLarge();
 
     std::deque<int> _commandGroupStack;
     // A deque, so that a queue being visited stays in place when a new one is created.
@@ -138,6 +141,7 @@ protected:
 
     unsigned int _drawnBatches;
     unsigned int _drawnVertices;
+    unsigned int _drawnVerticesAtFlush;
 
     bool _isDepthTestFor2D;
 
