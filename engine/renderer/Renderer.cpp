@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "engine/core/Director.h"
@@ -25,14 +24,40 @@ namespace engine {
 namespace {
 
 constexpr int kMaxQuads = Renderer::VBO_SIZE / 4;
+// The drawn indices after which the renderer hands its work to the driver: 2048 quads.
+constexpr unsigned int kFlushIndexCount = 2048 * 6;
 
-// Copies count vertices to destination and moves their positions to world space.
-void copyToWorld(V3F_C4B_T2F* destination, const void* source, int count, const Mat4& modelView) {
-    std::memcpy(static_cast<void*>(destination), source,
-                sizeof(V3F_C4B_T2F) * static_cast<std::size_t>(count));
+// Writes count vertices to destination with their positions moved to world space, in one pass:
+// each vertex is read once and written once, its position by three rows of the model-view.
+void copyToWorld(V3F_C4B_T2F* destination, const V3F_C4B_T2F* source, int count,
+                 const Mat4& modelView) {
+    const float* m = modelView.m;
+    // A model-view that keeps the plane (the usual 2D one) needs no products with its zeros.
+    if (m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f) {
+        for (int i = 0; i < count; ++i) {
+            const V3F_C4B_T2F& from = source[i];
+            V3F_C4B_T2F& to = destination[i];
+            const float x = from.vertices.x;
+            const float y = from.vertices.y;
+            to.vertices.x = x * m[0] + y * m[4] + m[12];
+            to.vertices.y = x * m[1] + y * m[5] + m[13];
+            to.vertices.z = from.vertices.z * m[10] + m[14];
+            to.colors = from.colors;
+            to.texCoords = from.texCoords;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        Vec3& position = destination[i].vertices;
-        modelView.transformVector(position.x, position.y, position.z, 1.0f, &position);
+        const V3F_C4B_T2F& from = source[i];
+        V3F_C4B_T2F& to = destination[i];
+        const float x = from.vertices.x;
+        const float y = from.vertices.y;
+        const float z = from.vertices.z;
+        to.vertices.x = x * m[0] + y * m[4] + z * m[8] + m[12];
+        to.vertices.y = x * m[1] + y * m[5] + z * m[9] + m[13];
+        to.vertices.z = x * m[2] + y * m[6] + z * m[10] + m[14];
+        to.colors = from.colors;
+        to.texCoords = from.texCoords;
     }
 }
 
@@ -50,6 +75,7 @@ Renderer::Renderer()
       _glViewAssigned(false),
       _drawnBatches(0),
       _drawnVertices(0),
+      _drawnVerticesAtFlush(0),
       _isDepthTestFor2D(false),
       _groupCommandManager(nullptr) {
     _commandGroupStack.push_back(0);
@@ -270,10 +296,12 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         case RenderCommand::Type::CUSTOM_COMMAND:
             flush();
             static_cast<CustomCommand*>(command)->execute();
+            flushToRasteriserIfLarge();
             break;
         case RenderCommand::Type::BATCH_COMMAND:
             flush();
             static_cast<BatchCommand*>(command)->execute();
+            flushToRasteriserIfLarge();
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             flush();
@@ -314,7 +342,14 @@ void Renderer::processQuadCommand(QuadCommand* command) {
             drawBatchedQuads();
         }
         const int count = std::min(kMaxQuads - _numberQuads, quadCount - first);
-        _batchQuadCommands.push_back({command, count});
+        // A run of commands of one material draws as one: the run's first command applies it.
+        const uint32_t materialID = command->getMaterialID();
+        if (materialID != 0 && !_batchQuadCommands.empty() &&
+            _batchQuadCommands.back().materialID == materialID) {
+            _batchQuadCommands.back().quadCount += count;
+        } else {
+            _batchQuadCommands.push_back({command, count, materialID});
+        }
         fillQuads(command, first, count);
         first += count;
     }
@@ -376,8 +411,9 @@ void Renderer::flush() {
 
 void Renderer::fillQuads(const QuadCommand* command, int firstQuad, int quadCount) {
     // A quad is four vertices in a row.
-    copyToWorld(_quadVerts + _numberQuads * 4, command->getQuads() + firstQuad, quadCount * 4,
-                command->getModelView());
+    copyToWorld(_quadVerts + _numberQuads * 4,
+                reinterpret_cast<const V3F_C4B_T2F*>(command->getQuads() + firstQuad),
+                quadCount * 4, command->getModelView());
     _numberQuads += quadCount;
 }
 
@@ -441,7 +477,7 @@ void Renderer::drawBatchedQuads() {
     int startIndex = 0;
     int indexToDraw = 0;
     for (const BatchedQuads& batched : _batchQuadCommands) {
-        const uint32_t materialID = batched.command->getMaterialID();
+        const uint32_t materialID = batched.materialID;
         if (materialID != _lastMaterialID || materialID == 0) {
             if (indexToDraw > 0) {
                 drawElements(startIndex, indexToDraw);
@@ -460,6 +496,7 @@ void Renderer::drawBatchedQuads() {
     unbindBatchBuffers(_quadVAO);
     _batchQuadCommands.clear();
     _numberQuads = 0;
+    flushToRasteriserIfLarge();
 }
 
 void Renderer::drawBatchedTriangles() {
@@ -496,6 +533,17 @@ void Renderer::drawBatchedTriangles() {
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    flushToRasteriserIfLarge();
+}
+
+void Renderer::flushToRasteriserIfLarge() {
+    // A driver that rasterises on threads of its own may start them only at a flush: after a
+    // large batch they draw it while the next one is being prepared, instead of every batch
+    // waiting for the end of the frame. Small batches are not worth a flush each.
+    if (_drawnVertices - _drawnVerticesAtFlush >= kFlushIndexCount) {
+        glFlush();
+        _drawnVerticesAtFlush = _drawnVertices;
+    }
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
@@ -509,14 +557,12 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
 
-    Vec4 center;
-    transform.transformVector(Vec4(hSizeX, hSizeY, 0.0f, 1.0f), &center);
-    // The screen centre becomes the origin.
-    const float x = center.x - screenHalf.width;
-    const float y = center.y - screenHalf.height;
+    // The box's centre on screen (only x and y are needed), the screen centre as the origin.
+    const float* m = transform.m;
+    const float x = hSizeX * m[0] + hSizeY * m[4] + m[12] - screenHalf.width;
+    const float y = hSizeX * m[1] + hSizeY * m[5] + m[13] - screenHalf.height;
 
     // Half extents of the transformed box.
-    const float* m = transform.m;
     const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]),
                                 std::fabs(hSizeX * m[0] - hSizeY * m[4]));
     const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]),

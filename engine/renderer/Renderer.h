@@ -71,16 +71,19 @@ public:
     void clearDrawStats() {
         _drawnBatches = 0;
         _drawnVertices = 0;
+        _drawnVerticesAtFlush = 0;
     }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
 protected:
-    // A run of a quad command's quads in the quad vertex array; a command larger than the free
-    // room is batched in several parts.
+    // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
+    // one material (command is the first of them); a command larger than the free room is
+    // batched in several parts.
     struct BatchedQuads {
         QuadCommand* command;
         int quadCount;
+        uint32_t materialID;
     };
 
     void setupBuffer();
@@ -109,6 +112,8 @@ protected:
     /// Leaves what bindBatchBuffers bound.
     void unbindBatchBuffers(GLuint vao);
     void drawElements(int startIndex, int indexCount);
+    /// glFlush once a few thousand quads were drawn since the last one.
+    void flushToRasteriserIfLarge();
 
     std::deque<int> _commandGroupStack;
     // A deque, so that a queue being visited stays in place when a new one is created.
@@ -136,6 +141,7 @@ protected:
 
     unsigned int _drawnBatches;
     unsigned int _drawnVertices;
+    unsigned int _drawnVerticesAtFlush;
 
     bool _isDepthTestFor2D;
 

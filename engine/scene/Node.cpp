@@ -22,6 +22,27 @@ namespace engine {
 namespace {
 
 constexpr float kDegreesToRadians = 0.01745329238f;
+
+// Whether the transform keeps the plane: no turn out of it and no perspective.
+bool isPlanar(const Mat4& transform) {
+    const float* m = transform.m;
+    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f &&
+           m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+// parent × local for a planar local transform: the products with its zero entries are left
+// out, which changes no value of the result.
+void multiplyByPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
+    const float* p = parent.m;
+    const float* l = local.m;
+    float* d = product->m;
+    for (int r = 0; r < 4; ++r) {
+        d[r] = p[r] * l[0] + p[4 + r] * l[1];
+        d[4 + r] = p[r] * l[4] + p[4 + r] * l[5];
+        d[8 + r] = p[8 + r] * l[10];
+        d[12 + r] = p[r] * l[12] + p[4 + r] * l[13] + p[8 + r] * l[14] + p[12 + r];
+    }
+}
 constexpr float kRadiansToDegrees = 57.29578f;
 
 // Drawing order among siblings: local z-order, then order of arrival.
@@ -1067,7 +1088,13 @@ uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlag
 }
 
 Mat4 Node::composeModelView(const Mat4& parentTransform) const {
-    return parentTransform * getNodeToParentTransform();
+    const Mat4& local = getNodeToParentTransform();
+    if (!isPlanar(local)) {
+        return parentTransform * local;
+    }
+    Mat4 modelView;
+    multiplyByPlanar(parentTransform, local, &modelView);
+    return modelView;
 }
 
 Scene* Node::getScene() const {
@@ -1234,8 +1261,28 @@ const Mat4& Node::getNodeToParentTransform() const {
         y -= anchorPoint.y;
     }
 
-    Mat4 translation;
-    Mat4::createTranslation(x + anchorPoint.x, y + anchorPoint.y, z, &translation);
+    const float translationX = x + anchorPoint.x;
+    const float translationY = y + anchorPoint.y;
+    const bool unturned = _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f &&
+                          _rotationQuat.z == 0.0f && _rotationQuat.w == 1.0f &&
+                          _rotationZ_X == _rotationZ_Y;
+    if (unturned && !needsSkewMatrix && !_useAdditionalTransform) {
+        // Most nodes are only placed and scaled: what the products below give for them,
+        // written out.
+        float* m = _transform.m;
+        m[0] = _scaleX;
+        m[1] = m[2] = m[3] = m[4] = 0.0f;
+        m[5] = _scaleY;
+        m[6] = m[7] = m[8] = m[9] = 0.0f;
+        m[10] = _scaleZ;
+        m[11] = 0.0f;
+        m[12] = translationX - anchorPoint.x;
+        m[13] = translationY - anchorPoint.y;
+        m[14] = z;
+        m[15] = 1.0f;
+        _transformDirty = false;
+        return _transform;
+    }
     Mat4::createRotation(_rotationQuat, &_transform);
 
     if (_rotationZ_X != _rotationZ_Y) {
@@ -1262,8 +1309,15 @@ const Mat4& Node::getNodeToParentTransform() const {
         m[9] = sy * m8 + cx * m9;
     }
 
-    _transform = translation * _transform;
-    _transform.translate(-anchorPoint.x, -anchorPoint.y, 0.0f);
+    // The translation times the rotation times the translation by minus the anchor, written
+    // out: the rotation's columns stay and only the last column is new.
+    {
+        float* m = _transform.m;
+        m[12] = m[0] * -anchorPoint.x + m[4] * -anchorPoint.y + translationX;
+        m[13] = m[1] * -anchorPoint.x + m[5] * -anchorPoint.y + translationY;
+        m[14] = m[2] * -anchorPoint.x + m[6] * -anchorPoint.y + z;
+        m[15] = 1.0f;
+    }
 
     if (_scaleX != 1.0f) {
         _transform.m[0] *= _scaleX;

@@ -87,6 +87,52 @@ TEST_F(NodeTransformTest, LocalTransformFollowsTheNodesGeometry) {
     }
 }
 
+TEST_F(NodeTransformTest, ModelViewIsTheParentsTimesTheWholeLocalMatrix) {
+    // A parent model-view with every entry in use, perspective included.
+    Mat4 parentModelView;
+    for (int i = 0; i < 16; ++i) {
+        parentModelView.m[i] = 0.25f * static_cast<float>(i % 5) - 0.3f * static_cast<float>(i % 3);
+    }
+    parentModelView.m[15] = 1.5f;
+    const struct {
+        const char* name;
+        std::function<void(Node*)> setUp;
+        bool checkLocal;
+        float local[16];  // column-major
+    } cases[] = {
+        {"placed, scaled and lifted",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(0.25f, 0.5f));
+             n->setContentSize(Size(40, 20));
+             n->setPosition(10, 20);
+             n->setPositionZ(7);
+             n->setScaleX(2);
+             n->setScaleY(-3);
+             n->setScaleZ(4);
+         },
+         // The anchor (10, 10), scaled to (20, -30), lands on the position.
+         true,
+         {2, 0, 0, 0, 0, -3, 0, 0, 0, 0, 4, 0, -10, 50, 7, 1}},
+        {"turned out of the plane", [](Node* n) { n->setRotation3D(Vec3(30, 40, 10)); }, false, {}},
+        {"skewed", [](Node* n) { n->setSkewX(20); }, false, {}},
+    };
+    for (const auto& c : cases) {
+        ProbeNode* parent = ProbeNode::create();
+        ProbeNode* child = ProbeNode::create();
+        parent->addChild(child);
+        c.setUp(child);
+        const Mat4& local = child->getNodeToParentTransform();
+        for (int i = 0; c.checkLocal && i < 16; ++i) {
+            EXPECT_NEAR(local.m[i], c.local[i], 1e-5) << c.name << " local " << i;
+        }
+        parent->visit(director->getRenderer(), parentModelView, Node::FLAGS_TRANSFORM_DIRTY);
+        const Mat4 expected = parent->modelView() * local;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(child->modelView().m[i], expected.m[i], 1e-5) << c.name << " " << i;
+        }
+    }
+}
+
 TEST_F(NodeTransformTest, RotationSkewKeepsZOutOfTheQuaternion) {
     Node* node = Node::create();
     node->setRotationSkewX(30);
