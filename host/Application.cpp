@@ -135,9 +135,15 @@ int applicationMain(int argc, char* argv[], const char* delegateClassName,
         InputRouter input(*window);
         long long inputFrame = 0;
         if (!config.touchScript.empty()) {
-            runLoop.setInputPump([&config, &input, &inputFrame] {
+            runLoop.setInputPump([&config, &input, &inputFrame, &application] {
                 for (const InputEvent& event : config.touchScript.eventsForFrame(++inputFrame)) {
-                    input.deliver(event);
+                    if (event.kind == InputEvent::Kind::EnterBackground) {
+                        application.enterBackground();
+                    } else if (event.kind == InputEvent::Kind::EnterForeground) {
+                        application.enterForeground();
+                    } else {
+                        input.deliver(event);
+                    }
                 }
             });
         }

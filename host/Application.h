@@ -60,7 +60,8 @@ struct ApplicationConfig {
     /// written to screenshotDir as "frame-NNNN.png".
     std::string screenshotDir;
     std::vector<long long> screenshotFrames;
-    /// Headless: the touches the window receives, each at its refresh (counted from 1).
+    /// Headless: the touches the window receives and the trips to the background and back, each
+    /// at its refresh (counted from 1).
     InputScript touchScript;
     /// The window's size in points and the screen's pixels per point.
     Size windowSize{640, 960};
@@ -75,6 +76,8 @@ public:
 
     /// The delegate of the running application, or null.
     ApplicationDelegate* getDelegate() const { return _delegate; }
+    /// Replaces the delegate (not owned); applicationMain sets the one it made for the run.
+    void setDelegate(ApplicationDelegate* delegate) { _delegate = delegate; }
 
     /// The window was hidden (resign active, then enter background) or shown again (enter
     /// foreground, then become active); the delegate hears of each change once.

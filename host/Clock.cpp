@@ -3,6 +3,9 @@
 #include <time.h>
 
 #include <atomic>
+#include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace host {
 
@@ -13,6 +16,8 @@ constexpr std::int64_t kVirtualEpochSeconds = 1000000;
 
 std::atomic<bool> gVirtual{false};
 std::atomic<std::int64_t> gVirtualRefreshes{0};
+std::mutex gSleepsMutex;
+std::vector<double> gRecordedSleeps;
 
 }  // namespace
 
@@ -58,6 +63,28 @@ std::int64_t Clock::virtualRefreshes() {
 
 void Clock::setVirtualRefreshes(std::int64_t refreshes) {
     gVirtualRefreshes.store(refreshes);
+}
+
+void Clock::sleepForTimeInterval(double seconds) {
+    if (!(seconds > 0.0) || !std::isfinite(seconds)) {
+        return;
+    }
+    if (gVirtual.load()) {
+        gVirtualRefreshes.fetch_add(std::llround(seconds * kRefreshesPerSecond));
+        std::lock_guard<std::mutex> lock(gSleepsMutex);
+        gRecordedSleeps.push_back(seconds);
+        return;
+    }
+    timespec interval{};
+    interval.tv_sec = static_cast<time_t>(seconds);
+    interval.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    while (nanosleep(&interval, &interval) != 0) {
+    }
+}
+
+std::vector<double> Clock::takeRecordedSleeps() {
+    std::lock_guard<std::mutex> lock(gSleepsMutex);
+    return std::exchange(gRecordedSleeps, {});
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -29,6 +30,12 @@ public:
     /// The virtual time, in refreshes since the virtual epoch.
     static std::int64_t virtualRefreshes();
     static void setVirtualRefreshes(std::int64_t refreshes);
+
+    /// Blocks the calling thread for the interval in real mode. In virtual mode it returns at
+    /// once, moves virtual time on by the interval (in whole refreshes) and records it.
+    static void sleepForTimeInterval(double seconds);
+    /// The intervals slept in virtual mode since the last call, oldest first; clears the record.
+    static std::vector<double> takeRecordedSleeps();
 };
 
 }  // namespace host

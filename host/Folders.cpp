@@ -61,4 +61,8 @@ std::string defaultsStorePath() {
     return created(programDataFolder()) + "/UserDefaults.plist";
 }
 
+std::string leaderboardStorePath() {
+    return created(programDataFolder()) + "/Leaderboard.plist";
+}
+
 }  // namespace host

@@ -15,5 +15,7 @@ std::string documentsFolder();
 std::string cachesFolder();
 /// The file of the settings store.
 std::string defaultsStorePath();
+/// The file of the local leaderboard: the best score reported per leaderboard.
+std::string leaderboardStorePath();
 
 }  // namespace host

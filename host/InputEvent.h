@@ -15,12 +15,15 @@ enum class TouchPhase {
 
 /// One step of the platform's input as a window receives it: a touch changing phase at a place
 /// in window points (origin at the top left), or every held touch cancelled at once (the window
-/// lost the focus). Anything else the platform reports is None.
+/// lost the focus), or the application sent to the background or brought back (a headless
+/// script's lifecycle steps). Anything else the platform reports is None.
 struct InputEvent {
     enum class Kind {
         None,
         Touch,
         CancelAll,
+        EnterBackground,
+        EnterForeground,
     };
 
     Kind kind = Kind::None;

@@ -64,6 +64,14 @@ bool parseLine(const std::vector<std::string>& words, std::intptr_t* nextTapIden
                InputScript* script) {
     long long frame = 0;
     Point location;
+    if (words[0] == "background" || words[0] == "foreground") {
+        if (words.size() != 2 || !parseInteger(words[1], &frame) || frame < 1) {
+            return false;
+        }
+        script->addLifecycle(frame, words[0] == "background" ? InputEvent::Kind::EnterBackground
+                                                             : InputEvent::Kind::EnterForeground);
+        return true;
+    }
     if (words[0] == "tap") {
         if (words.size() != 4 && words.size() != 5) {
             return false;
@@ -93,7 +101,17 @@ bool parseLine(const std::vector<std::string>& words, std::intptr_t* nextTapIden
 
 void InputScript::add(long long frame, TouchPhase phase, std::intptr_t identity,
                       const Point& location) {
-    Step step{frame, InputEvent{InputEvent::Kind::Touch, phase, identity, location}};
+    insert(Step{frame, InputEvent{InputEvent::Kind::Touch, phase, identity, location}});
+}
+
+void InputScript::addLifecycle(long long frame, InputEvent::Kind kind) {
+    InputEvent input;
+    input.kind = kind;
+    insert(Step{frame, input});
+}
+
+void InputScript::insert(const Step& step) {
+    const long long frame = step.frame;
     // After every step of the same refresh, so a refresh's steps keep their order.
     auto at = std::upper_bound(_steps.begin(), _steps.end(), frame,
                                [](long long f, const Step& s) { return f < s.frame; });

@@ -15,6 +15,8 @@ namespace host {
 ///   tap FRAME X Y [HOLD]               began at FRAME, ended HOLD refreshes later (default 5);
 ///                                      each tap line has its own identity, 1, 2, 3, ...
 ///   began|moved|ended|cancelled FRAME IDENTITY X Y
+///   background|foreground FRAME          the application leaves for the background or comes
+///                                        back, as a minimised window does
 /// FRAME and HOLD are positive integers, IDENTITY an integer, X and Y numbers.
 class InputScript {
 public:
@@ -27,6 +29,8 @@ public:
 
     /// Adds one step; steps of one refresh keep the order they were added in.
     void add(long long frame, TouchPhase phase, std::intptr_t identity, const Point& location);
+    /// Adds a lifecycle step (InputEvent::Kind::EnterBackground or EnterForeground).
+    void addLifecycle(long long frame, InputEvent::Kind kind);
     /// Adds a tap: began at frame, ended holdFrames refreshes later at the same place.
     void addTap(long long frame, std::intptr_t identity, const Point& location,
                 long long holdFrames = kDefaultTapFrames);
@@ -44,6 +48,8 @@ public:
     bool empty() const { return _steps.empty(); }
 
 private:
+    void insert(const Step& step);
+
     std::vector<Step> _steps;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "host/PlatformLog.h"
 
@@ -48,6 +49,39 @@ bool writePng(const PixelImage& image, const std::string& path) {
         png_image_free(&png);
         return false;
     }
+    return true;
+}
+
+bool readPng(const std::string& path, PixelImage* image) {
+    if (image == nullptr) {
+        return false;
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        platformLog("PNG %s cannot be read: %s", path.c_str(), png.message);
+        png_image_free(&png);
+        return false;
+    }
+    // A few bytes of header may claim a vast picture: refuse it before allocating.
+    if (png.width == 0 || png.height == 0 || png.width > kMaxReadPngSide ||
+        png.height > kMaxReadPngSide) {
+        platformLog("PNG %s: %ux%u pixels is not a picture this reader takes", path.c_str(),
+                    png.width, png.height);
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        platformLog("PNG %s cannot be decoded: %s", path.c_str(), png.message);
+        png_image_free(&png);
+        return false;
+    }
+    image->width = static_cast<int>(png.width);
+    image->height = static_cast<int>(png.height);
+    image->rgba = std::move(pixels);
     return true;
 }
 

@@ -25,4 +25,11 @@ void readFramebufferPixels(int width, int height, PixelImage* image);
 /// Writes the picture as an 8-bit RGBA PNG file; false (with one log line) when it cannot.
 bool writePng(const PixelImage& image, const std::string& path);
 
+/// The largest width or height readPng accepts.
+constexpr unsigned kMaxReadPngSide = 4096;
+
+/// Reads a PNG file as 8-bit RGBA; false (with one log line, image untouched) when the file cannot
+/// be read or decoded, or is wider or taller than kMaxReadPngSide.
+bool readPng(const std::string& path, PixelImage* image);
+
 }  // namespace host

@@ -1,11 +1,13 @@
 #include "host/URLOpener.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "host/Folders.h"
 #include "host/PlatformLog.h"
+#include "host/ServiceJournal.h"
 
 namespace host {
 
@@ -40,6 +42,9 @@ bool openURL(const char* url) {
         platformLog("openURL: not a URL: %s", url != nullptr ? url : "(null)");
         return false;
     }
+    ServiceJournal::shared().record("openURL", {url});
+    std::printf("Open URL: %s\n", url);
+    std::fflush(stdout);
     std::ofstream record(documentsFolder() + "/opened-urls.txt", std::ios::app);
     record << url << '\n';
     return static_cast<bool>(record);

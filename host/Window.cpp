@@ -1,10 +1,12 @@
 #include "host/Window.h"
 
 #include <cmath>
+#include <utility>
 
 #include "host/GLContextBackend.h"
 #include "host/PlatformLog.h"
 #include "host/RunLoop.h"
+#include "host/ViewController.h"
 #include "host/WindowBackend.h"
 
 namespace host {
@@ -34,7 +36,13 @@ std::unique_ptr<Window> Window::createWindowed(const Rect& frame, const std::str
     return window;
 }
 
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    _rootViewController = std::move(controller);
+}
+
 Window::~Window() {
+    // The controllers let go of the views they manage before the views go.
+    _rootViewController.reset();
     // The views (and the GL contexts they own) go first, while the desktop window is still there.
     removeAllSubviews();
     RunLoop::main().removeWindow(this);

@@ -7,6 +7,7 @@
 
 namespace host {
 
+class ViewController;
 class WindowBackend;
 
 /// The root of a view tree, shown either in an SDL2 window on the desktop (windowed) or nowhere
@@ -27,6 +28,10 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const { return _visible; }
 
+    /// The controller of the window's content; the window holds it. Null until set.
+    ViewController* getRootViewController() const { return _rootViewController.get(); }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
     /// The view that receives text input, or null.
     View* getFirstResponder() const { return _firstResponder; }
 
@@ -39,6 +44,7 @@ private:
 
     View* _firstResponder = nullptr;
     bool _visible = false;
+    std::shared_ptr<ViewController> _rootViewController;
     // The desktop window a windowed Window is shown in (WindowBackend); none when headless.
     std::unique_ptr<WindowBackend> _backend;
 };

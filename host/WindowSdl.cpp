@@ -35,8 +35,9 @@ public:
     void show() override { SDL_ShowWindow(_window); }
 
 private:
-    /// One refresh's worth of SDL events: closing the window ends the run, hiding and showing it
-    /// sends the application to the background and back, and the mouse and fingers touch its
+    /// One refresh's worth of SDL events: closing the window ends the run, minimising it or
+    /// losing the focus sends the application to the background, restoring it or gaining the
+    /// focus brings it back, and the mouse and fingers touch its
     /// views.
     void pumpEvents() {
         int width = 0;
@@ -49,9 +50,13 @@ private:
             if (event.type == SDL_QUIT) {
                 RunLoop::main().stop();
             } else if (event.type == SDL_WINDOWEVENT) {
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                // The application hears of each change of state once, however many of these
+                // events one change brings.
+                const auto what = event.window.event;
+                if (what == SDL_WINDOWEVENT_MINIMIZED || what == SDL_WINDOWEVENT_FOCUS_LOST) {
                     Application::sharedApplication().enterBackground();
-                } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                } else if (what == SDL_WINDOWEVENT_RESTORED ||
+                           what == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     Application::sharedApplication().enterForeground();
                 }
             }

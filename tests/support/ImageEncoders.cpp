@@ -34,16 +34,6 @@ void putBigEndian32(unsigned char* at, uint32_t value) {
     }
 }
 
-// Grows the buffer and copies into the new tail; the optimiser's bounds analysis misreads a range
-// insert into a vector made at its exact size.
-void appendBytes(Bytes* out, const unsigned char* data, std::size_t length) {
-    const std::size_t start = out->size();
-    out->resize(start + length);
-    if (length > 0) {
-        std::memcpy(out->data() + start, data, length);
-    }
-}
-
 }  // namespace
 
 Bytes encodePng(const PngContents& contents) {
@@ -89,7 +79,8 @@ void writeWhitePng(const TempBundle& bundle, const std::string& name, unsigned i
     bundle.writeFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
-Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels) {
+Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const Bytes& pixels,
+                 bool progressive) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -103,6 +94,9 @@ Bytes encodeJpeg(unsigned int width, unsigned int height, int components, const 
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = static_cast<size_t>(width) * components;
     while (cinfo.next_scanline < height) {
@@ -182,15 +176,19 @@ Bytes cczPack(const Bytes& data) {
     Bytes packed(packedLength);
     compress2(packed.data(), &packedLength, data.data(), data.size(), Z_BEST_COMPRESSION);
     // Signature, type 0, version 2, 4 reserved bytes, unpacked length: all big-endian.
-    Bytes out = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    // One buffer of the whole size, filled in place: growing a 16-byte vector trips a false
+    // out-of-bounds warning of the optimising compiler.
+    Bytes out(16 + packedLength, 0);
+    const unsigned char header[] = {'C', 'C', 'Z', '!', 0, 0, 0, 2};
+    std::copy(std::begin(header), std::end(header), out.begin());
     putBigEndian32(out.data() + 12, static_cast<uint32_t>(data.size()));
-    appendBytes(&out, packed.data(), packedLength);
+    std::copy(packed.begin(), packed.begin() + packedLength, out.begin() + 16);
     return out;
 }
 
 Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char depth,
               unsigned char descriptor, const Bytes& payload) {
-    Bytes out(18, 0);
+    Bytes out(18 + payload.size(), 0);
     out[2] = type;
     out[12] = static_cast<unsigned char>(width);
     out[13] = static_cast<unsigned char>(width >> 8);
@@ -198,7 +196,7 @@ Bytes makeTga(unsigned char type, uint16_t width, uint16_t height, unsigned char
     out[15] = static_cast<unsigned char>(height >> 8);
     out[16] = depth;
     out[17] = descriptor;
-    appendBytes(&out, payload.data(), payload.size());
+    std::copy(payload.begin(), payload.end(), out.begin() + 18);
     return out;
 }
 

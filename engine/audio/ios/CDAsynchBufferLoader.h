@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace audio {
+
+class CDBufferLoadRequest;
+class CDSoundEngine;
+
+/// The background operation of an asynchronous load: loads each request's file into its buffer
+/// id, in order, raising the engine's progress, then posts "kCDN_AsynchLoadComplete". It keeps
+/// copies of the requests (reference counts are the main thread's) and runs on a queue that the
+/// engine owns and waits for before it goes.
+class CDAsynchBufferLoader {
+public:
+    CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests,
+                         CDSoundEngine* soundEngine);
+
+    void main();
+
+private:
+    std::vector<std::pair<int, std::string>> _loadRequests;
+    CDSoundEngine* _soundEngine;
+};
+
+}  // namespace audio

@@ -1,0 +1,170 @@
+#include "engine/audio/ios/CDLongAudioSource.h"
+
+#include <new>
+
+#include "engine/audio/ios/CDAudioManager.h"
+#include "engine/audio/ios/CDUtilities.h"
+#include "engine/core/Log.h"
+
+namespace audio {
+
+CDLongAudioSource* CDLongAudioSource::create() {
+    auto* source = new (std::nothrow) CDLongAudioSource();
+    return engine::autoreleasedOrNull(source, source != nullptr);
+}
+
+CDLongAudioSource::~CDLongAudioSource() {
+    audioSourcePlayer_.reset();
+}
+
+void CDLongAudioSource::load(const std::string& filePath) {
+    if (state_ == 1 && filePath == audioSourceFilePath_) {
+        pause();
+        rewind();
+    } else {
+        audioSourcePlayer_.reset();
+        audioSourceFilePath_ = filePath;
+        const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
+        std::string error;
+        audioSourcePlayer_ = host::AudioPlayer::create(path, &error);
+        if (audioSourcePlayer_) {
+            audioSourcePlayer_->prepareToPlay();
+            audioSourcePlayer_->setDelegate(this);
+            if (delegate_) {
+                delegate_->cdAudioSourceFileDidChange(this);
+            }
+        } else {
+            engine::logMessage("CDLongAudioSource: cannot play \"%s\": %s", filePath.c_str(),
+                               error.c_str());
+        }
+    }
+    if (audioSourcePlayer_) {
+        // A muted source stays silent whatever it loads.
+        audioSourcePlayer_->setVolume(mute_ ? 0.0f : volume_);
+        audioSourcePlayer_->setNumberOfLoops(numberOfLoops_);
+    }
+    state_ = 1;
+}
+
+void CDLongAudioSource::play() {
+    if (!enabled_) {
+        return;
+    }
+    systemPaused_ = false;
+    paused_ = false;
+    stopped_ = false;
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
+}
+
+void CDLongAudioSource::stop() {
+    paused_ = false;
+    stopped_ = true;
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->stop();
+    }
+}
+
+void CDLongAudioSource::pause() {
+    paused_ = true;
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->pause();
+    }
+}
+
+bool CDLongAudioSource::mayPlay() const {
+    if (!enabled_ || mute_) {
+        return false;
+    }
+    if (backgroundMusic_ && CDAudioManager::sharedManagerState() == kAMStateInitialised) {
+        return CDAudioManager::sharedManager()->willPlayBackgroundMusic();
+    }
+    return true;
+}
+
+void CDLongAudioSource::rewind() {
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setCurrentTime(0.0);
+    }
+    if (!mayPlay()) {
+        return;
+    }
+    paused_ = false;
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
+    stopped_ = false;
+}
+
+void CDLongAudioSource::resume() {
+    if (stopped_) {
+        return;
+    }
+    paused_ = false;
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
+}
+
+bool CDLongAudioSource::isPlaying() const {
+    return state_ == 1 && audioSourcePlayer_ && audioSourcePlayer_->isPlaying();
+}
+
+void CDLongAudioSource::setVolume(float volume) {
+    volume_ = volume;
+    if (state_ == 1 && !mute_ && audioSourcePlayer_) {
+        audioSourcePlayer_->setVolume(volume);
+    }
+}
+
+void CDLongAudioSource::setNumberOfLoops(int numberOfLoops) {
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setNumberOfLoops(numberOfLoops);
+    }
+    numberOfLoops_ = numberOfLoops;
+}
+
+void CDLongAudioSource::setMute(bool mute) {
+    if (mute == mute_) {
+        return;
+    }
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setVolume(mute ? 0.0f : volume_);
+    }
+    mute_ = mute;
+}
+
+void CDLongAudioSource::setEnabled(bool enabled) {
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (!enabled) {
+        pause();
+        if (audioSourcePlayer_) {
+            audioSourcePlayer_->setCurrentTime(0.0);
+        }
+    }
+}
+
+void CDLongAudioSource::audioPlayerDidFinishPlaying(host::AudioPlayer* player, bool successfully) {
+    if (delegate_) {
+        delegate_->cdAudioSourceDidFinishPlaying(this);
+    }
+}
+
+void CDLongAudioSource::audioPlayerBeginInterruption(host::AudioPlayer* player) {}
+
+void CDLongAudioSource::audioPlayerEndInterruption(host::AudioPlayer* player) {
+    if (backgroundMusic_) {
+        if (CDAudioManager::sharedManagerState() == kAMStateInitialised &&
+            CDAudioManager::sharedManager()->willPlayBackgroundMusic()) {
+            play();
+        }
+    } else {
+        play();
+    }
+}
+
+}  // namespace audio

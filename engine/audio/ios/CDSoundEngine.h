@@ -1,0 +1,169 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/ios/CDAudioInterruptProtocol.h"
+#include "engine/audio/ios/CDConfig.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Value.h"
+#include "host/OpenAL.h"
+
+namespace host {
+class AudioDevice;
+class OperationQueue;
+}  // namespace host
+
+namespace audio {
+
+class CDBufferLoadRequest;
+class CDSoundSource;
+
+/// One OpenAL source as the engine hands it out.
+struct _sourceInfo {
+    bool usable = false;
+    host::al::Uint sourceId = 0;
+    /// The OpenAL buffer attached by the last play, 0 for none.
+    host::al::Uint attachedBufferId = 0;
+};
+
+/// One loaded (or failed, or empty) sound buffer.
+struct _bufferInfo {
+    host::al::Uint bufferId = 0;
+    int bufferState = CD_BS_EMPTY;
+    /// Always null: the data lives in OpenAL.
+    void* bufferData = nullptr;
+    host::al::Enum format = 0;
+    int sizeInBytes = 0;
+    int frequencyInHertz = 0;
+};
+
+/// Sources that plays of one group take in turn.
+struct _sourceGroup {
+    int startIndex = 0;
+    int currentIndex = 0;
+    int totalSources = 0;
+    /// Set by setSourceGroupEnabled(group, true): the group's plays are refused.
+    bool enabled = false;
+    bool nonInterruptible = false;
+    /// Per source of the group: its index shifted left by 1, bit 0 set while locked.
+    std::vector<int> sourceStatuses;
+};
+
+/// Plays short sounds through OpenAL: owns the device and a context on it, a table of sound
+/// buffers (one per loaded file) and up to 32 sources, hands sources to plays by source groups
+/// (each group taking its sources in turn) and keeps a master gain with mute and enable
+/// switches. Plays run on the main thread; buffer loads may come from a loader thread too.
+class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
+public:
+    /// A new engine, autoreleased. When OpenAL cannot be set up the engine still comes back,
+    /// not functioning: every play is refused and every load fails.
+    static CDSoundEngine* create();
+    ~CDSoundEngine() override;
+
+    /// The mixer rate engines made later ask for (nothing in the program sets one).
+    static void setMixerSampleRate(float sampleRate);
+
+    /// The source name playing the buffer, CD_MUTE when nothing may play, CD_NO_SOURCE when no
+    /// source could be used.
+    unsigned int playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
+                           bool loop);
+
+    /// Decodes the file (a full path, or one relative to the bundle) into the buffer id.
+    bool loadBuffer(int soundId, const std::string& filePath);
+    /// Puts decoded data into the buffer id, growing the table for a new id.
+    bool loadBufferFromData(int soundId, void* soundData, host::al::Enum format, int size,
+                            int freq);
+    /// Frees the buffer's data, stopping and detaching every source that plays it; the id stays
+    /// usable. Called inside a load, so it takes no lock.
+    bool unloadBuffer(int soundId);
+    bool validateBufferId(int soundId) const;
+    float bufferDurationInSeconds(int soundId) const;
+    int bufferSizeInBytes(int soundId) const;
+    int bufferFrequencyInHertz(int soundId) const;
+
+    float masterGain() const;
+    void setMasterGain(float gain);
+    bool mute() const override { return mute_; }
+    void setMute(bool mute) override;
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override;
+
+    void stopSound(unsigned int sourceId);
+    void pauseSound(unsigned int sourceId);
+    void resumeSound(unsigned int sourceId);
+    void stopAllSounds();
+    void pauseAllSounds();
+    void resumeAllSounds();
+
+    void stopSourceGroup(int sourceGroupId);
+    /// Replaces the groups by groups of the given sizes, sources handed out in order. Refused,
+    /// with the groups unchanged, when a size is negative or the sizes add up to more sources
+    /// than there are.
+    bool defineSourceGroups(const int* sourceGroupDefinitions, int total);
+    /// The same from values (a value that is not a number counts 0).
+    bool defineSourceGroups(const engine::ValueVector& sourceGroupDefinitions);
+    void setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible);
+    /// true silences the group (its plays are refused) and stops its sources; false lifts that.
+    void setSourceGroupEnabled(int sourceGroupId, bool enabled);
+    bool sourceGroupEnabled(int sourceGroupId) const;
+
+    /// A source of the group held for the caller alone, playing the buffer; null when none.
+    CDSoundSource* soundSourceForSound(int soundId, int sourceGroupId);
+
+    /// Loads each request's file into its buffer id on a background thread, one after another;
+    /// progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted at the end.
+    void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
+
+    host::al::Context* openALContext() const { return context; }
+    int lastErrorCode() const { return lastErrorCode_.load(); }
+    bool functioning() const { return functioning_.load(); }
+    float asynchLoadProgress() const { return asynchLoadProgress_.load(); }
+    void setAsynchLoadProgress(float progress) { asynchLoadProgress_.store(progress); }
+    bool getGainWorks() const { return getGainWorks_.load(); }
+    int sourceTotal() const { return sourceTotal_; }
+    unsigned int sourceGroupTotal() const { return _sourceGroupTotal; }
+    int bufferTotal() const { return bufferTotal_; }
+
+private:
+    friend class CDSoundSource;
+
+    CDSoundEngine() = default;
+    bool init();
+
+    bool _initOpenAL();
+    void _generateSources();
+    void _generateBuffers(int startIndex, int endIndex);
+    void _testGetGain();
+    bool _setUpSourceGroups(const int* definitions, int total);
+    int _getSourceIndexForSourceGroup(int sourceGroupId);
+    void _lockSource(int sourceIndex, bool lock);
+    bool _resizeBuffers(int increment);
+    bool _soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId);
+    void _soundSourcePreRelease(CDSoundSource* soundSource);
+    void _sourceGroupStop(int sourceGroupId);
+
+    _sourceInfo _sources[CD_SOURCE_LIMIT];
+    int sourceTotal_ = 0;
+    std::vector<_bufferInfo> _buffers;
+    int bufferTotal_ = 0;
+    std::vector<_sourceGroup> _sourceGroups;
+    unsigned int _sourceGroupTotal = 0;
+    host::AudioDevice* _device = nullptr;
+    host::al::Context* context = nullptr;
+    std::mutex _mutexBufferLoad;
+    std::mutex _asynchLoadLock;
+    std::vector<std::unique_ptr<host::OperationQueue>> _loadQueues;
+    float _preMuteGain = 1.0f;
+    bool mute_ = false;
+    bool enabled_ = true;
+    std::atomic<bool> functioning_{false};
+    std::atomic<int> lastErrorCode_{0};
+    std::atomic<float> asynchLoadProgress_{0.0f};
+    std::atomic<bool> getGainWorks_{false};
+};
+
+}  // namespace audio

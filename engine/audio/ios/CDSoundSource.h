@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/audio/ios/CDAudioInterruptProtocol.h"
+#include "engine/core/Ref.h"
+#include "host/OpenAL.h"
+
+namespace audio {
+
+class CDSoundEngine;
+
+/// One source of the sound engine held for one user alone (locked against plays while it
+/// lives), with its own gain, pitch, pan, looping, mute and enable switches.
+class CDSoundSource : public engine::Ref, public CDAudioInterruptProtocol {
+public:
+    /// Autoreleased; made by the engine's soundSourceForSound.
+    static CDSoundSource* create(host::al::Uint sourceId, int sourceIndex,
+                                 CDSoundEngine* soundEngine);
+    ~CDSoundSource() override;
+
+    void setPitch(float pitch);
+    float pitch();
+    void setGain(float gain);
+    float gain();
+    void setPan(float pan);
+    float pan();
+    void setLooping(bool looping);
+    bool looping();
+    bool isPlaying();
+
+    bool play();
+    bool stop();
+    bool pause();
+    bool rewind();
+
+    /// Attaches another buffer of the engine.
+    void setSoundId(int soundId);
+    int soundId() const { return _soundId; }
+    float durationInSeconds() const;
+
+    bool mute() const override { return mute_; }
+    void setMute(bool mute) override;
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override;
+
+    host::al::Uint sourceId() const { return _sourceId; }
+    int lastErrorCode() const { return lastError; }
+
+private:
+    friend class CDSoundEngine;
+    CDSoundSource(host::al::Uint sourceId, int sourceIndex, CDSoundEngine* soundEngine);
+
+    void storeError();
+
+    host::al::Uint _sourceId;
+    unsigned int _sourceIndex;
+    CDSoundEngine* _engine;
+    int _soundId = -1;
+    float _preMuteGain = 1.0f;
+    bool enabled_ = true;
+    bool mute_ = false;
+    int lastError = 0;
+};
+
+}  // namespace audio

@@ -1,0 +1,28 @@
+#include "host/ActivityViewController.h"
+
+#include <cstdio>
+
+#include "host/Image.h"
+#include "host/ServiceJournal.h"
+
+namespace host {
+
+void ActivityViewController::viewDidAppear(bool /*animated*/) {
+    std::vector<std::string> shared;
+    std::printf("Share:\n");
+    for (const ActivityItem& item : _items) {
+        if (item.image) {
+            const std::string size = "image " + std::to_string(item.image->getWidth()) + "x" +
+                                     std::to_string(item.image->getHeight());
+            std::printf("  %s\n", size.c_str());
+            shared.push_back(size);
+        } else {
+            std::printf("  %s\n", item.text.c_str());
+            shared.push_back(item.text);
+        }
+    }
+    std::fflush(stdout);
+    ServiceJournal::shared().record("share", shared);
+}
+
+}  // namespace host

@@ -1,0 +1,264 @@
+#include "engine/audio/ios/CDAudioManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/ios/CDConfig.h"
+#include "engine/audio/ios/CDSoundEngine.h"
+#include "host/AudioSession.h"
+#include "host/Clock.h"
+#include "host/NotificationCenter.h"
+#include "host/OpenAL.h"
+#include "host/RunLoop.h"
+#include "tests/support/SoundFixtures.h"
+#include "tests/support/TempBundle.h"
+
+namespace audio {
+namespace {
+
+using host::SoundFileKind;
+
+// Each test runs in a process of its own (one per case under ctest): the manager is the
+// process's one, made by the first sharedManager.
+class CDAudioManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::AudioSession::sharedInstance().reset();
+        writeTone(bundle.path("music.wav"), SoundFileKind::Wav16, 2.0, 22050, 2);
+        writeTone(bundle.path("other.mp3"), SoundFileKind::Mp3, 2.0, 22050, 1);
+        writeTone(bundle.path("short.wav"), SoundFileKind::Wav16, 0.3, 22050, 1);
+    }
+    CDAudioManager* manager() { return CDAudioManager::sharedManager(); }
+    CDLongAudioSource* music() { return manager()->backgroundMusic(); }
+    double musicTime() { return music()->audioSourcePlayer()->currentTime(); }
+
+    TempBundle bundle;
+};
+
+TEST_F(CDAudioManagerTest, TheSharedManagerIsAnnouncedOnceAndMayBeAskedForByItsObserver) {
+    int notices = 0;
+    CDAudioManager* seen = nullptr;
+    host::NotificationCenter::defaultCenter().addObserver(
+        &notices, kCDN_AudioManagerInitialised, [&](const host::Notification&) {
+            ++notices;
+            seen = CDAudioManager::sharedManager();
+        });
+    CDAudioManager* shared = CDAudioManager::sharedManager();
+    EXPECT_EQ(CDAudioManager::sharedManager(), shared);
+    host::NotificationCenter::defaultCenter().removeObserver(&notices);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(seen, shared);
+    EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateInitialised);
+    EXPECT_EQ(shared->mode(), kAMM_FxPlusMusicIfNoOtherAudio);
+    EXPECT_TRUE(shared->willPlayBackgroundMusic());
+    EXPECT_EQ(host::AudioSession::sharedInstance().category(),
+              host::AudioSessionCategory::SoloAmbient);
+    EXPECT_TRUE(shared->soundEngine()->functioning());
+}
+
+TEST_F(CDAudioManagerTest, ModesPickTheCategoryAndWhetherMusicMayPlay) {
+    struct Case {
+        int mode;
+        bool otherAudio;
+        host::AudioSessionCategory category;
+        bool music;
+    } cases[] = {
+        {kAMM_FxOnly, false, host::AudioSessionCategory::Ambient, false},
+        {kAMM_FxPlusMusic, true, host::AudioSessionCategory::SoloAmbient, true},
+        {kAMM_FxPlusMusicIfNoOtherAudio, false, host::AudioSessionCategory::SoloAmbient, true},
+        {kAMM_FxPlusMusicIfNoOtherAudio, true, host::AudioSessionCategory::Ambient, false},
+        {kAMM_MediaPlayback, false, host::AudioSessionCategory::Playback, true},
+        {kAMM_PlayAndRecord, false, host::AudioSessionCategory::PlayAndRecord, true},
+        {17, true, host::AudioSessionCategory::Ambient, false},
+    };
+    for (const Case& c : cases) {
+        host::AudioSession::sharedInstance().setOtherAudioPlaying(c.otherAudio);
+        manager()->setMode(c.mode);
+        EXPECT_EQ(host::AudioSession::sharedInstance().category(), c.category) << c.mode;
+        EXPECT_EQ(manager()->willPlayBackgroundMusic(), c.music) << c.mode;
+    }
+}
+
+TEST_F(CDAudioManagerTest, PlayingTheLoadedFileAgainRestartsItFromTheBeginning) {
+    manager()->playBackgroundMusic("music.wav", true);
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.3; }));
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+    manager()->playBackgroundMusic("music.wav", true);
+    EXPECT_LT(musicTime(), 0.2);
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.05; }));
+}
+
+TEST_F(CDAudioManagerTest, PauseAndResumeContinueButStopThenResumeDoesNothing) {
+    manager()->playBackgroundMusic("music.wav", false);
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.3; }));
+    manager()->pauseBackgroundMusic();
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    EXPECT_TRUE(music()->paused());
+    const double pausedAt = musicTime();
+    EXPECT_GT(pausedAt, 0.25);
+    manager()->resumeBackgroundMusic();
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > pausedAt + 0.1; }));
+
+    manager()->stopBackgroundMusic();
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    const double stoppedAt = musicTime();
+    EXPECT_GT(stoppedAt, 0.3);
+    manager()->resumeBackgroundMusic();
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    EXPECT_NEAR(musicTime(), stoppedAt, 0.05);
+}
+
+TEST_F(CDAudioManagerTest, AVolumeSetBeforeAnyLoadAppliesAtTheLoad) {
+    music()->setVolume(0.25f);
+    EXPECT_EQ(music()->audioSourcePlayer(), nullptr);
+    manager()->preloadBackgroundMusic("music.wav");
+    ASSERT_NE(music()->audioSourcePlayer(), nullptr);
+    EXPECT_FLOAT_EQ(music()->audioSourcePlayer()->volume(), 0.25f);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    music()->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(music()->audioSourcePlayer()->volume(), 0.5f);
+}
+
+TEST_F(CDAudioManagerTest, AmbientModeNeverStartsMusicEvenByASameFileRestart) {
+    host::AudioSession::sharedInstance().setOtherAudioPlaying(true);
+    ASSERT_FALSE(manager()->willPlayBackgroundMusic());
+    manager()->playBackgroundMusic("music.wav", true);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    manager()->playBackgroundMusic("music.wav", true);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    manager()->pauseBackgroundMusic();
+    manager()->resumeBackgroundMusic();
+    manager()->rewindBackgroundMusic();
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+}
+
+TEST_F(CDAudioManagerTest, MutedMusicStaysSilentThroughRestartsAndUnmutingRestoresItsVolume) {
+    manager()->playBackgroundMusic("music.wav", true);
+    music()->setVolume(0.6f);
+    manager()->setMute(true);
+    EXPECT_FLOAT_EQ(music()->audioSourcePlayer()->volume(), 0.0f);
+    EXPECT_TRUE(manager()->soundEngine()->mute());
+    manager()->playBackgroundMusic("music.wav", true);
+    EXPECT_FLOAT_EQ(music()->audioSourcePlayer()->volume(), 0.0f);
+    manager()->setMute(false);
+    EXPECT_FLOAT_EQ(music()->audioSourcePlayer()->volume(), 0.6f);
+}
+
+TEST_F(CDAudioManagerTest, DisablingStopsMusicAndRewindsIt) {
+    manager()->playBackgroundMusic("music.wav", true);
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.2; }));
+    manager()->setEnabled(false);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    EXPECT_LT(musicTime(), 0.01);
+    manager()->playBackgroundMusic("other.mp3", true);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    manager()->setEnabled(true);
+    manager()->playBackgroundMusic("other.mp3", true);
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+}
+
+TEST_F(CDAudioManagerTest, MusicThatEndsIsReportedOnTheMainThread) {
+    int finished = 0;
+    engine::Ref* listener = nullptr;
+    manager()->setBackgroundMusicCompletionListener(listener, [&](engine::Ref*) { ++finished; });
+    manager()->playBackgroundMusic("short.wav", false);
+    ASSERT_TRUE(waitUntil([&] { return !manager()->isBackgroundMusicPlaying(); }));
+    EXPECT_EQ(finished, 0);
+    host::RunLoop::main().runRefreshes(1);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(CDAudioManagerTest, AMusicFileThatCannotBeOpenedLeavesTheSourceSilent) {
+    bundle.writeFile("broken.mp3", std::string(300, '\x11'));
+    manager()->playBackgroundMusic("broken.mp3", true);
+    EXPECT_EQ(music()->audioSourcePlayer(), nullptr);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    manager()->pauseBackgroundMusic();
+    manager()->resumeBackgroundMusic();
+    manager()->rewindBackgroundMusic();
+    manager()->stopBackgroundMusic();
+    manager()->playBackgroundMusic("", false);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+}
+
+TEST_F(CDAudioManagerTest, APlayDuringAnInterruptionIsRefusedAndBringsTheContextBack) {
+    CDSoundEngine* effects = manager()->soundEngine();
+    std::vector<std::int16_t> tone = toneSamples(0.2, 22050, 1);
+    ASSERT_TRUE(effects->loadBufferFromData(0, tone.data(), host::al::kFormatMono16,
+                                            static_cast<int>(tone.size() * 2), 22050));
+    manager()->playBackgroundMusic("music.wav", true);
+    int badContext = 0;
+    host::NotificationCenter::defaultCenter().addObserver(
+        &badContext, kCDN_BadAlContext, [&](const host::Notification&) { ++badContext; });
+
+    host::AudioSession::sharedInstance().beginInterruption();
+    EXPECT_TRUE(manager()->interrupted());
+    EXPECT_EQ(host::al::getCurrentContext(), nullptr);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+
+    EXPECT_EQ(effects->playSound(0, 0, 1, 0, 1, false), CD_NO_SOURCE);
+    EXPECT_EQ(badContext, 1);
+    EXPECT_FALSE(manager()->interrupted());
+    EXPECT_EQ(host::al::getCurrentContext(), effects->openALContext());
+    EXPECT_NE(effects->playSound(0, 0, 1, 0, 1, false), CD_NO_SOURCE);
+    host::NotificationCenter::defaultCenter().removeObserver(&badContext);
+}
+
+TEST_F(CDAudioManagerTest, TheEndOfAnInterruptionRestartsMusicAndTheContext) {
+    manager()->playBackgroundMusic("music.wav", true);
+    host::AudioSession::sharedInstance().beginInterruption();
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    host::AudioSession::sharedInstance().endInterruption();
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+    EXPECT_TRUE(manager()->audioSessionActive());
+    EXPECT_EQ(host::al::getCurrentContext(), manager()->soundEngine()->openALContext());
+}
+
+TEST_F(CDAudioManagerTest, FailingActivationsAreRetriedHalfASecondApartAtMostTenTimes) {
+    struct Case {
+        int failures;
+        std::size_t sleeps;
+        bool active;
+    } cases[] = {{0, 0, true}, {3, 3, true}, {-1, 10, false}};
+    host::Clock::setVirtual(true);
+    for (const Case& c : cases) {
+        host::Clock::takeRecordedSleeps();
+        host::AudioSession::sharedInstance().failActivations(c.failures);
+        manager()->audioSessionInterrupted();
+        manager()->audioSessionResumed();
+        const std::vector<double> sleeps = host::Clock::takeRecordedSleeps();
+        EXPECT_EQ(sleeps.size(), c.sleeps) << c.failures;
+        for (double sleep : sleeps) {
+            EXPECT_DOUBLE_EQ(sleep, 0.5);
+        }
+        EXPECT_EQ(manager()->audioSessionActive(), c.active) << c.failures;
+        EXPECT_EQ(host::al::getCurrentContext(), manager()->soundEngine()->openALContext());
+    }
+    host::AudioSession::sharedInstance().failActivations(0);
+    host::Clock::setVirtual(false);
+}
+
+TEST_F(CDAudioManagerTest, ResigningWithStopPlayResumesWhatPlayed) {
+    manager()->setResignBehavior(kAMRBStopPlay, true);
+    manager()->playBackgroundMusic("music.wav", true);
+    host::Notification resign;
+    resign.name = "UIApplicationWillResignActiveNotification";
+    host::NotificationCenter::defaultCenter().postNotification(resign);
+    EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+    EXPECT_TRUE(music()->systemPaused());
+    EXPECT_EQ(host::AudioSession::sharedInstance().category(), host::AudioSessionCategory::Ambient);
+    host::Notification active;
+    active.name = "UIApplicationDidBecomeActiveNotification";
+    host::NotificationCenter::defaultCenter().postNotification(active);
+    // A stopped source does not resume: what plays after resigning stays as it was.
+    EXPECT_FALSE(music()->systemPaused());
+    EXPECT_EQ(host::AudioSession::sharedInstance().category(),
+              host::AudioSessionCategory::SoloAmbient);
+}
+
+}  // namespace
+}  // namespace audio

@@ -1,0 +1,243 @@
+#include "engine/audio/ios/CDSoundEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/ios/CDBufferManager.h"
+#include "engine/audio/ios/CDSoundSource.h"
+#include "host/AudioDevice.h"
+#include "host/NotificationCenter.h"
+#include "host/OpenAL.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/SoundFixtures.h"
+#include "tests/support/TempBundle.h"
+
+namespace audio {
+namespace {
+
+namespace al = host::al;
+
+class CDSoundEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        soundEngine = owned(CDSoundEngine::create());
+        ASSERT_NE(soundEngine, nullptr);
+        ASSERT_TRUE(soundEngine->functioning());
+        ASSERT_EQ(soundEngine->sourceTotal(), 32);
+        tone = toneSamples(0.5, 22050, 1);
+    }
+    void TearDown() override {
+        if (soundEngine) {
+            soundEngine->release();
+        }
+    }
+
+    bool load(int soundId) {
+        return soundEngine->loadBufferFromData(soundId, tone.data(), al::kFormatMono16,
+                                               static_cast<int>(tone.size() * 2), 22050);
+    }
+    al::Int state(unsigned int source) {
+        al::Int value = 0;
+        al::getSourcei(source, al::kSourceState, &value);
+        return value;
+    }
+
+    TempBundle bundle;
+    CDSoundEngine* soundEngine = nullptr;
+    std::vector<std::int16_t> tone;
+};
+
+TEST_F(CDSoundEngineTest, PlaysTakeTheSourcesInTurnAndTheThirtyThirdStopsTheFirst) {
+    ASSERT_TRUE(load(0));
+    std::vector<unsigned int> sources;
+    for (int i = 0; i < 32; ++i) {
+        const unsigned int source = soundEngine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+        ASSERT_NE(source, CD_MUTE);
+        ASSERT_NE(source, CD_NO_SOURCE);
+        sources.push_back(source);
+    }
+    for (std::size_t i = 1; i < sources.size(); ++i) {
+        EXPECT_NE(sources[i], sources[i - 1]);
+    }
+    EXPECT_EQ(state(sources[0]), al::kPlaying);
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), sources[0]);
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), sources[1]);
+}
+
+TEST_F(CDSoundEngineTest, APlaySetsBufferPitchLoopingGainAndPan) {
+    ASSERT_TRUE(load(3));
+    const unsigned int source = soundEngine->playSound(3, 0, 1.5f, -0.5f, 0.25f, true);
+    float pitch = 0, gain = 0, x = 0, y = 1, z = 1;
+    al::Int looping = 0;
+    al::getSourcef(source, al::kPitch, &pitch);
+    al::getSourcef(source, al::kGain, &gain);
+    al::getSourcei(source, al::kLooping, &looping);
+    al::getSource3f(source, al::kPosition, &x, &y, &z);
+    EXPECT_FLOAT_EQ(pitch, 1.5f);
+    EXPECT_FLOAT_EQ(gain, 0.25f);
+    EXPECT_EQ(looping, 1);
+    EXPECT_FLOAT_EQ(x, -0.5f);
+    EXPECT_FLOAT_EQ(y, 0.0f);
+}
+
+TEST_F(CDSoundEngineTest, PlaysAreRefusedWithTheirValue) {
+    ASSERT_TRUE(load(0));
+    EXPECT_FALSE(soundEngine->loadBufferFromData(1, nullptr, al::kFormatMono16, 0, 22050));
+    struct Case {
+        const char* what;
+        int soundId;
+        int group;
+        unsigned int result;
+    } cases[] = {
+        {"failed buffer", 1, 0, CD_MUTE},      {"empty buffer", 2, 0, CD_MUTE},
+        {"negative id", -1, 0, CD_MUTE},       {"id past the table", 64, 0, CD_MUTE},
+        {"huge id", 1 << 30, 0, CD_MUTE},      {"negative group", 0, -1, CD_NO_SOURCE},
+        {"missing group", 0, 1, CD_NO_SOURCE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(soundEngine->playSound(c.soundId, c.group, 1, 0, 1, false), c.result) << c.what;
+    }
+
+    soundEngine->setSourceGroupEnabled(0, true);
+    EXPECT_TRUE(soundEngine->sourceGroupEnabled(0));
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1, 0, 1, false), CD_MUTE);
+    soundEngine->setSourceGroupEnabled(0, false);
+    EXPECT_NE(soundEngine->playSound(0, 0, 1, 0, 1, false), CD_MUTE);
+
+    soundEngine->setEnabled(false);
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1, 0, 1, false), CD_MUTE);
+    soundEngine->setEnabled(true);
+
+    // Stale and refusal values do nothing.
+    soundEngine->stopSound(CD_MUTE);
+    soundEngine->pauseSound(CD_NO_SOURCE);
+    soundEngine->resumeSound(12345);
+    EXPECT_NE(soundEngine->playSound(0, 0, 1, 0, 1, false), CD_NO_SOURCE);
+}
+
+TEST_F(CDSoundEngineTest, LoadingPastTheTableGrowsItBySixteensAndIdsAreReused) {
+    EXPECT_EQ(soundEngine->bufferTotal(), 64);
+    ASSERT_TRUE(load(64));
+    EXPECT_EQ(soundEngine->bufferTotal(), 80);
+    ASSERT_TRUE(load(100));
+    EXPECT_EQ(soundEngine->bufferTotal(), 112);
+    EXPECT_NE(soundEngine->playSound(100, 0, 1, 0, 1, false), CD_MUTE);
+    EXPECT_EQ(soundEngine->bufferSizeInBytes(64), static_cast<int>(tone.size() * 2));
+    EXPECT_EQ(soundEngine->bufferFrequencyInHertz(64), 22050);
+    EXPECT_FLOAT_EQ(soundEngine->bufferDurationInSeconds(64), 0.5f);
+    EXPECT_FLOAT_EQ(soundEngine->bufferDurationInSeconds(65), -1.0f);
+    // A loaded id takes new data.
+    ASSERT_TRUE(load(64));
+    EXPECT_TRUE(soundEngine->validateBufferId(64));
+}
+
+TEST_F(CDSoundEngineTest, UnloadingAPlayingBufferStopsItsSourceFirst) {
+    ASSERT_TRUE(load(5));
+    const unsigned int source = soundEngine->playSound(5, 0, 1, 0, 1, true);
+    ASSERT_EQ(state(source), al::kPlaying);
+    EXPECT_TRUE(soundEngine->unloadBuffer(5));
+    EXPECT_NE(state(source), al::kPlaying);
+    EXPECT_FALSE(soundEngine->validateBufferId(5));
+    EXPECT_EQ(soundEngine->playSound(5, 0, 1, 0, 1, false), CD_MUTE);
+    EXPECT_FALSE(soundEngine->unloadBuffer(-1));
+    EXPECT_FALSE(soundEngine->unloadBuffer(64));
+    ASSERT_TRUE(load(5));
+    EXPECT_NE(soundEngine->playSound(5, 0, 1, 0, 1, false), CD_MUTE);
+}
+
+TEST_F(CDSoundEngineTest, MutingKeepsTheMasterGainForLater) {
+    soundEngine->setMasterGain(0.5f);
+    soundEngine->setMute(true);
+    float listener = -1;
+    al::getListenerf(al::kGain, &listener);
+    EXPECT_FLOAT_EQ(listener, 0.0f);
+    EXPECT_FLOAT_EQ(soundEngine->masterGain(), 0.5f);
+    soundEngine->setMasterGain(0.8f);
+    al::getListenerf(al::kGain, &listener);
+    EXPECT_FLOAT_EQ(listener, 0.0f);
+    soundEngine->setMute(false);
+    EXPECT_FLOAT_EQ(soundEngine->masterGain(), 0.8f);
+}
+
+TEST_F(CDSoundEngineTest, SourceGroupsAreDefinedOnlyWithinTheSources) {
+    const int sizes[] = {2, 30};
+    ASSERT_TRUE(soundEngine->defineSourceGroups(sizes, 2));
+    EXPECT_EQ(soundEngine->sourceGroupTotal(), 2u);
+    ASSERT_TRUE(load(0));
+    const unsigned int a = soundEngine->playSound(0, 0, 1, 0, 1, true);
+    const unsigned int b = soundEngine->playSound(0, 0, 1, 0, 1, true);
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1, 0, 1, true), a);
+    EXPECT_NE(soundEngine->playSound(0, 1, 1, 0, 1, true), b);
+
+    // A non-interruptible group whose sources all play has nothing to give.
+    soundEngine->setSourceGroupNonInterruptible(0, true);
+    soundEngine->playSound(0, 0, 1, 0, 1, true);
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1, 0, 1, true), CD_NO_SOURCE);
+
+    const int tooMany[] = {20, 13};
+    const int negative[] = {-1, 2};
+    EXPECT_FALSE(soundEngine->defineSourceGroups(tooMany, 2));
+    EXPECT_FALSE(soundEngine->defineSourceGroups(negative, 2));
+    EXPECT_EQ(soundEngine->sourceGroupTotal(), 2u);
+    EXPECT_TRUE(soundEngine->defineSourceGroups(
+        engine::ValueVector{engine::Value(4), engine::Value("x"), engine::Value(4.0f)}));
+    EXPECT_EQ(soundEngine->sourceGroupTotal(), 3u);
+    EXPECT_EQ(soundEngine->playSound(0, 1, 1, 0, 1, false), CD_NO_SOURCE);
+}
+
+TEST_F(CDSoundEngineTest, ALockedSoundSourceIsNeverTakenByAPlay) {
+    const int sizes[] = {2};
+    ASSERT_TRUE(soundEngine->defineSourceGroups(sizes, 1));
+    ASSERT_TRUE(load(0));
+    CDSoundSource* held = soundEngine->soundSourceForSound(0, 0);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(soundEngine->playSound(0, 0, 1, 0, 1, false), held->sourceId());
+    }
+    EXPECT_TRUE(held->play());
+    EXPECT_TRUE(held->isPlaying());
+    held->setMute(true);
+    EXPECT_FLOAT_EQ(held->gain(), 1.0f);
+    held->setEnabled(false);
+    EXPECT_FALSE(held->play());
+    held->release();
+    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(soundEngine->soundSourceForSound(7, 0), nullptr);
+}
+
+TEST_F(CDSoundEngineTest, TheBufferManagerLoadsOnceAndReusesFreedIds) {
+    writeTone(bundle.path("eat.wav"), host::SoundFileKind::Wav16, 0.1);
+    writeTone(bundle.path("win.mp3"), host::SoundFileKind::Mp3, 0.2);
+    CDBufferManager* buffers = owned(CDBufferManager::create(soundEngine));
+    EXPECT_EQ(buffers->bufferForFile("missing.wav", true), -1);
+    EXPECT_EQ(buffers->bufferForFile("eat.wav", false), -1);
+    EXPECT_EQ(buffers->bufferForFile("eat.wav", true), 0);
+    EXPECT_EQ(buffers->bufferForFile("eat.wav", true), 0);
+    EXPECT_EQ(buffers->bufferForFile("win.mp3", true), 1);
+    buffers->releaseBufferForFile("eat.wav");
+    EXPECT_FALSE(soundEngine->validateBufferId(0));
+    EXPECT_EQ(buffers->bufferForFile("eat.wav", false), -1);
+    EXPECT_EQ(buffers->bufferForFile(bundle.path("eat.wav"), true), 0);
+    buffers->release();
+}
+
+TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {
+    host::AudioDevice::setUnavailable(true);
+    CDSoundEngine* soundEngine = owned(CDSoundEngine::create());
+    host::AudioDevice::setUnavailable(false);
+    ASSERT_NE(soundEngine, nullptr);
+    EXPECT_FALSE(soundEngine->functioning());
+    std::vector<std::int16_t> tone = toneSamples(0.1, 8000, 1);
+    EXPECT_FALSE(soundEngine->loadBufferFromData(0, tone.data(), al::kFormatMono16,
+                                                 static_cast<int>(tone.size() * 2), 8000));
+    EXPECT_EQ(soundEngine->playSound(0, 0, 1, 0, 1, false), CD_MUTE);
+    soundEngine->stopAllSounds();
+    soundEngine->setMute(true);
+    soundEngine->release();
+}
+
+}  // namespace
+}  // namespace audio

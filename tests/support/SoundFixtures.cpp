@@ -1,0 +1,70 @@
+#include "tests/support/SoundFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "host/AudioFile.h"
+
+std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channels,
+                                      double frequency, double amplitude) {
+    const auto frames = static_cast<std::size_t>(seconds * sampleRate);
+    std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double value = amplitude * 32767.0 *
+                             std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / sampleRate);
+        for (int c = 0; c < channels; ++c) {
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(value);
+        }
+    }
+    return samples;
+}
+
+void writeTone(const std::string& path, host::SoundFileKind kind, double seconds, int sampleRate,
+               int channels, double amplitude) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    ASSERT_TRUE(host::writeSoundFile(path, kind, sampleRate, channels,
+                                     toneSamples(seconds, sampleRate, channels, 440.0, amplitude)))
+        << path;
+}
+
+double soundLevel(const std::string& path, double fromSeconds, double toSeconds) {
+    std::unique_ptr<host::ExtAudioFile> file = host::ExtAudioFile::open(path, nullptr);
+    if (!file) {
+        return -1.0;
+    }
+    const int channels = file->channels();
+    const auto from = static_cast<std::int64_t>(fromSeconds * file->sampleRate());
+    const auto to = static_cast<std::int64_t>(toSeconds * file->sampleRate());
+    if (to <= from || !file->seekFrame(from)) {
+        return -1.0;
+    }
+    std::vector<std::int16_t> samples(static_cast<std::size_t>((to - from) * channels));
+    const std::int64_t read = file->readFrames(to - from, samples.data());
+    if (read <= 0) {
+        return -1.0;
+    }
+    double sum = 0.0;
+    const std::size_t count = static_cast<std::size_t>(read * channels);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = samples[i] / 32768.0;
+        sum += value * value;
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+bool waitUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return condition();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

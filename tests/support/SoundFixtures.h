@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/AudioFileWriter.h"
+
+/// Interleaved 16-bit samples of a sine tone (the same in every channel); amplitude 0 gives
+/// silence.
+std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channels,
+                                      double frequency = 440.0, double amplitude = 0.5);
+
+/// Writes a tone as a sound file, making its folder; fails the current test when it cannot.
+void writeTone(const std::string& path, host::SoundFileKind kind, double seconds,
+               int sampleRate = 44100, int channels = 1, double amplitude = 0.5);
+
+/// The root mean square (0 to 1) of a sound file's samples between two times, all channels
+/// together; -1 when the file cannot be read or the span is empty.
+double soundLevel(const std::string& path, double fromSeconds, double toSeconds);
+
+/// Polls the condition every 5 ms until it holds or the seconds pass; answers the last result.
+bool waitUntil(const std::function<bool()>& condition, double seconds = 5.0);
