@@ -1,10 +1,13 @@
 #include "game/AppController.h"
 
+#include <memory>
+
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
+#include "game/RootViewController.h"
 #include "host/Window.h"
 
 bool AppController::applicationDidFinishLaunching(host::Window& window) {
@@ -21,6 +24,12 @@ bool AppController::applicationDidFinishLaunching(host::Window& window) {
     // One touch at a time reaches the game.
     eaglView->setMultipleTouchEnabled(false);
     auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(eaglView)));
+
+    auto controller = std::make_shared<RootViewController>();
+    controller->setWantsFullScreenLayout(true);
+    controller->setView(view);
+    _viewController = controller.get();
+    window.setRootViewController(std::move(controller));
     window.makeKeyAndVisible();
 
     engine::GLViewImpl* glview = engine::GLViewImpl::createWithEAGLView(view);
@@ -45,4 +54,17 @@ void AppController::applicationWillTerminate() {
     director->end();
     director->mainLoop();
     engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    _viewController = nullptr;
+}
+
+void AppController::leaderboardViewControllerDidFinish(host::LeaderboardViewController*) {
+    if (_viewController != nullptr) {
+        _viewController->dismissViewControllerAnimated(true, [] {});
+    }
+}
+
+void AppController::achievementViewControllerDidFinish(host::ViewController*) {
+    if (_viewController != nullptr) {
+        _viewController->dismissViewControllerAnimated(true, [] {});
+    }
 }

@@ -1,8 +1,10 @@
 #include "host/ActivityViewController.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "host/Image.h"
+#include "host/RunLoop.h"
 #include "host/ServiceJournal.h"
 
 namespace host {
@@ -23,6 +25,14 @@ void ActivityViewController::viewDidAppear(bool /*animated*/) {
     }
     std::fflush(stdout);
     ServiceJournal::shared().record("share", shared);
+    // The player is done with the sheet on the next turn, as one who shared at once.
+    std::weak_ptr<ViewController> self = weak_from_this();
+    RunLoop::main().addOperation([self] {
+        auto sheet = self.lock();
+        if (sheet && sheet->getPresentingViewController() != nullptr) {
+            sheet->dismissViewControllerAnimated(true, nullptr);
+        }
+    });
 }
 
 }  // namespace host

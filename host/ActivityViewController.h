@@ -19,7 +19,8 @@ struct ActivityItem {
 
 /// The platform's share sheet. Nothing leaves the device: once presented (modally or in a
 /// popover) it prints what would be shared to standard output and records it in the service
-/// journal ("share": the text, then "image WxH" for a picture).
+/// journal ("share": the text, then "image WxH" for a picture), and is dismissed on the main run
+/// loop's next turn, as a player sharing at once would.
 class ActivityViewController : public ViewController {
 public:
     explicit ActivityViewController(std::vector<ActivityItem> items) : _items(std::move(items)) {}

@@ -16,7 +16,7 @@ PopoverController::~PopoverController() = default;
 
 bool PopoverController::presentPopoverFromRect(const Rect& rect, View* view,
                                                unsigned arrowDirections, bool animated) {
-    if (!_content || view == nullptr || _visible) {
+    if (!_content || view == nullptr || isPopoverVisible()) {
         platformLog("presentPopoverFromRect: no content or view, or already shown");
         return false;
     }
@@ -32,8 +32,11 @@ bool PopoverController::presentPopoverFromRect(const Rect& rect, View* view,
         return false;
     }
     _rect = rect;
-    _visible = true;
     return true;
+}
+
+bool PopoverController::isPopoverVisible() const {
+    return _anchor && _anchor->getPresentedViewController() != nullptr;
 }
 
 }  // namespace host

@@ -29,14 +29,14 @@ public:
     /// without content or view, or while already shown.
     bool presentPopoverFromRect(const Rect& rect, View* view, unsigned arrowDirections,
                                 bool animated);
-    bool isPopoverVisible() const { return _visible; }
+    /// Shown and its content not dismissed.
+    bool isPopoverVisible() const;
     const Rect& getPresentedRect() const { return _rect; }
 
 private:
     std::shared_ptr<ViewController> _content;
     std::shared_ptr<ViewController> _anchor;
     Rect _rect;
-    bool _visible = false;
 };
 
 }  // namespace host

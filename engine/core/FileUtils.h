@@ -53,6 +53,8 @@ public:
     virtual const std::vector<std::string>& getResolutionOrder() const;
     virtual void assignSearchPaths(const std::vector<std::string>& searchPaths);
     virtual const std::vector<std::string>& getSearchPaths() const;
+    /// The bundle's top folder (with a trailing "/"), which relative search paths are kept under.
+    const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
 
     /// The folder (with a trailing "/") where the program may write.
     virtual std::string getWritablePath() const = 0;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "host/AnalyticsPlugin.h"
+
+/// The game's listener of the service kit's analytics plug-in: a started session needs nothing.
+class FAListener : public host::AnalyticsListener {
+public:
+    void onSessionStarted(const std::map<std::string, std::string>&) override {}
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// Settings of the game's deployment.
+
+/// The store's host in the rating link. A placeholder under a reserved example domain until the
+/// game has a store page.
+constexpr const char* kStoreHost = "store.example.com";
