@@ -100,6 +100,10 @@ void renderOutline(FT_Library library, FT_Outline* outline, double penX, double 
 TextContext::TextContext(unsigned char* data, int width, int height, std::size_t bytesPerRow)
     : _data(data), _width(width), _height(height), _bytesPerRow(bytesPerRow) {}
 
+namespace {
+std::size_t s_createdCount = 0;
+}  // namespace
+
 std::unique_ptr<TextContext> TextContext::create(unsigned char* data, int width, int height,
                                                  std::size_t bytesPerRow) {
     if (!data || width <= 0 || height <= 0 || bytesPerRow / 4 < static_cast<std::size_t>(width)) {
@@ -107,7 +111,12 @@ std::unique_ptr<TextContext> TextContext::create(unsigned char* data, int width,
                     bytesPerRow);
         return nullptr;
     }
+    ++s_createdCount;
     return std::unique_ptr<TextContext>(new TextContext(data, width, height, bytesPerRow));
+}
+
+std::size_t TextContext::getCreatedCount() {
+    return s_createdCount;
 }
 
 void TextContext::drawText(const std::string& text, const TextFont& font, const Rect& rect,

@@ -42,6 +42,9 @@ public:
     static std::unique_ptr<TextContext> create(unsigned char* data, int width, int height,
                                                std::size_t bytesPerRow);
 
+    /// How many contexts were made since the process started: one for each text rasterised.
+    static std::size_t getCreatedCount();
+
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
 

@@ -29,6 +29,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/AnimationCache.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 
@@ -449,6 +450,8 @@ void Director::reset() {
         _textureCache->waitForQuit();
     }
 
+    // Fonts still held by labels keep the library until the last of them goes.
+    FontFreeType::shutdownFreeType();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();

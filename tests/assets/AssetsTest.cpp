@@ -2,7 +2,6 @@
 // the engine's readers, and the generator writes the committed files again byte for byte.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <sndfile.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -30,6 +29,7 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "host/AudioFile.h"
 #include "host/Bundle.h"
 #include "tests/support/RendererFixture.h"
 #include "tests/support/TempBundle.h"
@@ -381,28 +381,27 @@ TEST_F(AssetsTest, EverySoundDecodesWithinItsLimits) {
         SCOPED_TRACE(sound.name);
         const std::string path = FileUtils::getInstance()->resolveFullPath(sound.name);
         ASSERT_FALSE(path.empty()) << "missing";
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr) << "does not decode: " << sf_strerror(nullptr);
-        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-        const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
-        sf_close(file);
-        EXPECT_EQ(read, info.frames);
-        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG);
-        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_MPEG_LAYER_III);
-        EXPECT_EQ(info.samplerate, 44100);
-        EXPECT_LE(info.channels, 2);
-        const double seconds = double(info.frames) / info.samplerate;
+        std::string error;
+        const std::unique_ptr<host::ExtAudioFile> file = host::ExtAudioFile::open(path, &error);
+        ASSERT_NE(file, nullptr) << "does not decode: " << error;
+        const int channels = file->channels();
+        std::vector<std::int16_t> samples(size_t(file->lengthFrames()) * size_t(channels));
+        const std::int64_t read = file->readFrames(file->lengthFrames(), samples.data());
+        EXPECT_EQ(read, file->lengthFrames());
+        EXPECT_FALSE(file->fileDataFormat().linearPCM) << "not compressed";
+        EXPECT_EQ(file->sampleRate(), 44100);
+        EXPECT_LE(channels, 2);
+        const double seconds = double(file->lengthFrames()) / file->sampleRate();
         if (sound.music) {
-            EXPECT_EQ(info.channels, 2);
+            EXPECT_EQ(channels, 2);
             EXPECT_GE(seconds, 20.0);
             EXPECT_LE(seconds, 40.0);
         } else {
             EXPECT_LT(seconds, 1.0);
         }
         float peak = 0;
-        for (float s : samples) {
-            peak = std::max(peak, std::fabs(s));
+        for (std::int16_t s : samples) {
+            peak = std::max(peak, std::fabs(s / 32768.0f));
         }
         EXPECT_GT(peak, 0.1f) << "silent";
         EXPECT_LE(peak, minus3dB) << "peaks above -3 dBFS";

@@ -44,8 +44,9 @@ std::vector<std::string> layerBreaches(const fs::path& root) {
     std::vector<std::string> breaches;
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string topName = top.path().filename().string();
-        // Build output and hidden folders are not sources.
-        if (!top.is_directory() || topName == "build" || topName[0] == '.') {
+        // Build output and hidden folders are not sources; the tools are programs of their own
+        // (the asset generator writes sound files with the library directly).
+        if (!top.is_directory() || topName == "build" || topName == "tools" || topName[0] == '.') {
             continue;
         }
         const bool inHost = topName == "host";

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/LabelProtocol.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Size.h"
+#include "engine/math/Types.h"
+#include "engine/math/Vec2.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/scene/FontAtlas.h"
+#include "engine/scene/FontDefinition.h"
+#include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/TTFConfig.h"
+
+namespace engine {
+
+class Sprite;
+
+enum class LabelFontKind {
+    TTF = 0,
+    BMFONT = 1,
+    CHARMAP = 2,
+    SYSTEM_FONT = 3,
+};
+
+enum class LabelEffect {
+    NORMAL = 0,
+    OUTLINE = 1,
+    SHADOW = 2,
+    GLOW = 3,
+    /// Only as an argument of disableEffect.
+    ALL = 4,
+};
+
+/// The text node. A TrueType label is its own sprite batch node: every visible letter is one
+/// quad in the texture atlas of the batch node of its atlas page (the label itself for page 0,
+/// a child batch node for each further page), all drawn by one custom command. A system-font
+/// label holds a child sprite with the text rasterised whole by the platform, and a second one
+/// for its shadow. Layout is lazy: setters mark the label dirty, and the next visit or size query
+/// lays it out once.
+class Label : public SpriteBatchNode, public LabelProtocol {
+public:
+    /// One per UTF-16 code unit of the laid-out text.
+    struct LetterRecord {
+        FontLetterDefinition def;
+        /// Top-left corner of the glyph, points.
+        Vec2 position;
+        Size contentSize;
+        int atlasIndex = 0;
+    };
+
+    /// Null (with a log line) when the file does not exist or the font cannot be made; the size
+    /// is truncated to whole points.
+    static Label* createWithTTF(const std::string& text, const std::string& fontFilePath,
+                                float fontSize, const Size& dimensions = Size(0.0f, 0.0f),
+                                TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithSystemFont(const std::string& text, const std::string& font,
+                                       float fontSize, const Size& dimensions = Size(0.0f, 0.0f),
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+
+    ~Label() override;
+
+    /// "<Label | Tag = %d, Label = '%s'>".
+    std::string getDescription() const override;
+
+    // ---- fonts ----
+    /// False (after reset, back to the system font) when the font cannot be made.
+    virtual bool setTTFConfig(TTFConfig ttfConfig);
+    virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
+    virtual void setSystemFontName(const std::string& systemFont);
+    virtual const std::string& getSystemFontName() const { return _systemFont; }
+    virtual void setSystemFontSize(float fontSize);
+    virtual float getSystemFontSize() const { return _systemFontSize; }
+    virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
+    /// The definition is used unchanged by later system-font rasterisations.
+    virtual void setFontDefinition(const FontDefinition& textDefinition);
+
+    // ---- text ----
+    /// Invalid UTF-8 keeps the previous text (with a log line).
+    void setString(const std::string& text) override;
+    const std::string& getString() const override { return _originalUTF8String; }
+
+    // ---- box and alignment ----
+    void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
+
+    // ---- colours and effects ----
+    virtual void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return _textColor; }
+    virtual void enableShadow(const Color4B& shadowColor = Color4B(0, 0, 0, 255),
+                              const Size& offset = Size(2.0f, -2.0f), int blurRadius = 0);
+    virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
+    virtual void enableGlow(const Color4B& glowColor);
+    /// GLOW, then OUTLINE, then SHADOW.
+    virtual void disableEffect();
+    virtual void disableEffect(LabelEffect effect);
+
+    // ---- node ----
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScale(float scale) override;
+    using Node::setScale;
+    float getScaleX() const override;
+    float getScaleY() const override;
+    /// Lays the label out first when it is dirty.
+    const Size& getContentSize() const override;
+    using SpriteBatchNode::addChild;
+    /// A label takes no children from outside.
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void sortAllChildren() override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    Rect getBoundingBox() const override;
+    void updateDisplayedOpacity(GLubyte parentOpacity) override;
+    void updateDisplayedColor(const Color3B& parentColor) override;
+    void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
+    bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
+    void setBlendFunc(const BlendFunc& blendFunc) override;
+
+    /// Lays the label out now (also rasterises the system-font text).
+    virtual void updateContent();
+    /// A sprite that moves the letter's quad; null for a system-font label, an index past the
+    /// laid-out letters, or a letter without an image.
+    virtual Sprite* getLetter(int letterIndex);
+    virtual void setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled = false,
+                              bool useA8Shader = false);
+
+protected:
+    Label(FontAtlas* atlas = nullptr, TextHAlignment hAlignment = TextHAlignment::LEFT,
+          TextVAlignment vAlignment = TextVAlignment::TOP, bool useDistanceField = false,
+          bool useA8Shader = false);
+
+    void updateColor() override;
+    virtual void layoutLetters();
+    virtual void updateShaderProgram();
+
+    /// Back to the system font "Helvetica" 12 without effects or children.
+    void reset();
+    void createSpriteForSystemFont();
+    void createShadowSpriteForSystemFont();
+    /// Writes the quad of every laid-out letter into the atlas of its page's batch node.
+    void writeLetterQuads();
+    /// The custom command's body.
+    void onDraw(const Mat4& transform, bool transformUpdated);
+    /// The shared part of the two create functions.
+    void setDimensionsInternal(float width, float height);
+
+    // Layout (letter placement, line breaking and alignment).
+    void countLines();
+    bool computeKernings(const std::u16string& text);
+    bool recordLetter(const Vec2& point, const FontLetterDefinition& letterDefinition,
+                      int spriteIndex);
+    bool recordPlaceholder(int spriteIndex);
+    bool placeLetters();
+    bool breakLines();
+    bool alignLines();
+    /// The kerning of code unit i, 0 without a kerning array.
+    int kerningAt(int index) const;
+
+    std::string _bmFontPath;
+    bool _isOpacityModifyRGB;
+    bool _contentDirty;
+    bool _systemFontDirty;
+    std::string _systemFont;
+    float _systemFontSize;
+    LabelFontKind _currentLabelType;
+    /// Entry n draws atlas page n (not retained: the label and its children).
+    std::vector<SpriteBatchNode*> _batchNodes;
+    FontAtlas* _fontAtlas;
+    std::vector<LetterRecord> _lettersInfo;
+    TTFConfig _fontConfig;
+    /// The label's own copy of the configuration's custom glyphs.
+    std::string _fontConfigCustomGlyphs;
+    Sprite* _textSprite;
+    FontDefinition _fontDefinition;
+    bool _compatibleMode;
+    Sprite* _reusedLetter;
+    Rect _reusedRect;
+    int _limitShowCount;
+    float _additionalKerning;
+    float _commonLineHeight;
+    bool _lineBreakWithoutSpaces;
+    std::unique_ptr<int[]> _horizontalKernings;
+    int _horizontalKerningsCount;
+    float _maxLineWidth;
+    Size _labelDimensions;
+    float _labelWidth;
+    float _labelHeight;
+    TextHAlignment _hAlignment;
+    TextVAlignment _vAlignment;
+    int _currNumLines;
+    std::u16string _utf16Text;
+    std::string _originalUTF8String;
+    float _bmfontScale;
+    bool _useDistanceField;
+    bool _useA8Shader;
+    LabelEffect _currLabelEffect;
+    Color4B _effectColor;
+    Color4F _effectColorF;
+    GLint _uniformEffectColor;
+    GLint _uniformTextColor;
+    CustomCommand _customCommand;
+    bool _shadowDirty;
+    bool _shadowEnabled;
+    Size _shadowOffset;
+    int _shadowBlurRadius;
+    Mat4 _shadowTransform;
+    Color4F _shadowColor4F;
+    Color3B _shadowColor3B;
+    GLubyte _shadowOpacity;
+    Sprite* _shadowNode;
+    int _outlineSize;
+    Color4B _textColor;
+    Color4F _textColorF;
+    bool _clipEnabled;
+    bool _blendFuncDirty;
+    bool _insideBounds;
+    /// What the queued custom command draws with.
+    Mat4 _drawTransform;
+    bool _drawTransformUpdated;
+};
+
+}  // namespace engine
