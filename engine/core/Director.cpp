@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/TransitionScene.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
@@ -365,7 +366,11 @@ void Director::replaceScene(Scene* scene) {
 
 void Director::switchToNextScene() {
     Scene* previous = _runningScene;
-    if (previous != nullptr) {
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous) != nullptr;
+    const bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // A transition keeps the outgoing scene running and exits it itself when it ends.
+    if (!newIsTransition && previous != nullptr) {
         previous->onExitTransitionDidStart();
         previous->onExit();
         if (_sendCleanupToScene) {
@@ -381,8 +386,13 @@ void Director::switchToNextScene() {
         previous->release();
     }
 
-    _runningScene->onEnter();
-    _runningScene->onEnterTransitionDidFinish();
+    // A transition that ran to its end has entered its incoming scene already. One replaced
+    // before its end has exited the scene it entered, and any other scene never entered: those
+    // enter here.
+    if (!runningIsTransition || !_runningScene->isRunning()) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
 }
 
 void Director::setNotificationNode(Node* node) {

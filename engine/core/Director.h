@@ -67,6 +67,8 @@ public:
     /// Without a running scene, the same as runFirstScene.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
+    /// Whether the scene that is replaced next gets cleanup.
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     /// A node visited after the running scene each frame (retained); null for none.
     void setNotificationNode(Node* node);
     Node* getNotificationNode() const { return _notificationNode; }

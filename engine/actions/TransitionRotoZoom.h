@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/actions/TransitionScene.h"
+
+namespace engine {
+
+/// The outgoing scene turns and shrinks away; then the incoming one turns and grows in.
+class TransitionRotoZoom : public TransitionScene {
+public:
+    static TransitionRotoZoom* create(float t, Scene* scene);
+
+    void onEnter() override;
+
+protected:
+    TransitionRotoZoom() = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#include "engine/actions/TransitionScene.h"
+
+#include "engine/actions/Action.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/events/EventDispatcher.h"
+
+namespace engine {
+
+TransitionScene::~TransitionScene() {
+    if (_inScene != nullptr) {
+        _inScene->release();
+    }
+    if (_outScene != nullptr) {
+        _outScene->release();
+    }
+}
+
+bool TransitionScene::initWithDuration(float t, Scene* scene) {
+    if (scene == nullptr) {
+        logMessage("TransitionScene: the incoming scene is null");
+        return false;
+    }
+    if (scene == _director->getRunningScene()) {
+        logMessage("TransitionScene: the incoming scene is the running scene");
+        return false;
+    }
+    if (!Scene::init()) {
+        return false;
+    }
+
+    _duration = t;
+    Scene* outScene = _director->getRunningScene();
+    if (outScene == nullptr) {
+        outScene = Scene::create();
+        if (outScene == nullptr) {
+            return false;
+        }
+    }
+    _inScene = scene;
+    _inScene->retain();
+    _outScene = outScene;
+    _outScene->retain();
+    sceneOrder();
+    return true;
+}
+
+void TransitionScene::sceneOrder() {
+    _isInSceneOnTop = true;
+}
+
+void TransitionScene::onEnter() {
+    Scene::onEnter();
+    _director->getEventDispatcher()->setDispatchEnabled(false);
+    // The empty scene that stands in when nothing ran before has never entered: it enters now,
+    // or the actions run on it would wait for ever, and with them the transitions that end
+    // through it.
+    if (!_outScene->isRunning()) {
+        _outScene->onEnter();
+    }
+    _outScene->onExitTransitionDidStart();
+    _inScene->onEnter();
+}
+
+void TransitionScene::onExit() {
+    Scene::onExit();
+    _director->getEventDispatcher()->setDispatchEnabled(true);
+
+    if (!_finished) {
+        // Left before its end (the scene was replaced meanwhile): nothing it started may call
+        // back into it once it is gone, and the incoming scene, entered but never shown, leaves
+        // with the outgoing one.
+        ActionManager* actionManager = _director->getActionManager();
+        for (Action* action : _startedActions) {
+            actionManager->removeAction(action);
+        }
+        _isSendCleanupToScene = _director->isSendCleanupToScene();
+        _outScene->onExit();
+        _inScene->onExit();
+    } else {
+        _outScene->onExit();
+        _inScene->onEnterTransitionDidFinish();
+    }
+    _startedActions.clear();
+}
+
+void TransitionScene::cleanup() {
+    Scene::cleanup();
+    if (_isSendCleanupToScene) {
+        _outScene->cleanup();
+        if (!_finished) {
+            _inScene->cleanup();
+        }
+    }
+}
+
+void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outScene->visit(renderer, transform, flags);
+        _inScene->visit(renderer, transform, flags);
+    } else {
+        _inScene->visit(renderer, transform, flags);
+        _outScene->visit(renderer, transform, flags);
+    }
+}
+
+void TransitionScene::finish() {
+    _inScene->setVisible(true);
+    _outScene->setVisible(false);
+    for (Scene* scene : {_inScene, _outScene}) {
+        scene->setPosition(0, 0);
+        scene->setScale(1.0f);
+        scene->setRotation(0.0f);
+        scene->setAdditionalTransform(nullptr);
+    }
+    _finished = true;
+
+    // Not now: finish runs inside an action's step, and the switch would free this transition
+    // under it.
+    schedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene), 0);
+}
+
+void TransitionScene::setNewScene(float) {
+    unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
+    _isSendCleanupToScene = _director->isSendCleanupToScene();
+    _director->replaceScene(_inScene);
+    // A scene that comes back later must not come back hidden.
+    _outScene->setVisible(true);
+}
+
+void TransitionScene::hideOutShowIn() {
+    _inScene->setVisible(true);
+    _outScene->setVisible(false);
+}
+
+void TransitionScene::runTransitionAction(Node* target, Action* action) {
+    if (action == nullptr) {
+        // Without its timeline the transition would never end: it hands over at once.
+        logMessage("TransitionScene: an action of the transition cannot be made");
+        hideOutShowIn();
+        finish();
+        return;
+    }
+    _startedActions.pushBack(action);
+    target->runAction(action);
+}
+
+}  // namespace engine

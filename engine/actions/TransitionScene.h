@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/actions/Action.h"
+#include "engine/core/Vector.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+/// A scene that stands between the running scene (outgoing) and a new one (incoming) for a set
+/// time, animates the two, and then hands over to the incoming scene. Input is off from its
+/// onEnter to its onExit. Subclasses set the scenes up and start their actions in onEnter, after
+/// this class's onEnter, and end their timeline with a call of finish.
+class TransitionScene : public Scene {
+public:
+    ~TransitionScene() override;
+
+    /// Stores the duration and the incoming scene; the outgoing scene is the running one, or a
+    /// new empty scene when none runs. False (with a log line) when the incoming scene is null
+    /// or already running: it would be entered twice and freed by its own transition.
+    bool initWithDuration(float t, Scene* scene);
+
+    /// Input off; the outgoing scene starts to leave (entering first when it is not running, as
+    /// the empty scene that stands in when nothing ran before), the incoming one enters.
+    void onEnter() override;
+    /// Input on; the outgoing scene leaves and the incoming one has finished entering. A
+    /// transition that leaves before it finished stops what it started instead, and the incoming
+    /// scene leaves too.
+    void onExit() override;
+    /// The outgoing scene (and, when the transition did not finish, the incoming one) gets
+    /// cleanup too when the Director asked for it.
+    void cleanup() override;
+    /// Visits both scenes, the one on top last; they are not children of the transition.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+    /// Puts both scenes at rest (the incoming one shown, the outgoing one hidden) and switches
+    /// to the incoming scene in a later Scheduler update.
+    void finish();
+    /// Shows the incoming scene and hides the outgoing one.
+    void hideOutShowIn();
+
+    Scene* getInScene() const { return _inScene; }
+    Scene* getOutScene() const { return _outScene; }
+    float getDuration() const { return _duration; }
+    bool isInSceneOnTop() const { return _isInSceneOnTop; }
+
+protected:
+    /// The tag of the layer that the fading transitions add above the scenes.
+    static constexpr int kSceneFade = static_cast<int>(0xFADEFADEu);
+
+    TransitionScene() = default;
+
+    /// Sets which scene is drawn on top; the incoming one here.
+    virtual void sceneOrder();
+    /// Runs once: hands the Director the incoming scene.
+    void setNewScene(float dt);
+    /// Runs the action on target and remembers it, so that a transition leaving before its end
+    /// can stop it: a callback left behind would reach a freed transition. A null action (one
+    /// that could not be made) ends the transition at once.
+    void runTransitionAction(Node* target, Action* action);
+
+    Scene* _inScene = nullptr;
+    Scene* _outScene = nullptr;
+    float _duration = 0.0f;
+    bool _isInSceneOnTop = false;
+    bool _isSendCleanupToScene = false;
+    bool _finished = false;
+    Vector<Action*> _startedActions;
+};
+
+}  // namespace engine

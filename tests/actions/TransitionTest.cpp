@@ -1,0 +1,583 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/RepeatForever.h"
+#include "engine/actions/Sequence.h"
+#include "engine/actions/TransitionCrossFade.h"
+#include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionJumpZoom.h"
+#include "engine/actions/TransitionMoveInB.h"
+#include "engine/actions/TransitionMoveInL.h"
+#include "engine/actions/TransitionMoveInR.h"
+#include "engine/actions/TransitionMoveInT.h"
+#include "engine/actions/TransitionRotoZoom.h"
+#include "engine/actions/TransitionShrinkGrow.h"
+#include "engine/actions/TransitionSlideInB.h"
+#include "engine/actions/TransitionSlideInL.h"
+#include "engine/actions/TransitionSlideInR.h"
+#include "engine/actions/TransitionSlideInT.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchAllAtOnce.h"
+#include "engine/events/Touch.h"
+#include "engine/image/Image.h"
+#include "engine/platform/ios/Application.h"
+#include "engine/platform/ios/CCEAGLView.h"
+#include "engine/platform/ios/GLViewImpl.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "host/Application.h"
+#include "host/Window.h"
+#include "tests/scene/SceneTestSupport.h"
+#include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/ImageEncoders.h"
+
+namespace engine {
+namespace {
+
+using Log = std::vector<std::string>;
+using test::ProbeNode;
+
+// A scene that writes its lifecycle calls and its end into a shared log.
+class RecordingScene : public Scene {
+public:
+    static RecordingScene* create(const std::string& name, Log* log) {
+        auto* scene = new RecordingScene(name, log);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    ~RecordingScene() override { record("free"); }
+
+    void onEnter() override {
+        record("enter");
+        Scene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        record("entered");
+        Scene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        record("exiting");
+        Scene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        record("exit");
+        Scene::onExit();
+    }
+    void cleanup() override {
+        record("cleanup");
+        Scene::cleanup();
+    }
+
+private:
+    RecordingScene(std::string name, Log* log) : _label(std::move(name)), _log(log) {}
+    void record(const char* what) { _log->push_back(std::string(what) + ":" + _label); }
+
+    std::string _label;
+    Log* _log;
+};
+
+// The game's cross-fade, writing its own lifecycle calls into the log as "T".
+class RecordingCrossFade : public TransitionCrossFade {
+public:
+    static RecordingCrossFade* create(float t, Scene* scene, Log* log) {
+        auto* transition = new RecordingCrossFade(log);
+        if (!transition->initWithDuration(t, scene)) {
+            delete transition;
+            return nullptr;
+        }
+        transition->autorelease();
+        return transition;
+    }
+    ~RecordingCrossFade() override { _log->push_back("free:T"); }
+
+    void onEnter() override {
+        _log->push_back("enter:T");
+        TransitionCrossFade::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        _log->push_back("entered:T");
+        TransitionCrossFade::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        _log->push_back("exiting:T");
+        TransitionCrossFade::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        _log->push_back("exit:T");
+        TransitionCrossFade::onExit();
+    }
+    void cleanup() override {
+        _log->push_back("cleanup:T");
+        TransitionCrossFade::cleanup();
+    }
+
+private:
+    explicit RecordingCrossFade(Log* log) : _log(log) {}
+    Log* _log;
+};
+
+using Factory = std::function<TransitionScene*(float, Scene*)>;
+
+struct Kind {
+    const char* name;
+    Factory create;
+    bool inOnTop;
+};
+
+// Every transition, with the scene its class puts on top.
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> all = {
+        {"RotoZoom", [](float t, Scene* s) { return TransitionRotoZoom::create(t, s); }, true},
+        {"JumpZoom", [](float t, Scene* s) { return TransitionJumpZoom::create(t, s); }, true},
+        {"MoveInL", [](float t, Scene* s) { return TransitionMoveInL::create(t, s); }, true},
+        {"MoveInR", [](float t, Scene* s) { return TransitionMoveInR::create(t, s); }, true},
+        {"MoveInT", [](float t, Scene* s) { return TransitionMoveInT::create(t, s); }, true},
+        {"MoveInB", [](float t, Scene* s) { return TransitionMoveInB::create(t, s); }, true},
+        {"SlideInL", [](float t, Scene* s) { return TransitionSlideInL::create(t, s); }, false},
+        {"SlideInR", [](float t, Scene* s) { return TransitionSlideInR::create(t, s); }, true},
+        {"SlideInT", [](float t, Scene* s) { return TransitionSlideInT::create(t, s); }, false},
+        {"SlideInB", [](float t, Scene* s) { return TransitionSlideInB::create(t, s); }, true},
+        {"ShrinkGrow", [](float t, Scene* s) { return TransitionShrinkGrow::create(t, s); }, true},
+        {"Fade", [](float t, Scene* s) { return TransitionFade::create(t, s); }, true},
+        {"CrossFade", [](float t, Scene* s) { return TransitionCrossFade::create(t, s); }, true},
+    };
+    return all;
+}
+
+// A scene of one colour with a probe that logs "draw:<name>" when it is drawn.
+Scene* colouredScene(const std::string& name, const Color4B& color, Log* draws) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(color));
+    scene->addChild(ProbeNode::create(name, draws));
+    return scene;
+}
+
+// Only the draw entries of a probe log.
+Log drawsIn(const Log& log) {
+    Log draws;
+    for (const std::string& entry : log) {
+        if (entry.rfind("draw:", 0) == 0) {
+            draws.push_back(entry);
+        }
+    }
+    return draws;
+}
+
+// The real frame loop on a 64 × 64 view, with an all-at-once listener at fixed priority 1 (as
+// the game's screens register one) counting the touches that reach it.
+class TransitionTest : public test::FrameLoopFixture {
+protected:
+    void SetUp() override {
+        test::FrameLoopFixture::SetUp();
+        auto* listener = EventListenerTouchAllAtOnce::create();
+        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
+            touchesReceived += static_cast<int>(touches.size());
+        };
+        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
+    }
+
+    // A tap at (x, y) in window points, origin lower left.
+    void tap(float x, float y) {
+        static std::intptr_t nextId = 1;
+        const std::intptr_t ids[] = {nextId++};
+        const float xs[] = {x};
+        const float ys[] = {64 - y};
+        director->getOpenGLView()->beginTouches(1, ids, xs, ys);
+        director->getOpenGLView()->endTouches(1, ids, xs, ys);
+    }
+
+    // Runs frames until the scene runs, at most limit; answers how many it took (limit + 1 when
+    // it never came).
+    int framesUntilRunning(Scene* scene, int limit) {
+        for (int n = 1; n <= limit; ++n) {
+            frame();
+            if (director->getRunningScene() == scene) {
+                return n;
+            }
+        }
+        return limit + 1;
+    }
+
+    // Makes a plain scene the running one.
+    void show(Scene* scene) {
+        director->replaceScene(scene);
+        frame();
+        ASSERT_EQ(director->getRunningScene(), scene);
+    }
+
+    ::testing::AssertionResult atRest(Scene* scene) {
+        if (!scene->isVisible()) {
+            return ::testing::AssertionFailure() << "hidden";
+        }
+        const Vec2& position = scene->getPosition();
+        if (position.x != 0 || position.y != 0 || scene->getScaleX() != 1 ||
+            scene->getScaleY() != 1 || scene->getRotation() != 0 ||
+            std::memcmp(scene->getNodeToParentTransform().m, Mat4::IDENTITY.m,
+                        sizeof(Mat4::IDENTITY.m)) != 0) {
+            return ::testing::AssertionFailure()
+                   << "at (" << position.x << ", " << position.y << "), scale "
+                   << scene->getScaleX() << ", rotation " << scene->getRotation();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    int touchesReceived = 0;
+    // Members: the scenes still running write into them when the Director is purged.
+    Log log;
+    Log probes;
+};
+
+TEST_F(TransitionTest, CrossFadeEntersExitsAndFreesTheScenesInOrder) {
+    auto* a = RecordingScene::create("A", &log);
+    a->addChild(ProbeNode::create("A", &probes));
+    director->runFirstScene(a);
+    frame();
+    auto* b = RecordingScene::create("B", &log);
+    b->addChild(ProbeNode::create("B", &probes));
+    b->retain();
+
+    log.clear();
+    probes.clear();
+    auto* t = RecordingCrossFade::create(0.4f, b, &log);
+    ASSERT_NE(t, nullptr);
+    director->replaceScene(t);
+    frame();
+    ASSERT_EQ(director->getRunningScene(), t);
+    // The switch draws both scenes once, into the pictures; then neither is drawn until the
+    // transition is over.
+    EXPECT_EQ(drawsIn(probes), (Log{"draw:B", "draw:A"}));
+    probes.clear();
+
+    const int frames = framesUntilRunning(b, 60);
+    // 0.4 s of fading at 60 steps a second, the first step at 0, and the switch one Scheduler
+    // update after the fade ends; the float sum of the steps may fall either side of 0.4.
+    EXPECT_GE(frames, 25);
+    EXPECT_LE(frames, 27);
+    EXPECT_EQ(drawsIn(probes), (Log{"draw:B"}));  // the frame of the switch
+
+    EXPECT_EQ(log, (Log{"enter:T", "exiting:A", "enter:B", "entered:T", "exiting:T", "exit:T",
+                        "exit:A", "entered:B", "cleanup:T", "cleanup:A", "free:T", "free:A"}));
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_TRUE(atRest(b));
+    EXPECT_EQ(b->getReferenceCount(), 3u);  // the test, the scene stack and the running scene
+    b->release();
+}
+
+TEST_F(TransitionTest, CrossFadeBlendsThePicturesFromTheOutgoingColourToTheIncoming) {
+    show(colouredScene("A", Color4B(255, 0, 0, 255), nullptr));
+    Scene* b = colouredScene("B", Color4B(0, 0, 255, 255), nullptr);
+    director->replaceScene(TransitionCrossFade::create(0.4f, b));
+
+    std::vector<std::array<int, 3>> middle;
+    while (director->getRunningScene() != b && middle.size() < 60) {
+        frame();
+        const host::PixelImage image = GLTestContext::readViewPixels(view);
+        const std::uint8_t* p = image.pixel(32, 32);
+        middle.push_back({p[0], p[1], p[2]});
+    }
+    ASSERT_EQ(director->getRunningScene(), b);
+    ASSERT_GE(middle.size(), 25u);
+
+    // Red at the start, blue at the end, and never a step back in between.
+    EXPECT_GE(middle.front()[0], 250);
+    EXPECT_LE(middle.front()[2], 5);
+    EXPECT_LE(middle.back()[0], 5);
+    EXPECT_GE(middle.back()[2], 250);
+    for (std::size_t i = 1; i < middle.size(); ++i) {
+        EXPECT_LE(middle[i][0], middle[i - 1][0]) << "frame " << i;
+        EXPECT_GE(middle[i][2], middle[i - 1][2]) << "frame " << i;
+        EXPECT_LE(middle[i][1], 2) << "frame " << i;
+    }
+    // About 0.2 s in, both colours show.
+    const auto& half = middle[middle.size() / 2];
+    EXPECT_GT(half[0], 20);
+    EXPECT_GT(half[2], 20);
+}
+
+TEST_F(TransitionTest, TapsDuringATransitionReachNoListenerAndTheFirstAfterIsDelivered) {
+    test::writeWhitePng(bundle, "button.png", 20, 20);
+    Log activated;
+    show(Scene::create());
+    Scene* b = Scene::create();
+    MenuItemImage* item = MenuItemImage::create("button.png", "button.png",
+                                                [&](Ref*) { activated.push_back("item"); });
+    ASSERT_NE(item, nullptr);
+    item->setPosition(16, 16);
+    Menu* menu = Menu::create(item, nullptr);
+    menu->setIgnoreAnchorPointForPosition(false);
+    menu->setPosition(32, 32);
+    b->addChild(menu);
+
+    director->replaceScene(TransitionCrossFade::create(0.2f, b));
+    for (int n = 0; n < 10; ++n) {
+        frame();
+        tap(16, 16);  // on the item
+        tap(50, 50);  // off it
+    }
+    ASSERT_NE(director->getRunningScene(), b);
+    EXPECT_TRUE(activated.empty());
+    EXPECT_EQ(touchesReceived, 0);
+
+    ASSERT_LE(framesUntilRunning(b, 30), 30);
+    tap(16, 16);
+    EXPECT_EQ(activated, Log{"item"});
+    EXPECT_EQ(touchesReceived, 0);  // the menu swallowed it
+    tap(50, 50);
+    EXPECT_EQ(touchesReceived, 1);
+}
+
+TEST_F(TransitionTest, EveryTransitionHandsOverAtRestAndDrawsItsScenesInOrder) {
+    constexpr float kDuration = 0.2f;
+    // Every transition after a running scene, and first one with no scene running before (its
+    // outgoing scene is a new empty one) whose timeline ends through the outgoing scene.
+    std::vector<std::pair<const Kind*, bool>> runs = {{&kinds()[6], false}};
+    for (const Kind& kind : kinds()) {
+        runs.emplace_back(&kind, true);
+    }
+    for (const auto& [kindPointer, afterAScene] : runs) {
+        const Kind& kind = *kindPointer;
+        SCOPED_TRACE(std::string(kind.name) + (afterAScene ? "" : " as the first scene"));
+        Log& draws = probes;
+        draws.clear();
+        Scene* a = nullptr;
+        if (afterAScene) {
+            a = colouredScene("A", Color4B(255, 0, 0, 255), &draws);
+            a->retain();
+            show(a);
+        }
+        Scene* b = colouredScene("B", Color4B(0, 0, 255, 255), &draws);
+        TransitionScene* t = kind.create(kDuration, b);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->isInSceneOnTop(), kind.inOnTop);
+        director->replaceScene(t);
+
+        frame();  // the switch to the transition
+        ASSERT_EQ(director->getRunningScene(), t);
+        draws.clear();
+        frame();
+        if (a != nullptr) {
+            const std::string name(kind.name);
+            Log expected = kind.inOnTop ? Log{"draw:A", "draw:B"} : Log{"draw:B", "draw:A"};
+            if (name == "CrossFade") {
+                expected = {};  // only the pictures show
+            } else if (name == "Fade") {
+                expected = {"draw:A"};  // the incoming scene shows once the colour covers all
+            }
+            EXPECT_EQ(drawsIn(draws), expected);
+        }
+
+        const int frames = framesUntilRunning(b, 40);
+        EXPECT_GE(frames, 12);
+        EXPECT_LE(frames, 15);
+        EXPECT_TRUE(atRest(b));
+        if (a != nullptr) {
+            EXPECT_TRUE(a->isVisible());
+            EXPECT_FALSE(a->isRunning());
+            a->release();
+        }
+        const int before = touchesReceived;
+        tap(50, 50);
+        EXPECT_EQ(touchesReceived, before + 1);
+    }
+}
+
+TEST_F(TransitionTest, OddDurationsStillHandOver) {
+    show(Scene::create());
+    for (const Kind& kind : kinds()) {
+        for (float duration : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + std::to_string(duration));
+            Scene* b = Scene::create();
+            director->replaceScene(kind.create(duration, b));
+            EXPECT_LE(framesUntilRunning(b, 10), 5);
+            EXPECT_TRUE(atRest(b));
+        }
+    }
+}
+
+TEST_F(TransitionTest, NullOrRunningIncomingScenesMakeNoTransition) {
+    Scene* running = Scene::create();
+    show(running);
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EQ(kind.create(0.4f, nullptr), nullptr);
+        EXPECT_EQ(kind.create(0.4f, running), nullptr);
+    }
+    EXPECT_EQ(TransitionFade::create(0.4f, running, Color3B::WHITE), nullptr);
+    EXPECT_EQ(director->getRunningScene(), running);
+}
+
+TEST_F(TransitionTest, JumpZoomMovesAnIncomingSceneThatRunsActionsOfItsOwn) {
+    show(Scene::create());
+    Scene* b = Scene::create();
+    // Running an action already, the incoming scene is stepped before the outgoing one.
+    b->runAction(RepeatForever::create(DelayTime::create(1)));
+    director->replaceScene(TransitionJumpZoom::create(0.4f, b));
+    frame();
+    ASSERT_EQ(b->getPositionX(), 64);
+    // At 0.3 s the incoming scene has jumped from the right edge to its place.
+    for (int n = 0; n < 19; ++n) {
+        frame();
+    }
+    EXPECT_NEAR(b->getPositionX(), 0, 6);
+}
+
+TEST_F(TransitionTest, ATransitionReplacedHalfwayStopsWhatItStartedAndLetsTheScenesGo) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        auto* a = RecordingScene::create("A", &log);
+        show(a);
+        auto* b = RecordingScene::create("B", &log);
+        director->replaceScene(kind.create(0.4f, b));
+        for (int n = 0; n < 12; ++n) {
+            frame();
+        }
+        log.clear();
+
+        Scene* c = Scene::create();
+        director->replaceScene(c);
+        frame();
+        ASSERT_EQ(director->getRunningScene(), c);
+        EXPECT_TRUE(c->isRunning());
+        // Both scenes leave, are cleaned up and freed with the transition.
+        EXPECT_EQ(log, (Log{"exit:A", "exit:B", "cleanup:A", "cleanup:B", "free:B", "free:A"}));
+        // Well past the transition's end: nothing of it may run any more.
+        for (int n = 0; n < 30; ++n) {
+            frame();
+        }
+        EXPECT_EQ(director->getRunningScene(), c);
+        int received = touchesReceived;
+        tap(50, 50);
+        EXPECT_EQ(touchesReceived, received + 1);
+    }
+}
+
+// Windows whose pictures cannot be made: none at all, and one beyond the texture limit.
+class CrossFadeWithoutPicturesTest : public test::SceneFixture {};
+
+TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
+    struct Case {
+        const char* name;
+        float width;
+        float height;
+    };
+    for (const Case& c : {Case{"no window", 0, 0}, Case{"too wide", 1 << 20, 16}}) {
+        SCOPED_TRACE(c.name);
+        auto* view = new test::RecordingGLView(&viewLog, c.width, c.height);
+        director->setGLView(view);
+        view->release();
+        Scene* a = Scene::create();
+        a->retain();
+        director->replaceScene(a);
+        host::RunLoop::main().runRefreshes(1);
+        ASSERT_EQ(director->getRunningScene(), a);
+
+        Scene* b = Scene::create();
+        director->replaceScene(TransitionCrossFade::create(0.4f, b));
+        host::RunLoop::main().runRefreshes(3);
+        EXPECT_EQ(director->getRunningScene(), b);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(a->isVisible());
+        a->release();
+    }
+}
+
+// The platform delegate's part: the surface view over the window, wrapped in the GL view.
+class CrossFadeDelegate : public host::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching(host::Window& window) override {
+        std::unique_ptr<CCEAGLView> surface = CCEAGLView::viewWithFrame(
+            window.getBounds(), host::kEAGLColorFormatRGBA8, 0x88F0, false, nullptr, false, 0);
+        if (surface == nullptr) {
+            return false;
+        }
+        auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
+        window.makeKeyAndVisible();
+        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
+        Application::getInstance()->run();
+        return true;
+    }
+    void applicationWillTerminate() override {
+        Director* director = Director::getInstance();
+        director->end();
+        director->mainLoop();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+};
+HOST_REGISTER_APPLICATION_DELEGATE(CrossFadeDelegate);
+
+class CrossFadeRunTest : public test::DirectorFixture {};
+
+// The frames land in the build folder ("transition-frames/frame-NNNN.png") for a look.
+TEST_F(CrossFadeRunTest, AHeadlessRunWritesARedSceneFadingIntoABlueOne) {
+    constexpr int kFrames = 40;
+    application.launch = [] {
+        Scene* red = Scene::create();
+        red->addChild(LayerColor::create(Color4B(255, 0, 0, 255)));
+        red->runAction(Sequence::create(
+            DelayTime::create(0.1f), CallFunc::create([] {
+                Scene* blue = Scene::create();
+                blue->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+                Director::getInstance()->replaceScene(TransitionCrossFade::create(0.4f, blue));
+            }),
+            nullptr));
+        Director::getInstance()->runFirstScene(red);
+        return true;
+    };
+    const std::filesystem::path folder = std::filesystem::absolute("transition-frames");
+    std::filesystem::remove_all(folder);
+    host::ApplicationConfig config;
+    config.headless = true;
+    config.frames = kFrames;
+    config.windowSize = host::Size{64, 96};
+    config.screenScale = 1;
+    config.screenshotDir = folder.string();
+    for (int n = 1; n <= kFrames; ++n) {
+        config.screenshotFrames.push_back(n);
+    }
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(host::applicationMain(1, argv, "CrossFadeDelegate", config), 0);
+
+    std::vector<std::array<int, 3>> middle;
+    for (int n = 1; n <= kFrames; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%04d.png", n);
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithImageFile((folder / name).string())) << name;
+        const unsigned char* p =
+            image->getData() + (static_cast<std::size_t>(48) * image->getWidth() + 32) * 4;
+        middle.push_back({p[0], p[1], p[2]});
+        image->release();
+    }
+    EXPECT_EQ(middle.front(), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(middle.back(), (std::array<int, 3>{0, 0, 255}));
+    int mixed = 0;
+    for (std::size_t i = 1; i < middle.size(); ++i) {
+        EXPECT_LE(middle[i][0], middle[i - 1][0]) << "frame " << i + 1;
+        EXPECT_GE(middle[i][2], middle[i - 1][2]) << "frame " << i + 1;
+        mixed += middle[i][0] > 5 && middle[i][2] > 5;
+    }
+    // The 0.4 s of the fade, give or take its first and last frames.
+    EXPECT_GE(mixed, 20);
+    EXPECT_LE(mixed, 25);
+}
+
+}  // namespace
+}  // namespace engine

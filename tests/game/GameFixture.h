@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
+#include "engine/platform/ios/CCDirectorCaller.h"
+#include "game/AppController.h"
+#include "game/AppDelegate.h"
+#include "host/AdPlugin.h"
+#include "host/AnalyticsPlugin.h"
+#include "host/Application.h"
+#include "host/Clock.h"
+#include "host/Device.h"
+#include "host/LeaderboardViewController.h"
+#include "host/LocalPlayer.h"
+#include "host/RunLoop.h"
+#include "host/ServiceJournal.h"
+#include "host/Window.h"
+#include "tests/support/TempBundle.h"
+
+/// The game as the platform starts it: a temporary bundle and user folders, the game's
+/// application object, and AppController launched into a headless window of the size asked for
+/// (points, one pixel each), on the virtual clock. The services' stand-ins start afresh.
+class GameFixture : public ::testing::Test {
+protected:
+    GameFixture() {
+        host::Clock::setVirtual(true);
+        host::Clock::setVirtualRefreshes(1000);
+        resetServices();
+    }
+
+    ~GameFixture() override {
+        terminate();
+        resetServices();
+        host::Clock::setVirtual(false);
+    }
+
+    static void resetServices() {
+        host::ServiceJournal::shared().clear();
+        host::LocalPlayer::localPlayer().reset();
+        host::AnalyticsPlugin::reset();
+        host::AdPlugin::reset();
+        host::LeaderboardViewController::setHoldOpen(false);
+        host::Device::currentDevice().setUserInterfaceIdiom(host::UserInterfaceIdiom::Phone);
+    }
+
+    /// Launches the game as the platform does; the launch's work is done when this returns.
+    void launch(double height = 960, double width = 640) {
+        window = host::Window::createHeadless(host::makeRect(0, 0, width, height));
+        host::Application::sharedApplication().setDelegate(&controller);
+        ASSERT_TRUE(controller.applicationDidFinishLaunching(*window));
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+
+    /// Ends the game as the platform does when the run is over.
+    void terminate() {
+        if (!window) {
+            return;
+        }
+        controller.applicationWillTerminate();
+        CCDirectorCaller::destroy();
+        host::Application::sharedApplication().setDelegate(nullptr);
+        window.reset();
+        // Work queued for the next turn belongs to the game that ended.
+        host::RunLoop::main().runRefreshes(1);
+    }
+
+    /// n display refreshes of the main run loop, 1/60 s each.
+    static void runFrames(long long n) { host::RunLoop::main().runRefreshes(n); }
+
+    static engine::Director* director() { return engine::Director::getInstance(); }
+
+    TempBundle bundle;
+    AppDelegate app;
+    AppController controller;
+    std::unique_ptr<host::Window> window;
+};
