@@ -117,6 +117,10 @@ bool GameLayer::init() {
     _gameOver = true;
     _paused = false;
     setupGUI();
+    if (!_screenBuilt) {
+        // What was made goes with its schedules and actions before the layer is deleted.
+        removeAllChildrenWithCleanup(true);
+    }
     return _screenBuilt;
 }
 

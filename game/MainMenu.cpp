@@ -46,6 +46,10 @@ bool MainMenu::init() {
         return false;
     }
     setupGUI();
+    if (!_screenBuilt) {
+        // What was made goes with its schedules and actions before the layer is deleted.
+        removeAllChildrenWithCleanup(true);
+    }
     return _screenBuilt;
 }
 

@@ -32,6 +32,10 @@ bool ResultLayer::init() {
         return false;
     }
     setupGUI();
+    if (!_screenBuilt) {
+        // What was made goes with its schedules and actions before the layer is deleted.
+        removeAllChildrenWithCleanup(true);
+    }
     return _screenBuilt;
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/FileUtils.h"
 #include "engine/core/UserDefault.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -139,6 +142,40 @@ TEST_F(MenuAndResult, PlayGoesToANewGame) {
     play->activate();
     runFrames(24 + 30);
     EXPECT_NE(dynamic_cast<GameLayer*>(runningScreen()), nullptr);
+}
+
+TEST_F(MenuAndResult, AScreenWhoseFilesAreBrokenIsNotMadeAndTheRunningOneStays) {
+    const struct {
+        const char* file;
+        std::function<CommonLayer*()> create;
+    } cases[] = {
+        // The font first: once a screen has made its atlas, the atlas stays in its cache.
+        {"Fonts/Comfortaa-Bold.ttf", [] { return GameLayer::create(); }},
+        {"Images/mdpi/candy.png", [] { return GameLayer::create(); }},
+        {"Images/mdpi/streak.png", [] { return GameLayer::create(); }},
+        {"Images/mdpi/frame.png", [] { return GameLayer::create(); }},
+        {"Images/mdpi/btn_play.png", [] { return MainMenu::create(); }},
+        {"Images/mdpi/counter_backing.png", [] { return ResultLayer::create(); }},
+    };
+    CommonLayer* running = runningScreen();
+    ASSERT_NE(running, nullptr);
+    for (const auto& c : cases) {
+        const std::string shipped = bundle.readFile(c.file);
+        replaceResource(c.file, "not a picture or a font");
+        const std::string name = std::string(c.file).substr(std::string(c.file).rfind('/') + 1);
+        // A picture already in the texture cache is not read again.
+        engine::Director::getInstance()->getTextureCache()->removeTextureForKey(
+            engine::FileUtils::getInstance()->resolveFullPath(name));
+        testing::internal::CaptureStdout();
+        CommonLayer* made = c.create();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(made, nullptr) << c.file;
+        EXPECT_NE(printed.find(name), std::string::npos) << printed;
+        showLayerInScene(nullptr, kCrossFadeTransition);
+        runFrames(1);
+        EXPECT_EQ(runningScreen(), running);
+        replaceResource(c.file, shipped);
+    }
 }
 
 }  // namespace
