@@ -2,6 +2,12 @@
 
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionFadeBL.h"
+#include "engine/actions/TransitionFadeDown.h"
+#include "engine/actions/TransitionFadeUp.h"
+#include "engine/actions/TransitionFlipAngular.h"
+#include "engine/actions/TransitionFlipX.h"
+#include "engine/actions/TransitionFlipY.h"
 #include "engine/actions/TransitionJumpZoom.h"
 #include "engine/actions/TransitionMoveInB.h"
 #include "engine/actions/TransitionMoveInL.h"
@@ -13,6 +19,12 @@
 #include "engine/actions/TransitionSlideInL.h"
 #include "engine/actions/TransitionSlideInR.h"
 #include "engine/actions/TransitionSlideInT.h"
+#include "engine/actions/TransitionSplitCols.h"
+#include "engine/actions/TransitionSplitRows.h"
+#include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/actions/TransitionZoomFlipAngular.h"
+#include "engine/actions/TransitionZoomFlipX.h"
+#include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Layer.h"
@@ -47,11 +59,35 @@ engine::TransitionScene* createTransition(int type, engine::Scene* scene) {
             return engine::TransitionSlideInT::create(t, scene);
         case 13:
             return engine::TransitionShrinkGrow::create(t, scene);
+        // The flips, each in its default orientation.
+        case 14:
+            return engine::TransitionFlipX::create(t, scene);
+        case 15:
+            return engine::TransitionFlipY::create(t, scene);
+        case 16:
+            return engine::TransitionFlipAngular::create(t, scene);
+        case 17:
+            return engine::TransitionZoomFlipX::create(t, scene);
+        case 18:
+            return engine::TransitionZoomFlipY::create(t, scene);
+        case 19:
+            return engine::TransitionZoomFlipAngular::create(t, scene);
         case 20:
             return engine::TransitionFade::create(t, scene);
         case 21:
             return engine::TransitionCrossFade::create(t, scene);
-        // The flips (14 to 19) and the tile transitions (22 to 27) have no engine class yet.
+        case 22:
+            return engine::TransitionTurnOffTiles::create(t, scene);
+        case 23:
+            return engine::TransitionSplitCols::create(t, scene);
+        case 24:
+            return engine::TransitionSplitRows::create(t, scene);
+        case 25:
+            return engine::TransitionFadeBL::create(t, scene);
+        case 26:
+            return engine::TransitionFadeDown::create(t, scene);
+        case 27:
+            return engine::TransitionFadeUp::create(t, scene);
         default:
             return nullptr;
     }

@@ -14,6 +14,14 @@ namespace engine {
 /// this class's onEnter, and end their timeline with a call of finish.
 class TransitionScene : public Scene {
 public:
+    /// Which way a flip turns the scenes over.
+    enum class Orientation : int32_t {
+        LEFT_OVER = 0,
+        RIGHT_OVER = 1,
+        UP_OVER = 0,
+        DOWN_OVER = 1,
+    };
+
     ~TransitionScene() override;
 
     /// Stores the duration and the incoming scene; the outgoing scene is the running one, or a

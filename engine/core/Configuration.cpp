@@ -90,8 +90,8 @@ void Configuration::storeGpuInfo(const GpuFacts& facts) {
     _supportsPVRTC = hasGlExtension("GL_IMG_texture_compression_pvrtc");
     _values["gl.supports_PVRTC"] = Value(_supportsPVRTC);
 
-    _supportsNPOT = true;
-    _values["gl.supports_NPOT"] = Value(true);
+    _supportsNPOT = facts.supportsNPOT;
+    _values["gl.supports_NPOT"] = Value(_supportsNPOT);
 
     // A substring test, so the name with three 8s also finds the extension that ends in four.
     _supportsBGRA8888 = hasGlExtension("GL_IMG_texture_format_BGRA888");

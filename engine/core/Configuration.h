@@ -24,6 +24,9 @@ public:
         int maxTextureSize = 0;
         int maxTextureUnits = 0;
         int maxSamplesAllowed = 0;
+        /// Every OpenGL ES 2.0 context takes textures of any size; tests may say otherwise to
+        /// reach the paths that need powers of two.
+        bool supportsNPOT = true;
     };
 
     static Configuration* getInstance();

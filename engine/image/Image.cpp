@@ -1,5 +1,6 @@
 #include "engine/image/Image.h"
 
+#include <algorithm>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,12 @@ size_t imageByteCount(size_t width, size_t height, size_t bytesPerPixel) {
         return 0;
     }
     return width * height * bytesPerPixel;
+}
+
+// Whether `bytes` bytes of data can hold `decoded` bytes, pixels or rows when each byte of the
+// data yields at most `perByte` of them. The division leaves the last byte's worth as slack.
+bool dataCanHold(size_t decoded, size_t bytes, size_t perByte) {
+    return decoded / perByte <= bytes;
 }
 
 // ---- Detection ----
@@ -108,16 +115,51 @@ void pngReaderCallback(png_structp png, png_bytep out, png_size_t length) {
     source->offset += length;
 }
 
+// Deflate spends at least one bit on a length code and one on a distance code for the longest
+// copy (258 bytes), so a byte of compressed data inflates to at most 1032 bytes.
+const size_t kDeflateBytesPerByte = 1032;
+
+// Bytes of the filtered rows the compressed data inflates to: each row of each interlace pass
+// holds its pixels packed to whole bytes after its filter byte, and empty passes have no rows.
+size_t pngFilteredByteCount(png_uint_32 width, png_uint_32 height, unsigned int pixelBits,
+                            bool interlaced) {
+    auto rowBytes = [pixelBits](size_t columns) { return 1 + (columns * pixelBits + 7) / 8; };
+    if (!interlaced) {
+        return static_cast<size_t>(height) * rowBytes(width);
+    }
+    size_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const size_t columns = PNG_PASS_COLS(width, pass);
+        const size_t rows = PNG_PASS_ROWS(height, pass);
+        if (columns != 0 && rows != 0) {
+            total += rows * rowBytes(columns);
+        }
+    }
+    return total;
+}
+
 // Everything that may jump back. False for a refusal of our own (the failure says why).
-bool readPng(png_structp png, png_infop info, PngResult* result) {
+bool readPng(png_structp png, png_infop info, const PngSource* source, PngResult* result) {
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (imageByteCount(width, height, 1) == 0) {
         result->failure = "image size out of range";
+        return false;
+    }
+    // The compressed rows lie in what is left of the file after the header chunks; a header
+    // claiming more than they can inflate to is refused before anything of the image's size is
+    // allocated.
+    const unsigned int pixelBits =
+        static_cast<unsigned int>(bitDepth) * png_get_channels(png, info);
+    if (!dataCanHold(
+            pngFilteredByteCount(width, height, pixelBits, interlace != PNG_INTERLACE_NONE),
+            source->size - source->offset, kDeflateBytesPerByte)) {
+        result->failure = "too little data for the image size";
         return false;
     }
 
@@ -186,7 +228,7 @@ bool decodePng(const unsigned char* data, size_t length, PngResult* result) {
     } else {
         PngSource source{data, length, 0};
         png_set_read_fn(png, &source, pngReaderCallback);
-        decoded = readPng(png, info, result);
+        decoded = readPng(png, info, &source, result);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     free(result->rows);
@@ -375,6 +417,112 @@ int tiffMap(thandle_t, void**, toff_t*) {
 
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
+// What a strip or tile holds once decoded, for the bound on its data.
+struct TiffChunk {
+    size_t bytes;
+    size_t rows;
+    size_t pixels;
+};
+
+// Whether `available` bytes of a strip or tile compressed by `compression` can decode to the
+// chunk. Each scheme yields at most so much per byte: uncompressed data holds its bytes;
+// PackBits repeats a byte at most 128 times for 2; an LZW code of at least 9 bits gives at most
+// 4096 bytes (its table has no more entries); deflate at most 1032 bytes; fax coding spends at
+// least one bit on a row; JPEG at least one bit on each 8 x 8 block, as in JPEG files. Schemes
+// with no such bound are held to the loosest of these.
+bool tiffChunkCanFitInData(uint16_t compression, const TiffChunk& chunk, size_t available) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return chunk.bytes <= available;
+        case COMPRESSION_PACKBITS:
+            return dataCanHold(chunk.bytes, available, 64);
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return dataCanHold(chunk.bytes, available, kDeflateBytesPerByte);
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            return dataCanHold(chunk.rows, available, 8);
+        case COMPRESSION_JPEG:
+            return dataCanHold(chunk.pixels, available, 64 * 8);
+        default:
+            return dataCanHold(chunk.bytes, available, 4096);
+    }
+}
+
+// Whether every strip or tile of the current directory has the data its size asks for. Only the
+// bytes the file really holds from a chunk's offset count, whatever its byte count claims.
+bool tiffDataCanHoldImage(TIFF* tiff, uint32_t width, uint32_t height, toff_t fileSize) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_OJPEG) {
+        // Old-style JPEG may find its data outside the strips; the whole file must hold it.
+        return dataCanHold(static_cast<size_t>(width) * height, fileSize, 64 * 8);
+    }
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint32_t rowsPerStrip = height;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::min(std::max(rowsPerStrip, 1u), height);
+    }
+    const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (uint32_t i = 0; i < chunks; ++i) {
+        TiffChunk chunk;
+        if (tiled) {
+            chunk.rows = tileLength;
+            chunk.pixels = static_cast<size_t>(tileWidth) * tileLength;
+            chunk.bytes = static_cast<size_t>(TIFFTileSize64(tiff));
+        } else {
+            const uint32_t firstRow = (i % stripsPerPlane) * rowsPerStrip;
+            const uint32_t rows = std::min(rowsPerStrip, height - firstRow);
+            chunk.rows = rows;
+            chunk.pixels = static_cast<size_t>(width) * rows;
+            chunk.bytes = static_cast<size_t>(TIFFVStripSize64(tiff, rows));
+        }
+        const toff_t offset = TIFFGetStrileOffset(tiff, i);
+        const toff_t available =
+            offset < fileSize ? std::min(TIFFGetStrileByteCount(tiff, i), fileSize - offset) : 0;
+        if (!tiffChunkCanFitInData(compression, chunk, static_cast<size_t>(available))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- WebP ----
+
+// Lossy data codes the modes of every 16 x 16 macroblock in its first partition, at least a bit
+// for each whatever their probabilities, so a file holds at least a byte for every 8.
+bool webpLossyCanFitInData(int width, int height, size_t length) {
+    const size_t across = (static_cast<size_t>(width) + 15) / 16;
+    const size_t down = (static_cast<size_t>(height) + 15) / 16;
+    return dataCanHold(across * down, length, 8);
+}
+
+// Lossless data has no such bound: an alphabet of one symbol is coded in no bits at all, and a
+// picture of one colour takes a few dozen bytes whatever its size. Decoding it to a few pixels
+// reads the whole stream, and fails where the data runs out, without allocating the picture.
+bool webpDecodesAtSmallScale(const unsigned char* data, size_t length, int width, int height) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return false;
+    }
+    config.options.use_scaling = 1;
+    config.options.scaled_width = std::min(width, 16);
+    config.options.scaled_height = std::min(height, 16);
+    config.output.colorspace = MODE_RGBA;
+    const bool decoded = WebPDecode(data, length, &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    return decoded;
+}
+
 }  // namespace
 
 // ---- Image ----
@@ -479,16 +627,16 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
             loaded = initWithWebpData(bytes, bytesLength);
             break;
         case Format::PVR:
-            loaded = fail("PVR", "texture containers of this kind are not read");
+            loaded = initWithPVRData(bytes, bytesLength);
             break;
         case Format::ETC:
-            loaded = fail("PKM", "texture containers of this kind are not read");
+            loaded = initWithETCData(bytes, bytesLength);
             break;
         case Format::S3TC:
-            loaded = fail("DDS", "texture containers of this kind are not read");
+            loaded = initWithS3TCData(bytes, bytesLength);
             break;
         case Format::ATITC:
-            loaded = fail("KTX", "texture containers of this kind are not read");
+            loaded = initWithATITCData(bytes, bytesLength);
             break;
         default: {
             const std::unique_ptr<TGARecord> record =
@@ -620,20 +768,23 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
         TIFFClose(tiff);
         return fail("TIFF", "image size out of range");
     }
-    auto* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
+    if (!tiffDataCanHoldImage(tiff, width, height, source.size)) {
+        TIFFClose(tiff);
+        return fail("TIFF", "too little data for the image size");
+    }
+    // The reader packs R in the low byte of each word, which in memory is R, G, B, A: the
+    // picture is read straight into the image's own buffer.
+    auto* pixels = static_cast<unsigned char*>(malloc(length));
     // Stop at the first error: strips that cannot be read would otherwise come back as black
     // pixels of an image reported whole.
-    const bool read =
-        raster && TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1);
-    auto* pixels = read ? static_cast<unsigned char*>(malloc(length)) : nullptr;
-    if (pixels) {
-        // The reader packs R in the low byte, which in memory is R, G, B, A.
-        memcpy(pixels, raster, length);
-    }
-    _TIFFfree(raster);
+    const bool read = pixels && TIFFReadRGBAImageOriented(tiff, width, height,
+                                                          reinterpret_cast<uint32_t*>(pixels),
+                                                          ORIENTATION_TOPLEFT, 1);
     TIFFClose(tiff);
-    if (!pixels) {
-        return fail("TIFF", read ? "out of memory" : "cannot read the pixels");
+    if (!read) {
+        const char* reason = pixels ? "cannot read the pixels" : "out of memory";
+        free(pixels);
+        return fail("TIFF", reason);
     }
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
@@ -659,6 +810,19 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (byteCount == 0) {
         return fail("WebP", "image size out of range");
     }
+    const int width = config.input.width;
+    const int height = config.input.height;
+    const bool lossy = config.input.format == 1;
+    if (lossy && !webpLossyCanFitInData(width, height, length)) {
+        return fail("WebP", "too little data for the image size");
+    }
+    // A picture no larger than a PNG file of the same length may hold is decoded at once; a
+    // larger lossless one is first decoded at a small scale, so that data that cannot fill it
+    // fails before the picture is allocated.
+    if (!lossy && !dataCanHold(byteCount, length, kDeflateBytesPerByte) &&
+        !webpDecodesAtSmallScale(data, length, width, height)) {
+        return fail("WebP", "corrupt or truncated data");
+    }
     auto* pixels = static_cast<unsigned char*>(malloc(byteCount));
     if (!pixels) {
         return fail("WebP", "out of memory");
@@ -666,7 +830,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels;
-    config.output.u.RGBA.stride = config.input.width * 4;
+    config.output.u.RGBA.stride = width * 4;
     config.output.u.RGBA.size = byteCount;
     if (WebPDecode(data, length, &config) != VP8_STATUS_OK) {
         free(pixels);
@@ -674,8 +838,8 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     }
     _data = pixels;
     _dataLen = static_cast<ssize_t>(byteCount);
-    _width = config.input.width;
-    _height = config.input.height;
+    _width = width;
+    _height = height;
     _renderFormat = PixelFormat::RGBA8888;
     _hasPremultipliedAlpha = false;
     return true;

@@ -18,8 +18,9 @@ struct MipmapInfo {
     int len = 0;
 };
 
-/// The pixels of one image file, decoded from PNG, JPEG, TIFF, WebP or TGA (also when gzip- or
-/// CCZ-packed), ready to become a texture. Loaded once, then only read.
+/// The pixels of one image file, decoded from PNG, JPEG, TIFF, WebP or TGA, or the levels of a GPU
+/// texture container (PVR, PKM, DDS, KTX; decoded in software when the GPU cannot take them),
+/// also when gzip- or CCZ-packed, ready to become a texture. Loaded once, then only read.
 class Image : public Ref {
 public:
     /// What the bytes were recognised as. 9 is not used.
@@ -71,6 +72,10 @@ public:
     /// Whether PVR version 2 files hold premultiplied colours (they cannot say so themselves).
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
+    /// The format a PVR surface is kept in: ETC and the PVRTC formats become RGB888 and RGBA8888
+    /// when the GPU cannot take them (they are then decoded in software); others are unchanged.
+    static Texture2D::PixelFormat getPVRFallbackFormat(Texture2D::PixelFormat format);
+
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
@@ -89,6 +94,19 @@ protected:
     bool initWithWebpData(const unsigned char* data, ssize_t dataLen);
     /// Takes over the record's pixels when their depth suits the image type.
     bool initWithTGAData(TGARecord* record);
+
+    /// A PVR container of either version.
+    bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
+    /// A PVR version 2 container; false without a word when the tag is not there.
+    bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    /// A PVR version 3 container.
+    bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
+    /// A PKM file of ETC1 blocks, decoded to RGB888.
+    bool initWithETCData(const unsigned char* data, ssize_t dataLen);
+    /// A DDS file of DXT1, DXT3 or DXT5 levels.
+    bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
+    /// A KTX file of ATC levels.
+    bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
 
     /// Multiplies the colour channels of RGBA8888 data by alpha.
     void premultipliedAlpha();
@@ -109,6 +127,17 @@ protected:
     static bool s_PVRHaveAlphaPremultiplied;
 
 private:
+    struct PVRFormatTables;
+    struct PVRSurface;
+    struct BlockSurface;
+
+    /// The version 2 and 3 pixel tables, built on first use.
+    static const PVRFormatTables& initPVRFormatTables();
+    /// Lays out, checks and keeps (or decodes) the levels of a PVR surface.
+    bool loadPVRLevels(const char* kind, const PVRSurface& surface);
+    /// Lays out, checks and keeps (or decodes) the levels of a DDS or KTX surface.
+    bool loadBlockLevels(const char* kind, const BlockSurface& surface);
+
     /// Reads the file at fullPath and decodes it; log lines call it by name.
     bool readImageFile(const std::string& fullPath, const std::string& name);
     /// Logs why the bytes of this image could not be decoded and answers false.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -9,6 +10,12 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionFadeBL.h"
+#include "engine/actions/TransitionFadeDown.h"
+#include "engine/actions/TransitionFadeUp.h"
+#include "engine/actions/TransitionFlipAngular.h"
+#include "engine/actions/TransitionFlipX.h"
+#include "engine/actions/TransitionFlipY.h"
 #include "engine/actions/TransitionJumpZoom.h"
 #include "engine/actions/TransitionMoveInB.h"
 #include "engine/actions/TransitionMoveInL.h"
@@ -20,7 +27,17 @@
 #include "engine/actions/TransitionSlideInL.h"
 #include "engine/actions/TransitionSlideInR.h"
 #include "engine/actions/TransitionSlideInT.h"
+#include "engine/actions/TransitionSplitCols.h"
+#include "engine/actions/TransitionSplitRows.h"
+#include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/actions/TransitionZoomFlipAngular.h"
+#include "engine/actions/TransitionZoomFlipX.h"
+#include "engine/actions/TransitionZoomFlipY.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/platform/ios/GLView.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "game/GameLayer.h"
 #include "game/MainMenu.h"
@@ -51,14 +68,31 @@ TEST_F(startup_screens, TransitionTypesMakeTheirTransitionsOfFourTenthsOfASecond
     const struct {
         int type;
         const std::type_info* transition;
-    } made[] = {
-        {3, &typeid(engine::TransitionRotoZoom)},    {4, &typeid(engine::TransitionJumpZoom)},
-        {5, &typeid(engine::TransitionMoveInL)},     {6, &typeid(engine::TransitionMoveInR)},
-        {7, &typeid(engine::TransitionMoveInT)},     {8, &typeid(engine::TransitionMoveInB)},
-        {9, &typeid(engine::TransitionSlideInL)},    {10, &typeid(engine::TransitionSlideInR)},
-        {11, &typeid(engine::TransitionSlideInB)},   {12, &typeid(engine::TransitionSlideInT)},
-        {13, &typeid(engine::TransitionShrinkGrow)}, {20, &typeid(engine::TransitionFade)},
-        {21, &typeid(engine::TransitionCrossFade)}};
+    } made[] = {{3, &typeid(engine::TransitionRotoZoom)},
+                {4, &typeid(engine::TransitionJumpZoom)},
+                {5, &typeid(engine::TransitionMoveInL)},
+                {6, &typeid(engine::TransitionMoveInR)},
+                {7, &typeid(engine::TransitionMoveInT)},
+                {8, &typeid(engine::TransitionMoveInB)},
+                {9, &typeid(engine::TransitionSlideInL)},
+                {10, &typeid(engine::TransitionSlideInR)},
+                {11, &typeid(engine::TransitionSlideInB)},
+                {12, &typeid(engine::TransitionSlideInT)},
+                {13, &typeid(engine::TransitionShrinkGrow)},
+                {14, &typeid(engine::TransitionFlipX)},
+                {15, &typeid(engine::TransitionFlipY)},
+                {16, &typeid(engine::TransitionFlipAngular)},
+                {17, &typeid(engine::TransitionZoomFlipX)},
+                {18, &typeid(engine::TransitionZoomFlipY)},
+                {19, &typeid(engine::TransitionZoomFlipAngular)},
+                {20, &typeid(engine::TransitionFade)},
+                {21, &typeid(engine::TransitionCrossFade)},
+                {22, &typeid(engine::TransitionTurnOffTiles)},
+                {23, &typeid(engine::TransitionSplitCols)},
+                {24, &typeid(engine::TransitionSplitRows)},
+                {25, &typeid(engine::TransitionFadeBL)},
+                {26, &typeid(engine::TransitionFadeDown)},
+                {27, &typeid(engine::TransitionFadeUp)}};
     for (const auto& m : made) {
         SCOPED_TRACE(m.type);
         engine::TransitionScene* transition = createTransition(m.type, engine::Scene::create());
@@ -66,9 +100,41 @@ TEST_F(startup_screens, TransitionTypesMakeTheirTransitionsOfFourTenthsOfASecond
         EXPECT_EQ(typeid(*transition), *m.transition);
         EXPECT_FLOAT_EQ(transition->getDuration(), 0.4f);
     }
-    // 14 to 19 and 22 to 27 come with the camera, grid and tile effects.
-    for (int type : {-1, 0, 1, 2, 14, 15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 27, 28}) {
+    for (int type : {-1, 0, 1, 2, 28}) {
         EXPECT_EQ(createTransition(type, engine::Scene::create()), nullptr) << type;
+    }
+}
+
+TEST_F(startup_screens, FlipAndTileTransitionTypesRunToTheirEndAndLeaveTheScreenAtRest) {
+    launch();
+    runFrames(2);
+    for (int type : {14, 15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 27}) {
+        SCOPED_TRACE(type);
+        engine::Layer* layer = engine::Layer::create();
+        layer->setName("screen");
+        showLayerInScene(layer, type);
+        runFrames(1);
+        EXPECT_NE(dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()), nullptr);
+        // 0.4 s of transition and the handover.
+        runFrames(30);
+        engine::Scene* scene = director()->getRunningScene();
+        ASSERT_EQ(layer->getParent(), scene);
+        EXPECT_TRUE(scene->isVisible());
+        EXPECT_EQ(scene->getPosition().x, 0.0f);
+        EXPECT_EQ(scene->getPosition().y, 0.0f);
+        EXPECT_EQ(scene->getScaleX(), 1.0f);
+        EXPECT_EQ(std::memcmp(scene->getNodeToParentTransform().m, engine::Mat4::IDENTITY.m,
+                              sizeof(engine::Mat4::IDENTITY.m)),
+                  0);
+        // Input is on again.
+        int heard = 0;
+        engine::EventDispatcher* dispatcher = director()->getEventDispatcher();
+        engine::EventListenerCustom* listener =
+            dispatcher->addCustomListener("probe", [&heard](engine::EventCustom*) { ++heard; });
+        engine::EventCustom probe("probe");
+        dispatcher->dispatchEvent(&probe);
+        dispatcher->removeListener(listener);
+        EXPECT_EQ(heard, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -430,6 +431,137 @@ TEST(Image, JpegFailsAtItsFirstCorruptDataWarning) {
     ImageHolder progressive;
     ASSERT_TRUE(progressive.load(test::encodeJpeg(16, 16, 3, noise(16 * 16 * 3, 6), true)));
     EXPECT_EQ(progressive->getWidth(), 16);
+}
+
+// Loads bytes that must fail, and returns what was logged (one line is expected).
+std::string failedLoadLog(const Bytes& bytes, const char* name) {
+    ImageHolder image;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(image.load(bytes)) << name;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image->getData(), nullptr) << name;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << name << ": " << printed;
+    return printed;
+}
+
+TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
+    // Small valid files whose headers are made to claim 16384 x 16384: the data that follows
+    // cannot hold such a picture, so it is refused before anything of its size is allocated.
+    const uint32_t huge = 16384;
+    Bytes pngNoise = rgbaPng(8, 8, noise(8 * 8 * 4, 12));
+    test::patchPngSize(&pngNoise, huge, huge);
+    Bytes pngFlat = rgbaPng(64, 64, Bytes(64 * 64 * 4, 255));
+    test::patchPngSize(&pngFlat, huge, huge);
+    // One bit a pixel: the smallest rows a PNG can claim.
+    test::PngContents bilevel;
+    bilevel.width = 64;
+    bilevel.height = 64;
+    bilevel.bitDepth = 1;
+    bilevel.interlaced = true;
+    bilevel.rows.assign(8 * 64, 0);
+    Bytes pngBilevel = test::encodePng(bilevel);
+    test::patchPngSize(&pngBilevel, huge, huge);
+
+    // TIFFs of one strip, or of 2 x 2 tiles made as large as they may be, in each kind of
+    // compression.
+    auto hugeTiff = [huge](Bytes tiff, bool tiled) {
+        test::patchTiffTag(&tiff, TIFFTAG_IMAGEWIDTH, 0, huge);
+        test::patchTiffTag(&tiff, TIFFTAG_IMAGELENGTH, 0, huge);
+        if (tiled) {
+            test::patchTiffTag(&tiff, TIFFTAG_TILEWIDTH, 0, huge / 2);
+            test::patchTiffTag(&tiff, TIFFTAG_TILELENGTH, 0, huge / 2);
+        } else {
+            test::patchTiffTag(&tiff, TIFFTAG_ROWSPERSTRIP, 0, huge);
+        }
+        return tiff;
+    };
+    const Bytes flat16(16 * 16 * 4, 255);
+    auto flatTiff = [&](uint16_t compression) {
+        return hugeTiff(test::encodeTiff(16, 16, 4, flat16, 0, compression), false);
+    };
+
+    Bytes webpLossy = test::encodeLossyWebp(16, 16, noise(16 * 16 * 3, 15));
+    test::patchWebpSize(&webpLossy, 16383, 16383);
+    Bytes webpLossless = test::encodeLosslessWebp(16, 16, noise(16 * 16 * 4, 16));
+    test::patchWebpSize(&webpLossless, huge, huge);
+
+    const char* const tooLittle = "too little data for the image size";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* format;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"PNG of noise", pngNoise, "PNG", tooLittle},
+        {"PNG of one colour", pngFlat, "PNG", tooLittle},
+        {"interlaced 1-bit PNG", pngBilevel, "PNG", tooLittle},
+        {"uncompressed TIFF", hugeTiff(test::encodeTiff(4, 4, 4, noise(4 * 4 * 4, 13)), false),
+         "TIFF", tooLittle},
+        {"PackBits TIFF", flatTiff(COMPRESSION_PACKBITS), "TIFF", tooLittle},
+        {"LZW TIFF", flatTiff(COMPRESSION_LZW), "TIFF", tooLittle},
+        {"deflate TIFF", flatTiff(COMPRESSION_ADOBE_DEFLATE), "TIFF", tooLittle},
+        {"JPEG TIFF",
+         hugeTiff(test::encodeTiff(16, 16, 3, noise(16 * 16 * 3, 14), 0, COMPRESSION_JPEG), false),
+         "TIFF", tooLittle},
+        {"fax TIFF",
+         hugeTiff(test::encodeBilevelTiff(64, 64, Bytes(8 * 64, 0), COMPRESSION_CCITTFAX4), false),
+         "TIFF", tooLittle},
+        {"tiled deflate TIFF",
+         hugeTiff(
+             test::encodeTiff(32, 32, 4, Bytes(32 * 32 * 4, 255), 0, COMPRESSION_ADOBE_DEFLATE, 16),
+             true),
+         "TIFF", tooLittle},
+        {"lossy WebP", webpLossy, "WebP", tooLittle},
+        // Lossless data has no bound in its length: it is refused where it runs out.
+        {"lossless WebP", webpLossless, "WebP", "corrupt or truncated data"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(c.bytes.size(), 2048u) << c.name;
+        const std::string printed = failedLoadLog(c.bytes, c.name);
+        EXPECT_EQ(printed, std::string("Image: cannot load ") + c.format +
+                               " image from memory: " + c.reason + "\n")
+            << c.name;
+    }
+}
+
+TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
+    // The most compressible pictures there are: whatever bounds the picture against its data
+    // must let them through.
+    const unsigned int side = 4096;
+    const Bytes white(size_t{side} * side * 4, 255);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Format format;
+    };
+    const Bytes whiteRgb(size_t{side} * side * 3, 255);
+    const Case cases[] = {
+        {"PNG", rgbaPng(side, side, white), Format::PNG},
+        {"PackBits TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_PACKBITS),
+         Format::TIFF},
+        {"LZW TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_LZW), Format::TIFF},
+        {"deflate TIFF", test::encodeTiff(side, side, 4, white, 0, COMPRESSION_ADOBE_DEFLATE),
+         Format::TIFF},
+        {"tiled deflate TIFF",
+         test::encodeTiff(side, side, 4, white, 0, COMPRESSION_ADOBE_DEFLATE, 256), Format::TIFF},
+        {"JPEG TIFF", test::encodeTiff(side, side, 3, whiteRgb, 0, COMPRESSION_JPEG), Format::TIFF},
+        {"fax TIFF",
+         test::encodeBilevelTiff(side, side, Bytes(size_t{side} / 8 * side, 0),
+                                 COMPRESSION_CCITTFAX4),
+         Format::TIFF},
+        {"lossy WebP", test::encodeLossyWebp(side, side, whiteRgb), Format::WEBP},
+        {"lossless WebP", test::encodeLosslessWebp(side, side, white), Format::WEBP},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_TRUE(image.load(c.bytes)) << c.name << " of " << c.bytes.size() << " bytes";
+        EXPECT_EQ(image->getFileType(), c.format) << c.name;
+        ASSERT_EQ(image->getWidth(), static_cast<int>(side)) << c.name;
+        ASSERT_EQ(image->getHeight(), static_cast<int>(side)) << c.name;
+        ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(white.size())) << c.name;
+        EXPECT_EQ(memcmp(image->getData(), white.data(), white.size()), 0) << c.name;
+    }
 }
 
 TEST(Image, RawDataIsCopiedOnlyWhenItHoldsEveryPixel) {

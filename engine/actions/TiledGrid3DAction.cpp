@@ -1,0 +1,37 @@
+#include "engine/actions/TiledGrid3DAction.h"
+
+#include "engine/scene/NodeGrid.h"
+
+namespace engine {
+
+TiledGrid3DAction::~TiledGrid3DAction() {
+    if (_tiledGrid != nullptr) {
+        _tiledGrid->release();
+    }
+}
+
+GridBase* TiledGrid3DAction::getGrid() {
+    return TiledGrid3D::create(_gridSize);
+}
+
+void TiledGrid3DAction::startWithTarget(Node* target) {
+    GridAction::startWithTarget(target);
+
+    TiledGrid3D* grid = nullptr;
+    if (_gridNodeTarget != nullptr) {
+        grid = dynamic_cast<TiledGrid3D*>(_gridNodeTarget->getGrid());
+        if (grid != nullptr && (grid->getGridSize().width != _gridSize.width ||
+                                grid->getGridSize().height != _gridSize.height)) {
+            grid = nullptr;
+        }
+    }
+    if (grid != nullptr) {
+        grid->retain();
+    }
+    if (_tiledGrid != nullptr) {
+        _tiledGrid->release();
+    }
+    _tiledGrid = grid;
+}
+
+}  // namespace engine

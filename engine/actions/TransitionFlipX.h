@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/actions/TransitionSceneOriented.h"
+
+namespace engine {
+
+/// Turns the outgoing scene over sideways like a card, then the incoming one.
+class TransitionFlipX : public TransitionSceneOriented {
+public:
+    static TransitionFlipX* create(float t, Scene* scene, Orientation orientation);
+    /// Orientation::RIGHT_OVER.
+    static TransitionFlipX* create(float t, Scene* scene);
+
+    void onEnter() override;
+
+protected:
+    TransitionFlipX() = default;
+};
+
+}  // namespace engine

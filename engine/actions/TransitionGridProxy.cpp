@@ -1,0 +1,52 @@
+#include "engine/actions/TransitionGridProxy.h"
+
+#include <cmath>
+
+#include "engine/core/Director.h"
+#include "engine/renderer/GridBase.h"
+#include "engine/scene/NodeGrid.h"
+
+namespace engine {
+
+TransitionGridProxy::TransitionGridProxy() : _proxy(NodeGrid::create()) {
+    if (_proxy != nullptr) {
+        _proxy->retain();
+    }
+}
+
+TransitionGridProxy::~TransitionGridProxy() {
+    if (_proxy != nullptr) {
+        _proxy->release();
+    }
+}
+
+void TransitionGridProxy::enter(Node* target) {
+    if (_proxy != nullptr) {
+        _proxy->setTarget(target);
+        _proxy->onEnter();
+    }
+}
+
+void TransitionGridProxy::exit() {
+    if (_proxy != nullptr) {
+        _proxy->setTarget(nullptr);
+        _proxy->onExit();
+    }
+}
+
+void TransitionGridProxy::visit(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (_proxy != nullptr) {
+        _proxy->visit(renderer, transform, flags);
+    }
+}
+
+Size TransitionGridProxy::tileGridSize() {
+    const Size& size = Director::getInstance()->getWinSize();
+    // A window without height (or beyond every grid) gives no columns, which makes no grid
+    // instead of converting a ratio that is not a number.
+    const float across = size.height > 0.0f ? size.width / size.height * 12.0f : 0.0f;
+    const bool fits = across >= 0.0f && across <= static_cast<float>(GridBase::kMaxTiles);
+    return Size(fits ? static_cast<float>(static_cast<int>(across)) : 0.0f, 12.0f);
+}
+
+}  // namespace engine

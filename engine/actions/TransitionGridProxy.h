@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/Mat4.h"
+#include "engine/math/Size.h"
+
+namespace engine {
+
+class NodeGrid;
+class Node;
+class Renderer;
+
+/// The grid node through which a tile transition draws a scene. It is no child of the
+/// transition: the transition enters, leaves and visits it by hand.
+class TransitionGridProxy {
+public:
+    /// Makes the grid node (null when it cannot be made).
+    TransitionGridProxy();
+    ~TransitionGridProxy();
+
+    TransitionGridProxy(const TransitionGridProxy&) = delete;
+    TransitionGridProxy& operator=(const TransitionGridProxy&) = delete;
+
+    NodeGrid* get() const { return _proxy; }
+
+    /// The scene becomes the grid node's target and the grid node enters.
+    void enter(Node* target);
+    /// The grid node lets its target go and leaves.
+    void exit();
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags);
+
+    /// Tiles of the tile transitions: 12 up and as many across as square tiles fit the window
+    /// (none for a window without height).
+    static Size tileGridSize();
+
+private:
+    NodeGrid* _proxy;
+};
+
+}  // namespace engine

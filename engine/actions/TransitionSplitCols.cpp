@@ -1,0 +1,63 @@
+#include "engine/actions/TransitionSplitCols.h"
+
+#include <new>
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/EaseInOut.h"
+#include "engine/actions/Sequence.h"
+#include "engine/actions/SplitCols.h"
+#include "engine/actions/StopGrid.h"
+#include "engine/scene/NodeGrid.h"
+
+namespace engine {
+
+TransitionSplitCols* TransitionSplitCols::create(float t, Scene* scene) {
+    auto* transition = new (std::nothrow) TransitionSplitCols();
+    return autoreleasedOrNull(transition,
+                              transition != nullptr && transition->initWithDuration(t, scene));
+}
+
+ActionInterval* TransitionSplitCols::action() {
+    return SplitCols::create(_duration / 2.0f, 3);
+}
+
+ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action) {
+    return EaseInOut::create(action, 3.0f);
+}
+
+void TransitionSplitCols::onEnter() {
+    TransitionScene::onEnter();
+    _gridProxy.enter(_outScene);
+
+    Action* timeline = nullptr;
+    ActionInterval* split = action();
+    if (split != nullptr && _gridProxy.get() != nullptr) {
+        ActionInterval* halves =
+            Sequence::create(split, CallFunc::create([this] { switchTargetToInscene(); }),
+                             split->reverse(), nullptr);
+        ActionInterval* eased = halves != nullptr ? easeActionWithAction(halves) : nullptr;
+        if (eased != nullptr) {
+            timeline = Sequence::create(eased, CallFunc::create([this] { finish(); }),
+                                        StopGrid::create(), nullptr);
+        }
+    }
+    runTransitionAction(_gridProxy.get(), timeline);
+}
+
+void TransitionSplitCols::onExit() {
+    _gridProxy.exit();
+    TransitionScene::onExit();
+}
+
+void TransitionSplitCols::switchTargetToInscene() {
+    if (_gridProxy.get() != nullptr) {
+        _gridProxy.get()->setTarget(_inScene);
+    }
+}
+
+void TransitionSplitCols::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    Scene::draw(renderer, transform, flags);
+    _gridProxy.visit(renderer, transform, flags);
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/actions/TransitionSceneOriented.h"
+
+namespace engine {
+
+/// Turns the scenes over about a slanted axis while the outgoing one shrinks and the incoming
+/// one grows.
+class TransitionZoomFlipAngular : public TransitionSceneOriented {
+public:
+    static TransitionZoomFlipAngular* create(float t, Scene* scene, Orientation orientation);
+    /// Orientation::RIGHT_OVER.
+    static TransitionZoomFlipAngular* create(float t, Scene* scene);
+
+    void onEnter() override;
+
+protected:
+    TransitionZoomFlipAngular() = default;
+};
+
+}  // namespace engine
