@@ -18,6 +18,9 @@
 
 namespace {
 
+// Reading the decoded bytes into a value kept outside keeps the reads from being optimised away.
+volatile unsigned int sink;
+
 void storeGpuFacts(uint8_t flags) {
     std::string extensions;
     if (flags & 1) {
@@ -54,7 +57,6 @@ void readLevels(const engine::Image& image) {
     if (image.getDataLen() > 0) {
         sum += image.getData()[image.getDataLen() - 1];
     }
-    static volatile unsigned int sink;
     sink = sum;
 }
 

@@ -34,6 +34,14 @@ void putBigEndian32(unsigned char* at, uint32_t value) {
     }
 }
 
+void appendBytes(Bytes* out, const unsigned char* data, std::size_t length) {
+    const std::size_t at = out->size();
+    out->resize(at + length);
+    if (length > 0) {
+        std::memcpy(out->data() + at, data, length);
+    }
+}
+
 }  // namespace
 
 Bytes encodePng(const PngContents& contents) {
