@@ -65,7 +65,6 @@ protected:
     /// Replaces a shipped file of the bundle with these bytes (the link goes, the shipped file
     /// stays as it is).
     void replaceResource(const std::string& relative, const std::string& contents) {
-        std::filesystem::remove(bundle.path(relative));
         bundle.writeFile(relative, contents);
     }
 
