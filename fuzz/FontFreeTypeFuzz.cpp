@@ -1,17 +1,14 @@
 // TrueType fonts from bytes: opening the face at a size (with an outline or a distance field),
-// rendering the glyphs of a text into a page, kerning the text.
+// rendering the letters of a text into a page (each once), kerning the text.
 //
 // Input: byte 0 the point size (1 to 128), byte 1 the variant (bits 0-1 the outline size, bit 2
 // the distance field), byte 2 the length n of the UTF-8 text that follows, then the font file.
-// The font goes through a temporary file, as fonts reach the engine.
-
-#include <unistd.h>
+// The font goes through a file in the run's scratch folder, as fonts reach the engine.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,23 +16,7 @@
 #include "engine/math/Rect.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"
-
-namespace {
-
-/// One temporary file for the whole run, rewritten for every input.
-const std::string& fontPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/font-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return std::string(name);
-    }();
-    return path;
-}
-
-}  // namespace
+#include "fuzz/support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
@@ -49,15 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string text(reinterpret_cast<const char*>(data + 3), textLength);
-    std::FILE* file = std::fopen(fontPath().c_str(), "wb");
-    if (file == nullptr) {
-        return 0;
-    }
-    std::fwrite(data + 3 + textLength, 1, size - 3 - textLength, file);
-    std::fclose(file);
+    const std::string path =
+        fuzz::writeScratchFile("font.ttf", data + 3 + textLength, size - 3 - textLength);
 
     engine::FontFreeType* font = engine::FontFreeType::create(
-        fontPath(), pointSize, engine::GlyphCollection::DYNAMIC, nullptr, distanceField, outline);
+        path, pointSize, engine::GlyphCollection::DYNAMIC, nullptr, distanceField, outline);
     if (font == nullptr) {
         return 0;
     }
@@ -69,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> page(engine::FontAtlas::CacheTextureWidth *
                                     engine::FontAtlas::CacheTextureHeight * 2);
     int penX = 0;
+    // Each letter is drawn once, as the atlas keeps the letters it has drawn: a repeated letter
+    // only repeats work the engine never does.
+    std::set<char16_t> drawn;
     for (const char16_t code : utf16) {
+        if (!drawn.insert(code).second) {
+            continue;
+        }
         long width = 0;
         long height = 0;
         engine::Rect rect;

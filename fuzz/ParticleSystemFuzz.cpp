@@ -1,8 +1,7 @@
 // Particle property lists: the bytes are written as a list file, an emitter is made of it
 // (embedded textures take the Base64, inflate and image road), and a few updates run it.
 #include <GLES2/gl2.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
+#include "fuzz/support/FuzzSupport.h"
 #include "host/GLContext.h"
 
 namespace {
@@ -37,18 +37,14 @@ struct Setup {
         }
         engine::Configuration::getInstance()->gatherGpuInfo();
         engine::GLStateCache::invalidateStateCache();
-        char folder[] = "/tmp/particle-fuzz-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
+        // Texture names in the list are taken from this folder, which holds nothing else; it
+        // goes with the run's scratch folder.
+        folderPath = fuzz::scratchFolder() + "/particles";
+        if (mkdir(folderPath.c_str(), 0700) != 0) {
+            std::perror(folderPath.c_str());
             std::abort();
         }
-        // Texture names in the list are taken from this folder, which holds nothing else.
-        folderPath = folder;
         listPath = folderPath + "/fuzz.plist";
-    }
-
-    ~Setup() {
-        std::remove(listPath.c_str());
-        rmdir(folderPath.c_str());
     }
 };
 
@@ -57,12 +53,7 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
 
-    FILE* file = std::fopen(setup.listPath.c_str(), "wb");
-    if (file == nullptr) {
-        return 0;
-    }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    fuzz::writeScratchFile("particles/fuzz.plist", data, size);
 
     std::srand(1);
     if (engine::ParticleSystemQuad* emitter = engine::ParticleSystemQuad::create(setup.listPath)) {

@@ -12,14 +12,17 @@
 #include "engine/core/Console.h"
 #include "engine/core/DisplayLinkDirector.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/FpsDigitsImage.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/ScriptEngineManager.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/UserDefault.h"
 #include "engine/core/Value.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/image/Image.h"
+#include "engine/math/MathUtils.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/ios/GLView.h"
@@ -30,7 +33,9 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/AnimationCache.h"
+#include "engine/scene/FontFNT.h"
 #include "engine/scene/FontFreeType.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 
@@ -47,6 +52,12 @@ constexpr float kZEyeDivisor = 1.1566f;
 constexpr int kDefaultFPS = 60;
 constexpr std::size_t kMatrixStackCapacity = 32;
 constexpr std::size_t kSceneStackCapacity = 15;
+// The texture cache key of the statistics digit image.
+constexpr const char* kFpsImagesKey = "/cc_fps_images";
+// Cells of the digit image, and the code of its first cell.
+constexpr int kFpsCellWidth = 12;
+constexpr int kFpsCellHeight = 32;
+constexpr int kFpsFirstChar = '.';
 }  // namespace
 
 Director* Director::getInstance() {
@@ -81,6 +92,9 @@ Director::Director()
       _displayStats(false),
       _accumDt(0.0f),
       _frameRate(0.0f),
+      _FPSLabel(nullptr),
+      _drawnBatchesLabel(nullptr),
+      _drawnVerticesLabel(nullptr),
       _paused(false),
       _secondsPerFrame(1.0f),
       _runningScene(nullptr),
@@ -139,6 +153,7 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();
     }
@@ -295,6 +310,10 @@ void Director::drawFrame() {
 
     if (_notificationNode != nullptr) {
         _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    }
+
+    if (_displayStats) {
+        drawStats();
     }
 
     if (_renderer != nullptr) {
@@ -455,11 +474,14 @@ void Director::reset() {
 
     stopAnimation();
 
+    releaseStatsLabels();
+
     // The loader thread reads files: it ends before the file utilities go.
     if (_textureCache != nullptr) {
         _textureCache->waitForQuit();
     }
 
+    FontFNT::purgeCachedData();
     // Fonts still held by labels keep the library until the last of them goes.
     FontFreeType::shutdownFreeType();
     AnimationCache::destroyInstance();
@@ -495,6 +517,121 @@ void Director::restart() {
         ScriptEvent event{kNodeEvent, &data};
         engine->sendEvent(&event);
     }
+}
+
+void Director::releaseStatsLabels() {
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel}) {
+        if (*label != nullptr) {
+            (*label)->release();
+            *label = nullptr;
+        }
+    }
+}
+
+void Director::buildStatsLabels() {
+    std::string fpsString = "00.0";
+    std::string drawBatchString = "000";
+    std::string drawVerticesString = "00000";
+    if (_FPSLabel != nullptr) {
+        fpsString = _FPSLabel->getString();
+        drawBatchString = _drawnBatchesLabel->getString();
+        drawVerticesString = _drawnVerticesLabel->getString();
+        releaseStatsLabels();
+        if (_textureCache != nullptr) {
+            _textureCache->removeTextureForKey(kFpsImagesKey);
+        }
+        if (FileUtils* fileUtils = FileUtils::getInstance()) {
+            fileUtils->purgeCachedEntries();
+        }
+    }
+    if (_textureCache == nullptr) {
+        return;
+    }
+
+    const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    Texture2D* texture = nullptr;
+    auto* image = new (std::nothrow) Image();
+    if (image != nullptr &&
+        image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize()))) {
+        texture = _textureCache->addImageWithKey(image, kFpsImagesKey);
+    }
+    if (image != nullptr) {
+        image->release();
+    }
+    if (texture == nullptr) {
+        logMessage("Director: the statistics image does not decode; no statistics are shown");
+        Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
+
+    const float scaleFactor = 1.0f / _contentScaleFactor;
+    const auto makeLabel = [&](const std::string& text) -> LabelAtlas* {
+        LabelAtlas* label = LabelAtlas::create();
+        if (label == nullptr) {
+            return nullptr;
+        }
+        label->retain();
+        // Set before init: the grid is measured there, in pixels of the image.
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(text, texture, kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
+        label->setScale(scaleFactor);
+        return label;
+    };
+    _FPSLabel = makeLabel(fpsString);
+    _drawnBatchesLabel = makeLabel(drawBatchString);
+    _drawnVerticesLabel = makeLabel(drawVerticesString);
+    Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+    if (_FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr) {
+        releaseStatsLabels();
+        return;
+    }
+    // New labels show what their first frame counts.
+    _shownDrawnBatches = ULONG_MAX;
+    _shownDrawnVertices = ULONG_MAX;
+
+    const auto step = static_cast<float>(saturatingTruncate(22 / _contentScaleFactor));
+    const Vec2 origin = _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2(0.0f, 0.0f);
+    _drawnVerticesLabel->setPosition(Vec2(0.0f, step * 2) + origin);
+    _drawnBatchesLabel->setPosition(Vec2(0.0f, step) + origin);
+    _FPSLabel->setPosition(origin);
+}
+
+void Director::drawStats() {
+    if (_isStatusLabelUpdated) {
+        buildStatsLabels();
+        _isStatusLabelUpdated = false;
+    }
+    _accumDt += _deltaTime;
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr ||
+        _drawnVerticesLabel == nullptr) {
+        return;
+    }
+    static float prevDeltaTime = 0.016f;
+    const float deltaTime = _deltaTime * 0.1f + prevDeltaTime * 0.9f;
+    prevDeltaTime = deltaTime;
+    _frameRate = 1.0f / deltaTime;
+
+    if (_accumDt > 0.1f) {
+        _FPSLabel->setString(formatString("%.1f / %.3f", _frameRate, _secondsPerFrame));
+        _accumDt = 0.0f;
+    }
+
+    // Counted over the running scene of this frame, not over these labels.
+    const unsigned long batches = _renderer != nullptr ? _renderer->getDrawnBatches() : 0;
+    const unsigned long vertices = _renderer != nullptr ? _renderer->getDrawnVertices() : 0;
+    if (batches != _shownDrawnBatches) {
+        _drawnBatchesLabel->setString(formatString("GL calls:%6lu", batches));
+        _shownDrawnBatches = batches;
+    }
+    if (vertices != _shownDrawnVertices) {
+        _drawnVerticesLabel->setString(formatString("GL verts:%6lu", vertices));
+        _shownDrawnVertices = vertices;
+    }
+
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::setGLDefaultValues() {

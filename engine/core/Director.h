@@ -16,6 +16,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
@@ -111,6 +112,10 @@ public:
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
     void markStatsLabelsOutdated() { _isStatusLabelUpdated = true; }
+    /// The statistics labels: null until the first frame with statistics on builds them.
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
 
     Vec2 convertToGL(const Vec2& point);
     Vec2 convertToUI(const Vec2& point);
@@ -135,6 +140,11 @@ protected:
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();
     void calculateDeltaTime();
+    /// Frame rate, draw calls and vertices at the bottom left (frame step 9).
+    void drawStats();
+    /// The three statistics labels on the built-in digit image; none when it does not decode.
+    void buildStatsLabels();
+    void releaseStatsLabels();
     void scheduleActionManager();
     /// One of the Director's own custom events, to its listeners.
     void dispatchDirectorEvent(EventCustom* event);
@@ -167,6 +177,9 @@ protected:
     bool _displayStats;
     float _accumDt;
     float _frameRate;
+    LabelAtlas* _FPSLabel;
+    LabelAtlas* _drawnBatchesLabel;
+    LabelAtlas* _drawnVerticesLabel;
     bool _paused;
     float _secondsPerFrame;
     Scene* _runningScene;
@@ -181,6 +194,10 @@ protected:
     float _contentScaleFactor;
     Node* _notificationNode;
     bool _isStatusLabelUpdated;
+    // The counts the batches and vertices labels show; new labels show the counts of their
+    // first frame, whatever the counts were before.
+    unsigned long _shownDrawnBatches = 0;
+    unsigned long _shownDrawnVertices = 0;
     unsigned int _totalFrames = 0;
 
     friend class GLView;

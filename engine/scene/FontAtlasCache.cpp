@@ -1,8 +1,13 @@
 #include "engine/scene/FontAtlasCache.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 #include "engine/math/MathUtils.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/FontAtlas.h"
+#include "engine/scene/FontCharMap.h"
+#include "engine/scene/FontFNT.h"
 #include "engine/scene/FontFreeType.h"
 
 namespace engine {
@@ -67,6 +72,64 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
     }
     map.emplace(key, atlas);
     return atlas;
+}
+
+template <class MakeFont>
+FontAtlas* FontAtlasCache::findOrMake(const std::string& key, MakeFont makeFont) {
+    auto& map = atlases();
+    const auto found = map.find(key);
+    if (found != map.end()) {
+        found->second->retain();
+        return found->second;
+    }
+    // The font is autoreleased; its atlas retains it.
+    Font* font = makeFont();
+    if (font == nullptr) {
+        return nullptr;
+    }
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas == nullptr) {
+        return nullptr;
+    }
+    map.emplace(key, atlas);
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName,
+                                           const Vec2& imageOffset) {
+    return findOrMake(makeFontKey(fontFileName, 0, GlyphCollection::CUSTOM, false),
+                      [&]() { return FontFNT::create(fontFileName, imageOffset); });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {
+    return findOrMake(makeFontKey(plistFile, 0, GlyphCollection::CUSTOM, false),
+                      [&]() { return FontCharMap::create(plistFile); });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    if (texture == nullptr) {
+        logMessage("FontAtlasCache: a character map without a texture");
+        return nullptr;
+    }
+    const std::string name =
+        formatString("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    return findOrMake(makeFontKey(name, 0, GlyphCollection::CUSTOM, false), [&]() {
+        return FontCharMap::create(texture, itemWidth, itemHeight, startCharMap);
+    });
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth,
+                                               int itemHeight, int startCharMap) {
+    std::string name =
+        formatString("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap);
+    // The name part of the key is held to 249 characters.
+    if (name.size() > 249) {
+        name.resize(249);
+    }
+    return findOrMake(makeFontKey(name, 0, GlyphCollection::CUSTOM, false), [&]() {
+        return FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap);
+    });
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {

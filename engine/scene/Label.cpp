@@ -295,6 +295,46 @@ bool Label::setTTFConfig(TTFConfig ttfConfig) {
     return true;
 }
 
+bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
+    if (atlas == nullptr) {
+        reset();
+        return false;
+    }
+    _bmFontPath = bmfontFilePath;
+    // As for a TrueType font: a system font set before must not take the new font's place.
+    _systemFontDirty = false;
+    _currentLabelType = LabelFontKind::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMapAtlas(FontAtlas* atlas) {
+    if (atlas == nullptr) {
+        reset();
+        return false;
+    }
+    _systemFontDirty = false;
+    _currentLabelType = LabelFontKind::CHARMAP;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                       int startCharMap) {
+    return setCharMapAtlas(
+        FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
+    return setCharMapAtlas(
+        FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(const std::string& plistFile) {
+    return setCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
+}
+
 void Label::updateShaderProgram() {
     const char* key = nullptr;
     bool effectUniform = false;

@@ -74,6 +74,19 @@ public:
     /// False (after reset, back to the system font) when the font cannot be made.
     virtual bool setTTFConfig(TTFConfig ttfConfig);
     virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
+    /// A bitmap font from its .fnt description; the image offset is in pixels. False (after
+    /// reset, back to the system font) when the font cannot be made.
+    virtual bool setBMFontFilePath(const std::string& bmfontFilePath,
+                                   const Vec2& imageOffset = Vec2(0.0f, 0.0f));
+    const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    /// A character map from a grid image file, cell size and start character; false (after
+    /// reset) when it cannot be made.
+    virtual bool setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                            int startCharMap);
+    /// The same from a grid texture.
+    virtual bool setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    /// The same from a character-map property list.
+    virtual bool setCharMap(const std::string& plistFile);
     virtual void setSystemFontName(const std::string& systemFont);
     virtual const std::string& getSystemFontName() const { return _systemFont; }
     virtual void setSystemFontSize(float fontSize);
@@ -143,6 +156,8 @@ protected:
 
     /// Back to the system font "Helvetica" 12 without effects or children.
     void reset();
+    /// The shared part of the setCharMap forms: the atlas from the cache, or null.
+    bool setCharMapAtlas(FontAtlas* atlas);
     void createSpriteForSystemFont();
     void createShadowSpriteForSystemFont();
     /// Writes the quad of every laid-out letter into the atlas of its page's batch node.

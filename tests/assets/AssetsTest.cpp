@@ -549,6 +549,14 @@ TEST_F(AssetsTest, GeneratorReproducesTheCommittedResourcesByteForByte) {
     }
 }
 
+TEST_F(AssetsTest, GeneratorReproducesTheCommittedStatisticsDigits) {
+    const std::string out = bundle.scratch() + "/FpsDigitsImage.cpp";
+    ASSERT_EQ(run(quoted(ASSET_GEN_PATH) + " --fps-digits " + quoted(out) + " > /dev/null"), 0);
+    EXPECT_TRUE(readBytes(out) ==
+                readBytes(std::string(ENGINE_SOURCE_DIR) + "/engine/core/FpsDigitsImage.cpp"))
+        << "differs from the committed source";
+}
+
 TEST_F(AssetsTest, GeneratorWithoutTheFontStopsAndWritesNothing) {
     const fs::path out = fs::path(bundle.scratch()) / "Resources";
     const std::string command = quoted(ASSET_GEN_PATH) + " --font " +

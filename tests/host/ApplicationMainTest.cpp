@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -101,8 +102,10 @@ class ApplicationMain : public ::testing::Test {
 protected:
     void SetUp() override {
         gRecord = Record();
+        // The process id keeps checkouts tested side by side out of each other's folders.
         folder = std::filesystem::path(::testing::TempDir()) /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
     }
     void TearDown() override {

@@ -5,6 +5,10 @@
 //   asset_gen [--font FILE] FOLDER          writes the resources into FOLDER (game/Resources)
 //   asset_gen [--font FILE] --preview FILE  draws every picture and creature frame, named, on a
 //                                           light and a dark ground, into one PNG
+//   asset_gen [--font FILE] --fps-digits FILE
+//                                           writes the engine's statistics digit image, set in
+//                                           the system's default face, as a C++ source
+//                                           (engine/core/FpsDigitsImage.cpp)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 
 #include "tools/asset_gen/Art.h"
 #include "tools/asset_gen/Documents.h"
+#include "tools/asset_gen/FpsDigits.h"
 #include "tools/asset_gen/Raster.h"
 #include "tools/asset_gen/Sound.h"
 #include "tools/asset_gen/Text.h"
@@ -29,6 +34,8 @@ using namespace assetgen;
 namespace {
 
 const char kDefaultFont[] = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+// The face the platform's text drawing uses when no font is named.
+const char kSystemFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /// One file to write, bytes or a sound, under its path inside the resource folder.
 struct Output {
@@ -338,18 +345,29 @@ int writePreview(const std::string& path, const Font& font) {
     return 0;
 }
 
+int writeFpsDigits(const std::string& path, const Font& font) {
+    if (!writeFile(path, fpsDigitsSource(fpsDigitsPng(font)))) {
+        std::fprintf(stderr, "asset_gen: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("asset_gen: statistics digits in %s\n", path.c_str());
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: asset_gen [--font FILE] FOLDER\n"
-                 "       asset_gen [--font FILE] --preview FILE.png\n");
+                 "       asset_gen [--font FILE] --preview FILE.png\n"
+                 "       asset_gen [--font FILE] --fps-digits FILE.cpp\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string fontPath = kDefaultFont;
+    std::string fontPath;
     std::string preview;
+    std::string fpsDigits;
     std::string folder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -357,23 +375,31 @@ int main(int argc, char** argv) {
             fontPath = argv[++i];
         } else if (arg == "--preview" && i + 1 < argc) {
             preview = argv[++i];
+        } else if (arg == "--fps-digits" && i + 1 < argc) {
+            fpsDigits = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
             folder = arg;
         } else {
             return usage();
         }
     }
-    if (preview.empty() == folder.empty()) {
+    if (int(!preview.empty()) + int(!fpsDigits.empty()) + int(!folder.empty()) != 1) {
         return usage();
+    }
+    if (fontPath.empty()) {
+        fontPath = fpsDigits.empty() ? kDefaultFont : kSystemFont;
     }
     Font font;
     std::string error;
     if (!font.open(fontPath, &error)) {
         std::fprintf(stderr,
-                     "asset_gen: %s. The game font comes from the Debian package "
-                     "fonts-comfortaa (apt-get install fonts-comfortaa); nothing was written.\n",
+                     "asset_gen: %s. The fonts come from the Debian packages fonts-comfortaa "
+                     "and fonts-dejavu-core (tools/setup installs them); nothing was written.\n",
                      error.c_str());
         return 1;
+    }
+    if (!fpsDigits.empty()) {
+        return writeFpsDigits(fpsDigits, font);
     }
     return preview.empty() ? writeResources(folder, font) : writePreview(preview, font);
 }
