@@ -9,7 +9,7 @@
 
 const char kProgramUsage[] =
     "usage: glombi-brakkus [--headless --frames N --screenshot-dir DIR "
-    "[--screenshot-at F1,F2,...] [--taps FILE]] [--size WxH]\n"
+    "[--screenshot-at F1,F2,...] [--taps FILE] [--autoplay N]] [--size WxH]\n"
     "  --headless        render N frames on a virtual clock with no window\n"
     "  --frames N        number of frames of a headless run (default 60)\n"
     "  --screenshot-dir  folder the headless run writes frame-NNNN.png files to\n"
@@ -17,6 +17,7 @@ const char kProgramUsage[] =
     "  --taps FILE       touches the headless run plays, one step a line:\n"
     "                    \"tap FRAME X Y [HOLD]\" or\n"
     "                    \"began|moved|ended|cancelled FRAME IDENTITY X Y\" (X, Y in points)\n"
+    "  --autoplay N      a scripted player plays to N points, then misses on purpose\n"
     "  --size WxH        the screen size in points (default 640x960)\n";
 
 namespace {
@@ -116,6 +117,15 @@ ProgramOptions parseProgramOptions(int argc, const char* const argv[]) {
             }
             tapsGiven = true;
             ++i;
+        } else if (arg == "--autoplay") {
+            long long target = 0;
+            if (value != nullptr && std::string(value) == "0") {
+                target = 0;
+            } else if (!parseCount(value, &target) || target > 1000000) {
+                return usageError("--autoplay needs a score from 0 to 1000000", value);
+            }
+            options.autoplayTarget = static_cast<int>(target);
+            ++i;
         } else if (arg == "--size") {
             if (value == nullptr || !parseSize(value, &config.windowSize)) {
                 return usageError("--size needs WxH, like 640x960", value);
@@ -128,8 +138,10 @@ ProgramOptions parseProgramOptions(int argc, const char* const argv[]) {
             return usageError("unknown option", argv[i]);
         }
     }
-    if (!config.headless && (framesGiven || !config.screenshotDir.empty() || tapsGiven)) {
-        return usageError("--frames, --screenshot-dir and --taps need --headless", nullptr);
+    if (!config.headless && (framesGiven || !config.screenshotDir.empty() || tapsGiven ||
+                             options.autoplayTarget >= 0)) {
+        return usageError("--frames, --screenshot-dir, --taps and --autoplay need --headless",
+                          nullptr);
     }
     if (config.headless && !config.screenshotDir.empty() && config.screenshotFrames.empty()) {
         config.screenshotFrames.push_back(config.frames);

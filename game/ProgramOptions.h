@@ -13,6 +13,9 @@ struct ProgramOptions {
     };
     Action action = Action::Run;
     host::ApplicationConfig config;
+    /// Headless: the score the scripted player plays to before it misses on purpose; -1 when
+    /// nobody plays.
+    int autoplayTarget = -1;
     /// For Action::Error: the reason and the usage, as printed.
     std::string error;
 };

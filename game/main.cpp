@@ -2,6 +2,7 @@
 
 #include "game/AppController.h"
 #include "game/AppDelegate.h"
+#include "game/Autoplay.h"
 #include "game/ProgramOptions.h"
 #include "host/Application.h"
 
@@ -27,5 +28,9 @@ int main(int argc, char* argv[]) {
         case ProgramOptions::Action::Run:
             break;
     }
-    return host::applicationMain(argc, argv, "AppController", options.config);
+    host::ApplicationConfig config = options.config;
+    if (options.autoplayTarget >= 0) {
+        config.inputPlayer = makeAutoplay(options.autoplayTarget);
+    }
+    return host::applicationMain(argc, argv, "AppController", config);
 }

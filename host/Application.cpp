@@ -134,9 +134,14 @@ int applicationMain(int argc, char* argv[], const char* delegateClassName,
         // The script's steps of a refresh arrive before its display links fire, as input does.
         InputRouter input(*window);
         long long inputFrame = 0;
-        if (!config.touchScript.empty()) {
-            runLoop.setInputPump([&config, &input, &inputFrame, &application] {
-                for (const InputEvent& event : config.touchScript.eventsForFrame(++inputFrame)) {
+        InputScript script = config.touchScript;
+        if (!script.empty() || config.inputPlayer) {
+            runLoop.setInputPump([&config, &script, &input, &inputFrame, &application] {
+                ++inputFrame;
+                if (config.inputPlayer) {
+                    config.inputPlayer(inputFrame, script);
+                }
+                for (const InputEvent& event : script.eventsForFrame(inputFrame)) {
                     if (event.kind == InputEvent::Kind::EnterBackground) {
                         application.enterBackground();
                     } else if (event.kind == InputEvent::Kind::EnterForeground) {

@@ -63,6 +63,9 @@ struct ApplicationConfig {
     /// Headless: the touches the window receives and the trips to the background and back, each
     /// at its refresh (counted from 1).
     InputScript touchScript;
+    /// Headless: a scripted player, asked at the start of every refresh (counted from 1), before
+    /// that refresh's steps are delivered; it may add steps to the script, from that refresh on.
+    std::function<void(long long refresh, InputScript& script)> inputPlayer;
     /// The window's size in points and the screen's pixels per point.
     Size windowSize{640, 960};
     double screenScale = 1.0;

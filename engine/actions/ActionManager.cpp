@@ -170,6 +170,11 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     return nullptr;
 }
 
+int ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    ActionHashElement* element = findElement(target);
+    return element == nullptr || element->actions == nullptr ? 0 : element->actions->num;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (ActionHashElement* element = findElement(target)) {
         element->paused = true;

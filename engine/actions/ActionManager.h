@@ -31,6 +31,8 @@ public:
     void removeAction(Action* action);
     /// The first action of target, in the order they were added, with that tag; null when none.
     Action* getActionByTag(int tag, const Node* target) const;
+    /// How many actions target has, running or paused (a sequence counts as one).
+    int getNumberOfRunningActionsInTarget(const Node* target) const;
     /// A paused node's actions stand still. A node without actions is left alone.
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);

@@ -88,7 +88,11 @@ void LayerColor::setBlendFunc(const BlendFunc& blendFunc) {
 
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _customCommand.init(_globalZOrder, transform, flags);
-    _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+    // The lambda holds only this, so it fits in the function's own storage: no heap allocation
+    // per frame.
+    _drawTransform = transform;
+    _drawFlags = flags;
+    _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
     renderer->addCommand(&_customCommand);
 
     // The corners go to eye space here, so the shader applies the projection only.

@@ -48,6 +48,9 @@ protected:
     Color4F _squareColors[4];
     CustomCommand _customCommand;
     Vec3 _noMVPVertices[4];
+    /// What the frame's draw command hands to onDraw.
+    Mat4 _drawTransform;
+    uint32_t _drawFlags = 0;
 };
 
 }  // namespace engine

@@ -1150,6 +1150,10 @@ Action* Node::getActionByTag(int tag) {
     return _actionManager->getActionByTag(tag, this);
 }
 
+int Node::getNumberOfRunningActions() const {
+    return _actionManager->getNumberOfRunningActionsInTarget(this);
+}
+
 void Node::stopAllActions() {
     _actionManager->removeAllActionsFromTarget(this);
 }

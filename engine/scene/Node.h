@@ -232,6 +232,8 @@ public:
     /// Starts the action on this node; it is stepped while the node is running.
     virtual Action* runAction(Action* action);
     Action* getActionByTag(int tag);
+    /// How many actions the node has, running or paused (a sequence counts as one).
+    int getNumberOfRunningActions() const;
     void stopAllActions();
 
     virtual void setScheduler(Scheduler* scheduler);

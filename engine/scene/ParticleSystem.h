@@ -183,6 +183,12 @@ public:
     int getYCoordFlipped() const { return _yCoordFlipped; }
     ParticlePositionType getPositionType() const { return _positionType; }
     void setPositionType(ParticlePositionType type) { _positionType = type; }
+    /// Where new particles start, relative to the emitter's position.
+    const Vec2& getSourcePosition() const { return _sourcePosition; }
+    void setSourcePosition(const Vec2& position) { _sourcePosition = position; }
+    /// How far, each way, a new particle's start may stray from the source position.
+    const Vec2& getPosVar() const { return _posVar; }
+    void setPosVar(const Vec2& variance) { _posVar = variance; }
     /// The full path of the list the emitter was made from.
     const std::string& getResourceFile() const { return _plistFile; }
 

@@ -39,6 +39,9 @@ TEST(ProgramOptions, HeadlessRunTakesItsFramesScreenshotsSizeAndTaps) {
     EXPECT_EQ(last.config.screenshotFrames, std::vector<long long>{7});
     EXPECT_FALSE(parse({}).config.headless);
     EXPECT_EQ(parse({"--help"}).action, ProgramOptions::Action::Help);
+    EXPECT_EQ(parse({"--headless"}).autoplayTarget, -1);
+    EXPECT_EQ(parse({"--headless", "--autoplay", "10"}).autoplayTarget, 10);
+    EXPECT_EQ(parse({"--headless", "--autoplay", "0"}).autoplayTarget, 0);
 }
 
 TEST(ProgramOptions, MalformedCommandLinesAreUsageErrors) {
@@ -55,6 +58,10 @@ TEST(ProgramOptions, MalformedCommandLinesAreUsageErrors) {
         {"--size", "16385x10"},
         {"--headless", "--taps", "/nonexistent/taps.txt"},
         {"--bogus"},
+        {"--autoplay", "10"},
+        {"--headless", "--autoplay"},
+        {"--headless", "--autoplay", "-3"},
+        {"--headless", "--autoplay", "ten"},
     };
     for (const auto& line : lines) {
         const ProgramOptions options = parse(line);

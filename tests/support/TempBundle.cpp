@@ -88,6 +88,10 @@ void TempBundle::writeFile(const std::string& relativeOrAbsolute,
     const std::filesystem::path file = absolute(relativeOrAbsolute);
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
+    // A file linked in from elsewhere (the shipped resources) is replaced, never written through.
+    if (std::filesystem::is_symlink(file, error)) {
+        std::filesystem::remove(file, error);
+    }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     EXPECT_TRUE(out.good()) << "cannot write " << file;

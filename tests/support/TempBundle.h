@@ -26,7 +26,8 @@ public:
     const std::string& dataHome() const { return _dataHome; }
     const std::string& cacheHome() const { return _cacheHome; }
 
-    /// Writes the bytes to a bundle-relative file (or an absolute one), making its folders.
+    /// Writes the bytes to a bundle-relative file (or an absolute one), making its folders. A
+    /// link in its place is replaced by the file, never written through.
     void writeFile(const std::string& relativeOrAbsolute, const std::string& contents) const;
     /// The bytes of a bundle-relative file (or an absolute one); empty when it cannot be read.
     std::string readFile(const std::string& relativeOrAbsolute) const;

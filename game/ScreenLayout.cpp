@@ -1,0 +1,114 @@
+#include "game/ScreenLayout.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/UserDefault.h"
+#include "engine/math/Types.h"
+#include "engine/scene/FontDefinition.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Sprite.h"
+#include "game/GameLayer.h"
+
+const char kGameFont[] = "Comfortaa-Bold.ttf";
+
+engine::LayerColor* addContentLayer(engine::Layer* screen, const engine::Size& size) {
+    engine::LayerColor* content = engine::LayerColor::create(engine::Color4B::WHITE);
+    if (content == nullptr) {
+        return nullptr;
+    }
+    screen->addChild(content, 2);
+    content->setContentSize(size);
+    content->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+    content->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    content->setIgnoreAnchorPointForPosition(false);
+    return content;
+}
+
+bool addBackground(engine::Node* content, const engine::Size& size) {
+    engine::Sprite* background = engine::Sprite::create("background_main.png");
+    if (background == nullptr) {
+        logMissingResource("screen", "background_main.png");
+        return false;
+    }
+    const engine::Size image = background->getContentSize();
+    background->setPosition(engine::Vec2(size.width / 2, size.height / 2));
+    if (image.width > 0 && image.height > 0) {
+        background->setScale(size.width / image.width, size.height / image.height);
+    }
+    content->addChild(background, 1);
+    return true;
+}
+
+engine::Menu* addScreenMenu(engine::Layer* screen, const engine::Size& size) {
+    engine::Menu* menu = engine::Menu::create();
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    menu->setContentSize(size);
+    menu->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    menu->setIgnoreAnchorPointForPosition(false);
+    screen->addChild(menu, 10);
+    return menu;
+}
+
+engine::MenuItemImage* addButton(engine::Menu* menu, const char* image,
+                                 const engine::Vec2& position,
+                                 const std::function<void(engine::Ref*)>& callback) {
+    engine::MenuItemImage* button = engine::MenuItemImage::create(image, "", callback);
+    // An item whose image did not load would be an invisible, untouchable button.
+    if (button == nullptr || button->getNormalImage() == nullptr) {
+        logMissingResource("screen", image);
+        return nullptr;
+    }
+    button->setPosition(position);
+    menu->addChild(button);
+    return button;
+}
+
+engine::Label* createGameLabel(const std::string& text, float fontSize,
+                               const engine::Size& dimensions, engine::TextHAlignment hAlignment) {
+    engine::Label* label = engine::Label::createWithTTF(text, kGameFont, fontSize, dimensions,
+                                                        hAlignment, engine::TextVAlignment::CENTER);
+    if (label == nullptr) {
+        logMissingResource("screen", kGameFont);
+        return nullptr;
+    }
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    label->setColor(engine::Color3B::WHITE);
+    return label;
+}
+
+engine::Label* addBoardScore(engine::Node* board, int score, float width) {
+    const float fontSize = GameLayer::boardFontSize(score);
+    engine::Label* label = createGameLabel(
+        std::to_string(score), fontSize, engine::Size(width, 100), engine::TextHAlignment::CENTER);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    const engine::Size boardSize = board->getContentSize();
+    label->setPosition(engine::Vec2(boardSize.width / 2, boardSize.height / 2 + fontSize / 2 + 10));
+    board->addChild(label, 10);
+    return label;
+}
+
+bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y) {
+    const int best = engine::UserDefault::getInstance()->getIntegerForKey("best_score", 0);
+    if (best <= 0) {
+        return true;
+    }
+    engine::Label* line =
+        createGameLabel("Best score   " + std::to_string(best), 40, engine::Size(size.width, 100),
+                        engine::TextHAlignment::CENTER);
+    if (line == nullptr) {
+        return false;
+    }
+    line->setPosition(engine::Vec2(size.width / 2, y));
+    content->addChild(line, 5);
+    return true;
+}
+
+void logMissingResource(const char* screen, const std::string& file) {
+    engine::logMessage("%s: cannot load %s", screen, file.c_str());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
+#include "engine/scene/FontDefinition.h"
+
+namespace engine {
+class Label;
+class Layer;
+class LayerColor;
+class Menu;
+class MenuItemImage;
+class Node;
+class Ref;
+}  // namespace engine
+
+// The pieces every screen of the game is built from. Each answers null (or false) with one log
+// line naming the file when a resource cannot be loaded, so that a screen can fail its init
+// instead of using a node it does not have.
+
+/// The font of every text of the game but the countdown.
+extern const char kGameFont[];
+
+/// An opaque white layer of the size, added to the screen at z 2 and centred on it with its
+/// anchor point counting for its position.
+engine::LayerColor* addContentLayer(engine::Layer* screen, const engine::Size& size);
+/// "background_main.png" on the content layer at z 1, stretched over the whole size.
+bool addBackground(engine::Node* content, const engine::Size& size);
+/// An empty menu over the whole screen at z 10, whose items' positions are screen positions.
+engine::Menu* addScreenMenu(engine::Layer* screen, const engine::Size& size);
+/// A button with the normal image, no selected image and the callback, placed in the menu.
+engine::MenuItemImage* addButton(engine::Menu* menu, const char* image,
+                                 const engine::Vec2& position,
+                                 const std::function<void(engine::Ref*)>& callback);
+/// A white TrueType label of the game's font, anchored at its centre.
+engine::Label* createGameLabel(const std::string& text, float fontSize,
+                               const engine::Size& dimensions, engine::TextHAlignment hAlignment);
+/// The score on a score board: size 140 below 1000, else 70, centred in a (width, 100) box
+/// above the board's middle; a child of the board at z 10.
+engine::Label* addBoardScore(engine::Node* board, int score, float width);
+/// "Best score   N" on the content layer at z 5, only when the stored "best_score" is above 0.
+/// False only when the label should show and cannot be made.
+bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y);
+/// Logs that a screen could not load one of its files.
+void logMissingResource(const char* screen, const std::string& file);
