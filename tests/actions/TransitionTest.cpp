@@ -45,6 +45,7 @@
 #include "host/Window.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/GLViewAppDelegate.h"
 #include "tests/support/ImageEncoders.h"
 
 namespace engine {
@@ -498,28 +499,7 @@ TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
     }
 }
 
-// The platform delegate's part: the surface view over the window, wrapped in the GL view.
-class CrossFadeDelegate : public host::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching(host::Window& window) override {
-        std::unique_ptr<CCEAGLView> surface = CCEAGLView::viewWithFrame(
-            window.getBounds(), host::kEAGLColorFormatRGBA8, 0x88F0, false, nullptr, false, 0);
-        if (surface == nullptr) {
-            return false;
-        }
-        auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
-        window.makeKeyAndVisible();
-        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
-        Application::getInstance()->run();
-        return true;
-    }
-    void applicationWillTerminate() override {
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
-        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
-    }
-};
+class CrossFadeDelegate : public test::GLViewAppDelegate {};
 HOST_REGISTER_APPLICATION_DELEGATE(CrossFadeDelegate);
 
 class CrossFadeRunTest : public test::DirectorFixture {};
