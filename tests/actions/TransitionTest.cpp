@@ -47,10 +47,12 @@
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/GLViewAppDelegate.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/TransitionFixture.h"
 
 namespace engine {
 namespace {
 
+using test::atRest;
 using Log = std::vector<std::string>;
 using test::ProbeNode;
 
@@ -181,29 +183,8 @@ Log drawsIn(const Log& log) {
     return draws;
 }
 
-// The real frame loop on a 64 × 64 view, with an all-at-once listener at fixed priority 1 (as
-// the game's screens register one) counting the touches that reach it.
-class TransitionTest : public test::FrameLoopFixture {
+class TransitionTest : public test::TransitionFixture {
 protected:
-    void SetUp() override {
-        test::FrameLoopFixture::SetUp();
-        auto* listener = EventListenerTouchAllAtOnce::create();
-        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
-            touchesReceived += static_cast<int>(touches.size());
-        };
-        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
-    }
-
-    // A tap at (x, y) in window points, origin lower left.
-    void tap(float x, float y) {
-        static std::intptr_t nextId = 1;
-        const std::intptr_t ids[] = {nextId++};
-        const float xs[] = {x};
-        const float ys[] = {64 - y};
-        director->getOpenGLView()->beginTouches(1, ids, xs, ys);
-        director->getOpenGLView()->endTouches(1, ids, xs, ys);
-    }
-
     // Runs frames until the scene runs, at most limit; answers how many it took (limit + 1 when
     // it never came).
     int framesUntilRunning(Scene* scene, int limit) {
@@ -216,30 +197,6 @@ protected:
         return limit + 1;
     }
 
-    // Makes a plain scene the running one.
-    void show(Scene* scene) {
-        director->replaceScene(scene);
-        frame();
-        ASSERT_EQ(director->getRunningScene(), scene);
-    }
-
-    ::testing::AssertionResult atRest(Scene* scene) {
-        if (!scene->isVisible()) {
-            return ::testing::AssertionFailure() << "hidden";
-        }
-        const Vec2& position = scene->getPosition();
-        if (position.x != 0 || position.y != 0 || scene->getScaleX() != 1 ||
-            scene->getScaleY() != 1 || scene->getRotation() != 0 ||
-            std::memcmp(scene->getNodeToParentTransform().m, Mat4::IDENTITY.m,
-                        sizeof(Mat4::IDENTITY.m)) != 0) {
-            return ::testing::AssertionFailure()
-                   << "at (" << position.x << ", " << position.y << "), scale "
-                   << scene->getScaleX() << ", rotation " << scene->getRotation();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    int touchesReceived = 0;
     // Members: the scenes still running write into them when the Director is purged.
     Log log;
     Log probes;
