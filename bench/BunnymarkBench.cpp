@@ -22,13 +22,12 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/BenchTextures.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
-#include "engine/core/AutoreleasePool.h"
+#include "bench/support/QuadIndices.h"
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
-#include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
@@ -85,24 +84,6 @@ inline void moveBunny(Bunny& bunny) {
         bunny.vy = -bunny.vy;
         bunny.y = std::clamp(bunny.y, half, kHeight - half);
     }
-}
-
-engine::Texture2D* makeTexture() {
-    unsigned char pixels[4 * 4 * 4];
-    for (int i = 0; i < 16; ++i) {
-        const auto shade = static_cast<unsigned char>(64 + 12 * i);
-        pixels[i * 4] = shade;
-        pixels[i * 4 + 1] = 255;
-        pixels[i * 4 + 2] = static_cast<unsigned char>(255 - shade);
-        pixels[i * 4 + 3] = 255;
-    }
-    auto* image = new engine::Image();
-    image->initWithRawData(pixels, sizeof(pixels), 4, 4, 8, true);
-    auto* texture = new engine::Texture2D();
-    texture->initWithImage(image);
-    image->release();
-    texture->autorelease();
-    return texture;
 }
 
 // The sprites of one arm and the one scheduled update that moves them all.
@@ -173,17 +154,7 @@ public:
                 quad[corner] = {0, 0, 0, 255, 255, 255, 255, uv[corner][0], uv[corner][1]};
             }
         }
-        std::vector<GLushort> indices(kFloorDrawQuads * 6);
-        for (int i = 0; i < kFloorDrawQuads; ++i) {
-            const auto v = static_cast<GLushort>(i * 4);
-            const GLushort quad[6] = {v,
-                                      static_cast<GLushort>(v + 1),
-                                      static_cast<GLushort>(v + 2),
-                                      static_cast<GLushort>(v + 3),
-                                      static_cast<GLushort>(v + 2),
-                                      static_cast<GLushort>(v + 1)};
-            std::copy(quad, quad + 6, &indices[static_cast<std::size_t>(i) * 6]);
-        }
+        const std::vector<GLushort> indices = bench::quadIndices(kFloorDrawQuads);
         glGenBuffers(2, _buffers);
         glBindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)),
@@ -364,18 +335,11 @@ void BM_Bunnymark(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     host::Clock::setVirtual(true);
     engine::GLView::setContextAttributes({8, 8, 8, 8, 24, 8});
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, kWidth, kHeight));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(kWidth, kHeight);
     engine::Director* director = engine::Director::getInstance();
-    director->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     engine::Renderer* renderer = director->getRenderer();
 
-    engine::Texture2D* texture = makeTexture();
+    engine::Texture2D* texture = bench::shadedTexture();
     auto* scene = engine::Scene::create();
     BunnyLayer* plainLayer = BunnyLayer::create(texture, count, false);
     BunnyLayer* batchLayer = BunnyLayer::create(texture, count, true);
@@ -453,9 +417,7 @@ void BM_Bunnymark(benchmark::State& state) {
         state.SkipWithError("a frame of sprites allocated on the heap");
     }
 
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
 }
 BENCHMARK(BM_Bunnymark)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

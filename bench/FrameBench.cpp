@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
 #include "bench/support/NullGLView.h"
 #include "engine/core/Director.h"
-#include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "host/Clock.h"
 #include "host/Window.h"
 
@@ -48,14 +47,7 @@ BENCHMARK(BM_EmptyFrameEngineOnly);
 
 void BM_EmptyFrameWithPresent(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, 640, 960));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
-    engine::Director::getInstance()->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(640, 960);
     runFrames(state);
 }
 BENCHMARK(BM_EmptyFrameWithPresent);

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/support/SamplePng.h"
 #include "engine/image/Image.h"
 
 namespace {
@@ -21,32 +21,6 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<unsigned char>;
 
 constexpr unsigned int kSide = 1024;
-
-// Smooth gradients with a little noise and varying alpha, as a sprite sheet might hold.
-Bytes samplePng() {
-    std::mt19937 random(7);
-    Bytes rgba(size_t{kSide} * kSide * 4);
-    for (unsigned int y = 0; y < kSide; ++y) {
-        for (unsigned int x = 0; x < kSide; ++x) {
-            unsigned char* pixel = rgba.data() + (size_t{y} * kSide + x) * 4;
-            pixel[0] = static_cast<unsigned char>(x / 4 + random() % 4);
-            pixel[1] = static_cast<unsigned char>(y / 4 + random() % 4);
-            pixel[2] = static_cast<unsigned char>((x + y) / 8);
-            pixel[3] = static_cast<unsigned char>(((x / 32) % 2) ? 255 : (x + y) / 8);
-        }
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    Bytes png(size);
-    png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr);
-    png.resize(size);
-    return png;
-}
 
 struct Source {
     const unsigned char* data;
@@ -113,7 +87,7 @@ unsigned char* decodeDirect(const Bytes& file, png_bytep** rows) {
 }
 
 void BM_ImageDecodesPngAgainstLibpngDirectly(benchmark::State& state) {
-    const Bytes file = samplePng();
+    const Bytes file = bench::samplePng(kSide);
 
     double baselineSeconds = 0.0;
     double imageSeconds = 0.0;

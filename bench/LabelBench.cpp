@@ -18,11 +18,9 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
-#include "engine/core/AutoreleasePool.h"
+#include "bench/support/BenchTextures.h"
+#include "bench/support/HeadlessScreen.h"
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Label.h"
@@ -45,28 +43,10 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bench::BenchApplication s_application;
 
-engine::Texture2D* makeTexture() {
-    std::vector<unsigned char> pixels(64 * 64 * 4, 255);
-    auto* image = new engine::Image();
-    image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 64, 64, 8, true);
-    auto* texture = new engine::Texture2D();
-    texture->initWithImage(image);
-    image->release();
-    texture->autorelease();
-    return texture;
-}
-
 void BM_RunningScore(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, kWidth, kHeight));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(kWidth, kHeight);
     engine::Director* director = engine::Director::getInstance();
-    director->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     engine::Renderer* renderer = director->getRenderer();
 
     auto* scene = engine::Scene::create();
@@ -80,7 +60,7 @@ void BM_RunningScore(benchmark::State& state) {
     score->setPosition(500, 900);
     scene->addChild(score);
 
-    engine::Texture2D* texture = makeTexture();
+    engine::Texture2D* texture = bench::whiteTexture(64);
     auto* batch = engine::SpriteBatchNode::createWithTexture(texture, 4);
     std::vector<engine::Sprite*> digits;
     for (int i = 0; i < 4; ++i) {
@@ -156,9 +136,7 @@ void BM_RunningScore(benchmark::State& state) {
         state.SkipWithError("the steady state rendered glyphs or uploaded texture rows");
     }
 
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
 }
 BENCHMARK(BM_RunningScore)->Unit(benchmark::kMicrosecond);
 

@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/BenchTextures.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
 #include "engine/math/Mat4.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/MotionStreak.h"
@@ -55,20 +53,6 @@ public:
     }
 };
 
-engine::Texture2D* makeTexture() {
-    unsigned char pixels[4 * 4 * 4];
-    for (unsigned char& byte : pixels) {
-        byte = 255;
-    }
-    auto* image = new engine::Image();
-    image->initWithRawData(pixels, sizeof(pixels), 4, 4, 8, true);
-    auto* texture = new engine::Texture2D();
-    texture->initWithImage(image);
-    image->release();
-    texture->autorelease();
-    return texture;
-}
-
 // The head's path: a slow circle, a few points apart from frame to frame.
 engine::Vec2 headAt(long long frame) {
     const float angle = static_cast<float>(frame % 3600) * 0.01f;
@@ -77,18 +61,11 @@ engine::Vec2 headAt(long long frame) {
 
 void BM_StreakUpdateAgainstPlainAgeing(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, 640, 960));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(640, 960);
     engine::Director* director = engine::Director::getInstance();
-    director->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     engine::Renderer* renderer = director->getRenderer();
 
-    engine::Texture2D* texture = makeTexture();
+    engine::Texture2D* texture = bench::whiteTexture(4);
     texture->retain();
     BenchStreak* streak = BenchStreak::create(texture);
     if (streak == nullptr) {
@@ -217,9 +194,7 @@ void BM_StreakUpdateAgainstPlainAgeing(benchmark::State& state) {
     streak->release();
     capped->release();
     texture->release();
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
 }
 BENCHMARK(BM_StreakUpdateAgainstPlainAgeing);
 

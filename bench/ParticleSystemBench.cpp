@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -23,14 +22,13 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/BenchTextures.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
-#include "engine/core/AutoreleasePool.h"
+#include "bench/support/Timing.h"
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec3.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/ParticleSystemQuad.h"
@@ -40,7 +38,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using engine::Particle;
 using engine::ParticleSystemQuad;
 using engine::V3F_C4B_T2F_Quad;
@@ -74,20 +71,6 @@ const char* const kList = R"(<?xml version="1.0" encoding="UTF-8"?>
 <key>finishColorRed</key><real>0.5</real><key>finishColorAlpha</key><real>0.2</real>
 </dict></plist>
 )";
-
-engine::Texture2D* makeTexture() {
-    unsigned char pixels[4 * 4 * 4];
-    for (unsigned char& byte : pixels) {
-        byte = 255;
-    }
-    auto* image = new engine::Image();
-    image->initWithRawData(pixels, sizeof(pixels), 4, 4, 8, true);
-    auto* texture = new engine::Texture2D();
-    texture->initWithImage(image);
-    image->release();
-    texture->autorelease();
-    return texture;
-}
 
 GLubyte toByte(float value) {
     return value > 0.0f ? (value < 255.0f ? static_cast<GLubyte>(value) : 255) : 0;
@@ -146,31 +129,10 @@ void baselineUpdate(std::vector<Particle>& particles, std::vector<V3F_C4B_T2F_Qu
     }
 }
 
-struct Timing {
-    double seconds = 0;
-    long long allocations = 0;
-
-    template <class F>
-    void measure(F&& work) {
-        const long long before = bench::heapAllocations();
-        const auto start = Clock::now();
-        work();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += bench::heapAllocations() - before;
-    }
-};
-
 void BM_Particles(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, kWidth, kHeight));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(kWidth, kHeight);
     engine::Director* director = engine::Director::getInstance();
-    director->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     engine::Renderer* renderer = director->getRenderer();
 
     char folder[] = "/tmp/particle-bench-XXXXXX";
@@ -184,7 +146,7 @@ void BM_Particles(benchmark::State& state) {
         std::fclose(file);
     }
 
-    engine::Texture2D* texture = makeTexture();
+    engine::Texture2D* texture = bench::whiteTexture(4);
     auto* scene = engine::Scene::create();
     std::srand(3);
     std::vector<ParticleSystemQuad*> emitters;
@@ -226,7 +188,7 @@ void BM_Particles(benchmark::State& state) {
     frame();
     frame();
 
-    Timing update, base, frames;
+    bench::Timing update, base, frames;
     unsigned int draws = 0;
     for (auto _ : state) {
         show(false);
@@ -269,9 +231,7 @@ void BM_Particles(benchmark::State& state) {
         state.SkipWithError("a frame of particles allocated on the heap");
     }
 
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
     std::remove(listPath.c_str());
     rmdir(folder);
 }

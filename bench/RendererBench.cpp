@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/HeapCounter.h"
+#include "bench/support/QuadIndices.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/math/Mat4.h"
@@ -124,17 +125,7 @@ void initSprite(Sprite* sprite, int index) {
 double baselineSeconds(long long frames, const Sprite* sprites, int count,
                        engine::GLProgramState* programState, GLuint texture) {
     std::vector<V3F_C4B_T2F> vertices(static_cast<std::size_t>(count) * 4);
-    std::vector<GLushort> indices(static_cast<std::size_t>(kMaxQuadsPerDraw) * 6);
-    for (int i = 0; i < kMaxQuadsPerDraw; ++i) {
-        const GLushort v = static_cast<GLushort>(i * 4);
-        const GLushort quad[6] = {v,
-                                  static_cast<GLushort>(v + 1),
-                                  static_cast<GLushort>(v + 2),
-                                  static_cast<GLushort>(v + 3),
-                                  static_cast<GLushort>(v + 2),
-                                  static_cast<GLushort>(v + 1)};
-        std::memcpy(&indices[static_cast<std::size_t>(i) * 6], quad, sizeof(quad));
-    }
+    const std::vector<GLushort> indices = bench::quadIndices(kMaxQuadsPerDraw);
     GLuint buffers[2] = {0, 0};
     glGenBuffers(2, buffers);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);

@@ -16,20 +16,19 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/BenchTextures.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
-#include "engine/core/AutoreleasePool.h"
+#include "bench/support/QuadIndices.h"
+#include "bench/support/Timing.h"
 #include "engine/core/Director.h"
-#include "engine/image/Image.h"
 #include "engine/math/Mat4.h"
-#include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -46,7 +45,6 @@ namespace {
 
 std::atomic<long long> g_uploads{0};
 
-using Clock = std::chrono::steady_clock;
 using engine::Sprite;
 using engine::V3F_C4B_T2F;
 using engine::V3F_C4B_T2F_Quad;
@@ -56,24 +54,6 @@ constexpr float kHeight = 960;
 constexpr float kQuadSize = 4;
 
 bench::BenchApplication s_application;
-
-engine::Texture2D* makeTexture() {
-    unsigned char pixels[4 * 4 * 4];
-    for (int i = 0; i < 16; ++i) {
-        const unsigned char shade = static_cast<unsigned char>(64 + 12 * i);
-        pixels[i * 4] = shade;
-        pixels[i * 4 + 1] = 255;
-        pixels[i * 4 + 2] = static_cast<unsigned char>(255 - shade);
-        pixels[i * 4 + 3] = 255;
-    }
-    auto* image = new engine::Image();
-    image->initWithRawData(pixels, sizeof(pixels), 4, 4, 8, true);
-    auto* texture = new engine::Texture2D();
-    texture->initWithImage(image);
-    image->release();
-    texture->autorelease();
-    return texture;
-}
 
 // A record of the baseline: where its quad is, which way it moves.
 struct Record {
@@ -85,17 +65,7 @@ struct Record {
 class BaselineDrawer {
 public:
     explicit BaselineDrawer(std::size_t count) : _quads(count) {
-        std::vector<GLushort> indices(count * 6);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto v = static_cast<GLushort>(i * 4);
-            const GLushort quad[6] = {v,
-                                      static_cast<GLushort>(v + 1),
-                                      static_cast<GLushort>(v + 2),
-                                      static_cast<GLushort>(v + 3),
-                                      static_cast<GLushort>(v + 2),
-                                      static_cast<GLushort>(v + 1)};
-            std::copy(quad, quad + 6, &indices[i * 6]);
-        }
+        const std::vector<GLushort> indices = bench::quadIndices(count);
         glGenBuffers(2, _buffers);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2),
@@ -161,36 +131,15 @@ private:
     GLuint _buffers[2] = {0, 0};
 };
 
-struct Timing {
-    double seconds = 0;
-    long long allocations = 0;
-
-    template <class F>
-    void measure(F&& work) {
-        const long long before = bench::heapAllocations();
-        const auto start = Clock::now();
-        work();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        allocations += bench::heapAllocations() - before;
-    }
-};
-
 void BM_Sprites(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, kWidth, kHeight));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(kWidth, kHeight);
     engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = engine::GLViewImpl::createWithEAGLView(eaglView);
-    director->setGLView(view);
+    engine::GLView* view = director->getOpenGLView();
     engine::Renderer* renderer = director->getRenderer();
 
-    engine::Texture2D* texture = makeTexture();
+    engine::Texture2D* texture = bench::shadedTexture();
     auto* scene = engine::Scene::create();
     auto* layer = engine::Node::create();
     auto* batch = engine::SpriteBatchNode::createWithTexture(texture, state.range(0));
@@ -244,7 +193,7 @@ void BM_Sprites(benchmark::State& state) {
     frame();
     frame();
 
-    Timing plain, batched, staticPlain, staticBatched, base;
+    bench::Timing plain, batched, staticPlain, staticBatched, base;
     unsigned int plainDraws = 0;
     unsigned int batchedDraws = 0;
     long long dueForRewrite = 0;
@@ -308,9 +257,7 @@ void BM_Sprites(benchmark::State& state) {
         state.SkipWithError("a frame with nothing moved rewrote or uploaded quads");
     }
 
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
 }
 BENCHMARK(BM_Sprites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/SamplePng.h"
 #include "engine/image/ATITC.h"
 #include "engine/image/ETC1.h"
 #include "engine/image/Image.h"
@@ -26,32 +27,6 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr unsigned int kSide = 1024;
 
-// Smooth gradients with a little noise and varying alpha, as a sprite sheet might hold.
-Bytes samplePng() {
-    std::mt19937 random(7);
-    Bytes rgba(size_t{kSide} * kSide * 4);
-    for (unsigned int y = 0; y < kSide; ++y) {
-        for (unsigned int x = 0; x < kSide; ++x) {
-            unsigned char* pixel = rgba.data() + (size_t{y} * kSide + x) * 4;
-            pixel[0] = static_cast<unsigned char>(x / 4 + random() % 4);
-            pixel[1] = static_cast<unsigned char>(y / 4 + random() % 4);
-            pixel[2] = static_cast<unsigned char>((x + y) / 8);
-            pixel[3] = static_cast<unsigned char>(((x / 32) % 2) ? 255 : (x + y) / 8);
-        }
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    Bytes png(size);
-    png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr);
-    png.resize(size);
-    return png;
-}
-
 Bytes randomBlocks(size_t length) {
     std::mt19937 random(24);
     Bytes blocks(length);
@@ -64,7 +39,7 @@ Bytes randomBlocks(size_t length) {
 // Runs the decoder and the PNG load one after the other in every iteration.
 void compareWithPng(benchmark::State& state, size_t blockBytes,
                     const std::function<bool(const Bytes&, unsigned char*)>& decode) {
-    const Bytes png = samplePng();
+    const Bytes png = bench::samplePng(kSide);
     const Bytes blocks = randomBlocks(blockBytes);
     Bytes rgba(size_t{kSide} * kSide * 4);
     double pngSeconds = 0.0;

@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
 #include "engine/actions/FadeOutTRTiles.h"
 #include "engine/actions/TurnOffTiles.h"
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/math/Mat4.h"
-#include "engine/platform/ios/CCEAGLView.h"
-#include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/NodeGrid.h"
 #include "host/Clock.h"
@@ -47,15 +45,8 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 
 void BM_TileActionsAgainstPlainLoops(benchmark::State& state) {
     host::Clock::setVirtual(true);
-    std::unique_ptr<host::Window> window =
-        host::Window::createHeadless(host::makeRect(0, 0, 640, 960));
-    engine::GLViewImpl::convertAttrs();
-    auto* eaglView = static_cast<CCEAGLView*>(window->addSubview(
-        CCEAGLView::viewWithFrame(window->getBounds(), engine::GLViewImpl::getPixelFormat(),
-                                  engine::GLViewImpl::getDepthFormat(), false, nullptr, false, 0)));
-    window->layoutIfNeeded();
+    std::unique_ptr<host::Window> window = bench::openHeadlessScreen(640, 960);
     engine::Director* director = engine::Director::getInstance();
-    director->setGLView(engine::GLViewImpl::createWithEAGLView(eaglView));
     engine::Renderer* renderer = director->getRenderer();
 
     const engine::Size gridSize(kGridSide, kGridSide);
@@ -172,9 +163,7 @@ void BM_TileActionsAgainstPlainLoops(benchmark::State& state) {
     fade->release();
     turnOffNode->release();
     fadeNode->release();
-    director->end();
-    director->mainLoop();
-    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bench::closeDirector();
 }
 BENCHMARK(BM_TileActionsAgainstPlainLoops);
 

@@ -1,9 +1,6 @@
 #include "engine/actions/TransitionFadeTR.h"
 
-#include "engine/actions/CallFunc.h"
 #include "engine/actions/FadeOutTRTiles.h"
-#include "engine/actions/Sequence.h"
-#include "engine/actions/StopGrid.h"
 #include "engine/scene/NodeGrid.h"
 
 namespace engine {
@@ -25,13 +22,7 @@ void TransitionFadeTR::onEnter() {
     _outSceneProxy.enter(_outScene);
 
     ActionInterval* wave = actionWithSize(TransitionGridProxy::tileGridSize());
-    Action* timeline = nullptr;
-    if (wave != nullptr && _outSceneProxy.get() != nullptr) {
-        timeline =
-            Sequence::create(easeActionWithAction(wave), CallFunc::create([this] { finish(); }),
-                             StopGrid::create(), nullptr);
-    }
-    runTransitionAction(_outSceneProxy.get(), timeline);
+    runTransitionAction(_outSceneProxy.get(), _outSceneProxy.timeline(wave, this, this));
 }
 
 void TransitionFadeTR::onExit() {
@@ -40,14 +31,7 @@ void TransitionFadeTR::onExit() {
 }
 
 void TransitionFadeTR::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    Scene::draw(renderer, transform, flags);
-    if (_isInSceneOnTop) {
-        _outSceneProxy.visit(renderer, transform, flags);
-        _inScene->visit(renderer, transform, flags);
-    } else {
-        _inScene->visit(renderer, transform, flags);
-        _outSceneProxy.visit(renderer, transform, flags);
-    }
+    drawScenes(renderer, transform, flags, _outSceneProxy.get());
 }
 
 }  // namespace engine

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/Sequence.h"
+#include "engine/actions/StopGrid.h"
+#include "engine/actions/TransitionEaseScene.h"
+#include "engine/actions/TransitionScene.h"
 #include "engine/core/Director.h"
 #include "engine/renderer/GridBase.h"
 #include "engine/scene/NodeGrid.h"
@@ -38,6 +43,16 @@ void TransitionGridProxy::visit(Renderer* renderer, const Mat4& transform, uint3
     if (_proxy != nullptr) {
         _proxy->visit(renderer, transform, flags);
     }
+}
+
+Action* TransitionGridProxy::timeline(ActionInterval* effect, TransitionEaseScene* ease,
+                                      TransitionScene* transition) const {
+    if (effect == nullptr || _proxy == nullptr) {
+        return nullptr;
+    }
+    return Sequence::create(ease->easeActionWithAction(effect),
+                            CallFunc::create([transition] { transition->finish(); }),
+                            StopGrid::create(), nullptr);
 }
 
 Size TransitionGridProxy::tileGridSize() {

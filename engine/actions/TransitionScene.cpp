@@ -96,13 +96,23 @@ void TransitionScene::cleanup() {
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    drawScenes(renderer, transform, flags, _outScene);
+}
+
+void TransitionScene::drawScenes(Renderer* renderer, const Mat4& transform, uint32_t flags,
+                                 Node* outgoing) {
     Scene::draw(renderer, transform, flags);
+    auto visitOutgoing = [&] {
+        if (outgoing != nullptr) {
+            outgoing->visit(renderer, transform, flags);
+        }
+    };
     if (_isInSceneOnTop) {
-        _outScene->visit(renderer, transform, flags);
+        visitOutgoing();
         _inScene->visit(renderer, transform, flags);
     } else {
         _inScene->visit(renderer, transform, flags);
-        _outScene->visit(renderer, transform, flags);
+        visitOutgoing();
     }
 }
 

@@ -67,6 +67,9 @@ protected:
     /// can stop it: a callback left behind would reach a freed transition. A null action (one
     /// that could not be made) ends the transition at once.
     void runTransitionAction(Node* target, Action* action);
+    /// The work of draw with `outgoing` standing for the outgoing scene: the scene itself, or
+    /// the grid node that draws it (null draws nothing in its place).
+    void drawScenes(Renderer* renderer, const Mat4& transform, uint32_t flags, Node* outgoing);
 
     Scene* _inScene = nullptr;
     Scene* _outScene = nullptr;

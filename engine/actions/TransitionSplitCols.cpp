@@ -6,7 +6,6 @@
 #include "engine/actions/EaseInOut.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/SplitCols.h"
-#include "engine/actions/StopGrid.h"
 #include "engine/scene/NodeGrid.h"
 
 namespace engine {
@@ -29,19 +28,13 @@ void TransitionSplitCols::onEnter() {
     TransitionScene::onEnter();
     _gridProxy.enter(_outScene);
 
-    Action* timeline = nullptr;
     ActionInterval* split = action();
+    ActionInterval* halves = nullptr;
     if (split != nullptr && _gridProxy.get() != nullptr) {
-        ActionInterval* halves =
-            Sequence::create(split, CallFunc::create([this] { switchTargetToInscene(); }),
-                             split->reverse(), nullptr);
-        ActionInterval* eased = halves != nullptr ? easeActionWithAction(halves) : nullptr;
-        if (eased != nullptr) {
-            timeline = Sequence::create(eased, CallFunc::create([this] { finish(); }),
-                                        StopGrid::create(), nullptr);
-        }
+        halves = Sequence::create(split, CallFunc::create([this] { switchTargetToInscene(); }),
+                                  split->reverse(), nullptr);
     }
-    runTransitionAction(_gridProxy.get(), timeline);
+    runTransitionAction(_gridProxy.get(), _gridProxy.timeline(halves, this, this));
 }
 
 void TransitionSplitCols::onExit() {

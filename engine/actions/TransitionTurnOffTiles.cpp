@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "engine/actions/CallFunc.h"
-#include "engine/actions/Sequence.h"
-#include "engine/actions/StopGrid.h"
 #include "engine/actions/TurnOffTiles.h"
 #include "engine/scene/NodeGrid.h"
 
@@ -29,13 +26,7 @@ void TransitionTurnOffTiles::onEnter() {
     _outSceneProxy.enter(_outScene);
 
     ActionInterval* tiles = TurnOffTiles::create(_duration, TransitionGridProxy::tileGridSize());
-    Action* timeline = nullptr;
-    if (tiles != nullptr && _outSceneProxy.get() != nullptr) {
-        timeline =
-            Sequence::create(easeActionWithAction(tiles), CallFunc::create([this] { finish(); }),
-                             StopGrid::create(), nullptr);
-    }
-    runTransitionAction(_outSceneProxy.get(), timeline);
+    runTransitionAction(_outSceneProxy.get(), _outSceneProxy.timeline(tiles, this, this));
 }
 
 void TransitionTurnOffTiles::onExit() {
@@ -44,14 +35,7 @@ void TransitionTurnOffTiles::onExit() {
 }
 
 void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    Scene::draw(renderer, transform, flags);
-    if (_isInSceneOnTop) {
-        _outSceneProxy.visit(renderer, transform, flags);
-        _inScene->visit(renderer, transform, flags);
-    } else {
-        _inScene->visit(renderer, transform, flags);
-        _outSceneProxy.visit(renderer, transform, flags);
-    }
+    drawScenes(renderer, transform, flags, _outSceneProxy.get());
 }
 
 }  // namespace engine

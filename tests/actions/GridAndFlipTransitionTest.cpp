@@ -32,10 +32,12 @@
 #include "host/RunLoop.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/TransitionFixture.h"
 
 namespace engine {
 namespace {
 
+using test::atRest;
 using Factory = std::function<TransitionScene*(float, Scene*)>;
 
 struct Kind {
@@ -76,49 +78,7 @@ Scene* colouredScene(const Color4B& color) {
     return scene;
 }
 
-::testing::AssertionResult atRest(Scene* scene) {
-    const Vec2& position = scene->getPosition();
-    if (!scene->isVisible() || position.x != 0 || position.y != 0 || scene->getScaleX() != 1 ||
-        scene->getScaleY() != 1 || scene->getRotation() != 0 ||
-        std::memcmp(scene->getNodeToParentTransform().m, Mat4::IDENTITY.m,
-                    sizeof(Mat4::IDENTITY.m)) != 0) {
-        return ::testing::AssertionFailure()
-               << (scene->isVisible() ? "visible" : "hidden") << " at (" << position.x << ", "
-               << position.y << "), scale " << scene->getScaleX();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The real frame loop on a 64 × 64 view, with an all-at-once listener at fixed priority 1
-// counting the touches that reach it.
-class GridAndFlipTransitionTest : public test::FrameLoopFixture {
-protected:
-    void SetUp() override {
-        test::FrameLoopFixture::SetUp();
-        auto* listener = EventListenerTouchAllAtOnce::create();
-        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
-            touchesReceived += static_cast<int>(touches.size());
-        };
-        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
-    }
-
-    void tap() {
-        static std::intptr_t nextId = 1;
-        const std::intptr_t ids[] = {nextId++};
-        const float xs[] = {32};
-        const float ys[] = {32};
-        director->getOpenGLView()->beginTouches(1, ids, xs, ys);
-        director->getOpenGLView()->endTouches(1, ids, xs, ys);
-    }
-
-    void show(Scene* scene) {
-        director->replaceScene(scene);
-        frame();
-        ASSERT_EQ(director->getRunningScene(), scene);
-    }
-
-    int touchesReceived = 0;
-};
+class GridAndFlipTransitionTest : public test::TransitionFixture {};
 
 // Each transition from a red scene to a blue one: the frames, written under
 // "transition-frames/<name>/" in the build folder, go from red through a picture of both (or of
@@ -188,7 +148,7 @@ TEST_F(GridAndFlipTransitionTest, EachRunsFromRedToBlueAndHandsOverAtRestWithInp
         EXPECT_EQ(corner[0], 0);
 
         const int before = touchesReceived;
-        tap();
+        tap(32, 32);  // the middle of the view
         EXPECT_EQ(touchesReceived, before + 1);
     }
 }
@@ -211,7 +171,7 @@ TEST_F(GridAndFlipTransitionTest, ReplacedHalfwayTheyStopWhatTheyStartedAndLetTh
         }
         EXPECT_EQ(director->getRunningScene(), c);
         const int before = touchesReceived;
-        tap();
+        tap(32, 32);  // the middle of the view
         EXPECT_EQ(touchesReceived, before + 1);
     }
 }

@@ -45,11 +45,14 @@
 #include "host/Window.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/GLViewAppDelegate.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/TransitionFixture.h"
 
 namespace engine {
 namespace {
 
+using test::atRest;
 using Log = std::vector<std::string>;
 using test::ProbeNode;
 
@@ -180,29 +183,8 @@ Log drawsIn(const Log& log) {
     return draws;
 }
 
-// The real frame loop on a 64 × 64 view, with an all-at-once listener at fixed priority 1 (as
-// the game's screens register one) counting the touches that reach it.
-class TransitionTest : public test::FrameLoopFixture {
+class TransitionTest : public test::TransitionFixture {
 protected:
-    void SetUp() override {
-        test::FrameLoopFixture::SetUp();
-        auto* listener = EventListenerTouchAllAtOnce::create();
-        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
-            touchesReceived += static_cast<int>(touches.size());
-        };
-        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
-    }
-
-    // A tap at (x, y) in window points, origin lower left.
-    void tap(float x, float y) {
-        static std::intptr_t nextId = 1;
-        const std::intptr_t ids[] = {nextId++};
-        const float xs[] = {x};
-        const float ys[] = {64 - y};
-        director->getOpenGLView()->beginTouches(1, ids, xs, ys);
-        director->getOpenGLView()->endTouches(1, ids, xs, ys);
-    }
-
     // Runs frames until the scene runs, at most limit; answers how many it took (limit + 1 when
     // it never came).
     int framesUntilRunning(Scene* scene, int limit) {
@@ -215,30 +197,6 @@ protected:
         return limit + 1;
     }
 
-    // Makes a plain scene the running one.
-    void show(Scene* scene) {
-        director->replaceScene(scene);
-        frame();
-        ASSERT_EQ(director->getRunningScene(), scene);
-    }
-
-    ::testing::AssertionResult atRest(Scene* scene) {
-        if (!scene->isVisible()) {
-            return ::testing::AssertionFailure() << "hidden";
-        }
-        const Vec2& position = scene->getPosition();
-        if (position.x != 0 || position.y != 0 || scene->getScaleX() != 1 ||
-            scene->getScaleY() != 1 || scene->getRotation() != 0 ||
-            std::memcmp(scene->getNodeToParentTransform().m, Mat4::IDENTITY.m,
-                        sizeof(Mat4::IDENTITY.m)) != 0) {
-            return ::testing::AssertionFailure()
-                   << "at (" << position.x << ", " << position.y << "), scale "
-                   << scene->getScaleX() << ", rotation " << scene->getRotation();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    int touchesReceived = 0;
     // Members: the scenes still running write into them when the Director is purged.
     Log log;
     Log probes;
@@ -498,28 +456,7 @@ TEST_F(CrossFadeWithoutPicturesTest, HandsOverAtOnce) {
     }
 }
 
-// The platform delegate's part: the surface view over the window, wrapped in the GL view.
-class CrossFadeDelegate : public host::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching(host::Window& window) override {
-        std::unique_ptr<CCEAGLView> surface = CCEAGLView::viewWithFrame(
-            window.getBounds(), host::kEAGLColorFormatRGBA8, 0x88F0, false, nullptr, false, 0);
-        if (surface == nullptr) {
-            return false;
-        }
-        auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
-        window.makeKeyAndVisible();
-        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
-        Application::getInstance()->run();
-        return true;
-    }
-    void applicationWillTerminate() override {
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
-        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
-    }
-};
+class CrossFadeDelegate : public test::GLViewAppDelegate {};
 HOST_REGISTER_APPLICATION_DELEGATE(CrossFadeDelegate);
 
 class CrossFadeRunTest : public test::DirectorFixture {};

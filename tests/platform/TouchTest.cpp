@@ -24,6 +24,7 @@
 #include "host/Touch.h"
 #include "host/Window.h"
 #include "tests/support/DirectorFixture.h"
+#include "tests/support/GLViewAppDelegate.h"
 
 namespace engine {
 namespace {
@@ -381,28 +382,7 @@ private:
     }
 };
 
-// The platform delegate's part: the surface view over the window, wrapped in the GL view.
-class TapDelegate : public host::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunching(host::Window& window) override {
-        std::unique_ptr<CCEAGLView> surface = CCEAGLView::viewWithFrame(
-            window.getBounds(), host::kEAGLColorFormatRGBA8, 0x88F0, false, nullptr, false, 0);
-        if (surface == nullptr) {
-            return false;
-        }
-        auto* view = static_cast<CCEAGLView*>(window.addSubview(std::move(surface)));
-        window.makeKeyAndVisible();
-        Director::getInstance()->setGLView(GLViewImpl::createWithEAGLView(view));
-        Application::getInstance()->run();
-        return true;
-    }
-    void applicationWillTerminate() override {
-        Director* director = Director::getInstance();
-        director->end();
-        director->mainLoop();
-        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
-    }
-};
+class TapDelegate : public test::GLViewAppDelegate {};
 HOST_REGISTER_APPLICATION_DELEGATE(TapDelegate);
 
 class TouchEndToEndTest : public DirectorFixture {};

@@ -28,20 +28,6 @@ protected:
         dejaVu = test::copyFontIntoBundle(bundle, test::kDejaVuSansPath);
     }
 
-    /// Draws the node alone in a scene and reads the view back.
-    host::PixelImage draw(Node* content) {
-        Scene* scene = Scene::create();
-        scene->addChild(content);
-        if (director->getRunningScene() == nullptr) {
-            director->runFirstScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
-        frame();
-        frame();
-        return GLTestContext::readViewPixels(view);
-    }
-
     LabelProbe* ttfProbe(const std::string& text, int size = 20) {
         LabelProbe* label = LabelProbe::create();
         EXPECT_TRUE(label->setTTFConfig(TTFConfig(dejaVu, size)));
@@ -100,7 +86,7 @@ TEST_F(LabelTest, AFailedFontRequestResetsAndANewFontDrawsAgain) {
     ASSERT_TRUE(label->setTTFConfig(TTFConfig(dejaVu, 24)));
     label->setString("Yo");
     label->setPosition(32, 32);
-    EXPECT_GT(inkOf(draw(label)).count, 10);
+    EXPECT_GT(inkOf(drawAlone(label)).count, 10);
 }
 
 TEST_F(LabelTest, TheLabelKeepsItsOwnCopyOfCustomGlyphs) {
@@ -129,7 +115,7 @@ TEST_F(LabelTest, SeveralChangesMakeOneLayout) {
     label->getBoundingBox();
     EXPECT_EQ(label->layouts, 1);
     label->setPosition(32, 32);
-    draw(label);
+    drawAlone(label);
     EXPECT_EQ(label->layouts, 1);
     label->setString("6789");
     frame();
@@ -242,7 +228,7 @@ TEST_F(LabelTest, TextIsDrawnInsideItsBoxAndOpacityHalvesIt) {
     Label* label = Label::createWithTTF("Hi", dejaVu, 24);
     ASSERT_NE(label, nullptr);
     label->setPosition(32, 32);
-    const Ink full = inkOf(draw(label));
+    const Ink full = inkOf(drawAlone(label));
     const Rect box = label->getBoundingBox();
     ASSERT_GT(full.count, 40);
     EXPECT_GE(full.minX, box.getMinX() - 1);
@@ -285,7 +271,7 @@ TEST_F(LabelTest, ASecondAtlasPageIsDrawnInTheSameCommand) {
     EXPECT_EQ(label->batchNodes().size(), 2u);
     label->setAnchorPoint(Vec2(0, 0));
     label->setPosition(-100, -50);
-    const host::PixelImage image = draw(label);
+    const host::PixelImage image = drawAlone(label);
     const std::uint8_t* centre = image.pixel(32, 32);
     EXPECT_GT(centre[0], 200);
     // One command, one draw call per page.
@@ -296,7 +282,7 @@ TEST_F(LabelTest, ASecondAtlasPageIsDrawnInTheSameCommand) {
 TEST_F(LabelTest, SystemFontIsRasterisedAgainOnlyWhenItsColourChanges) {
     Label* label = Label::createWithSystemFont("3", "", 40);
     label->setPosition(32, 32);
-    draw(label);
+    drawAlone(label);
     const std::size_t drawn = host::TextContext::getCreatedCount();
     frame();
     label->setTextColor(Color4B(255, 255, 255, 255));
@@ -315,7 +301,7 @@ TEST_F(LabelTest, AnEmptySystemFontLabelIsNotDrawn) {
     Label* label = Label::createWithSystemFont("", "Helvetica", 20);
     const std::size_t before = host::TextContext::getCreatedCount();
     label->setPosition(32, 32);
-    EXPECT_EQ(inkOf(draw(label)).count, 0);
+    EXPECT_EQ(inkOf(drawAlone(label)).count, 0);
     EXPECT_EQ(host::TextContext::getCreatedCount(), before);
     EXPECT_EQ(label->getContentSize().width, 0);
 }

@@ -389,31 +389,18 @@ protected:
         root->addChild(corner, -1);
     }
 
-    host::PixelImage drawScene(Node* content) {
-        Scene* scene = Scene::create();
-        scene->addChild(content);
-        if (director->getRunningScene() == nullptr) {
-            director->runFirstScene(scene);
-        } else {
-            director->replaceScene(scene);
-        }
-        frame();
-        frame();
-        return GLTestContext::readViewPixels(view);
-    }
-
     Texture2D* texture = nullptr;
 };
 
 TEST_F(SpriteBatchNodeFrameTest, BatchedTreeLooksLikeTheSelfDrawnOne) {
     Node* plain = Node::create();
     buildTree(plain);
-    const host::PixelImage selfDrawn = drawScene(plain);
+    const host::PixelImage selfDrawn = drawAlone(plain);
     const unsigned int plainBatches = director->getRenderer()->getDrawnBatches();
 
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
     buildTree(batch);
-    const host::PixelImage batched = drawScene(batch);
+    const host::PixelImage batched = drawAlone(batch);
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1u);
     EXPECT_EQ(plainBatches, 1u);
 

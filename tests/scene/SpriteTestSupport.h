@@ -10,6 +10,7 @@
 #include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Scene.h"
 #include "host/RunLoop.h"
 #include "tests/support/RendererFixture.h"
 
@@ -44,6 +45,21 @@ protected:
     unsigned int frame() {
         host::RunLoop::main().runRefreshes(1);
         return director->getRenderer()->getDrawnBatches();
+    }
+
+    /// Draws the node alone in a scene (the running one, or the first) for two frames and
+    /// reads the view back.
+    host::PixelImage drawAlone(Node* content) {
+        Scene* scene = Scene::create();
+        scene->addChild(content);
+        if (director->getRunningScene() == nullptr) {
+            director->runFirstScene(scene);
+        } else {
+            director->replaceScene(scene);
+        }
+        frame();
+        frame();
+        return GLTestContext::readViewPixels(view);
     }
 
     CCEAGLView* view = nullptr;
