@@ -28,7 +28,7 @@ constexpr int kSilentFrames = 441;  // 10 ms a turn
 
 }  // namespace
 
-void stopSilentOutputAtExit();
+void stopOutputAtExit();
 
 /// Pulls the silent output's samples at the rate a sound card would, so sources advance.
 struct AudioDevice::Renderer {
@@ -82,6 +82,10 @@ AudioDevice* AudioDevice::open() {
             }
             platformLog("Audio: no output device opens; sound goes to a silent output");
         }
+        // A device kept to the end of the process stops mixing before the process's own exit
+        // work and OpenAL's teardown run.
+        static const bool registered = std::atexit(stopOutputAtExit) == 0;
+        (void)registered;
         gDevice = new AudioDevice();
         gDevice->_handle = handle;
         gDevice->_silent = silent;
@@ -107,17 +111,25 @@ void AudioDevice::startSilentOutput() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
     if (_silent && !_renderer) {
         _renderer = new Renderer(static_cast<ALCdevice*>(_handle));
-        // A device kept to the end of the process stops rendering before OpenAL is torn down.
-        static const bool registered = std::atexit(stopSilentOutputAtExit) == 0;
-        (void)registered;
     }
 }
 
-void stopSilentOutputAtExit() {
+void stopOutputAtExit() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
-    if (gDevice && gDevice->_renderer) {
+    if (!gDevice) {
+        return;
+    }
+    if (gDevice->_renderer) {
         delete gDevice->_renderer;
         gDevice->_renderer = nullptr;
+    }
+    ALCdevice* handle = static_cast<ALCdevice*>(gDevice->_handle);
+    if (!gDevice->_silent && alcIsExtensionPresent(handle, "ALC_SOFT_pause_device")) {
+        auto pause =
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(handle, "alcDevicePauseSOFT"));
+        if (pause) {
+            pause(handle);
+        }
     }
 }
 

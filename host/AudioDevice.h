@@ -32,7 +32,7 @@ public:
     void startSilentOutput();
 
 private:
-    friend void stopSilentOutputAtExit();  // an exit handler
+    friend void stopOutputAtExit();  // an exit handler
     AudioDevice() = default;
     ~AudioDevice();
 

@@ -69,6 +69,8 @@ struct AudioPlayer::Stream {
     std::thread thread;
 
     void run();
+    /// Posts the end to the main thread; called with the stream's mutex held, so that the post is
+    /// made before anyone can see the player stopped.
     void reportFinish(bool successfully);
     /// Ends the streaming thread and waits for it; safe to call twice.
     void finish();
@@ -111,14 +113,10 @@ static void removeLiveStream(AudioPlayer::Stream* stream) {
 }
 
 void AudioPlayer::Stream::reportFinish(bool successfully) {
-    std::weak_ptr<Stream> weak;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!owner) {
-            return;
-        }
-        weak = owner->_stream;
+    if (!owner) {
+        return;
     }
+    std::weak_ptr<Stream> weak = owner->_stream;
     RunLoop::main().addOperation([weak, successfully] {
         std::shared_ptr<Stream> stream = weak.lock();
         if (!stream) {
@@ -270,10 +268,7 @@ void AudioPlayer::Stream::run() {
             file->seekFrame(0);
             decodeFrame = 0;
             ended = false;
-            const bool successfully = !broken;
-            lock.unlock();
-            reportFinish(successfully);
-            lock.lock();
+            reportFinish(!broken);
         } else if (position >= 0 && !seekPending) {
             positionFrame = position;
         }
