@@ -1017,6 +1017,12 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
+    visitChildrenAndDraw(renderer, flags, visibleByCamera);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
     if (!_children.empty()) {
         sortAllChildren();
         std::size_t i = 0;
@@ -1036,8 +1042,6 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
-
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Node::visit() {

@@ -339,6 +339,9 @@ protected:
     uint32_t applyParentFlags(const Mat4& parentTransform, uint32_t parentFlags,
                               bool visibleByCamera);
     Mat4 composeModelView(const Mat4& parentTransform) const;
+    /// One level of a visit: the children below z-order 0, this node's draw (when the visiting
+    /// camera sees it), then the other children, all under the node's model-view transform.
+    void visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera);
 
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);

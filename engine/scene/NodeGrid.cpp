@@ -94,25 +94,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     }
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty()) {
-        sortAllChildren();
-        std::size_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child->getLocalZOrder() >= 0) {
-                break;
-            }
-            child->visit(renderer, _modelViewTransform, flags);
-        }
-        if (visibleByCamera) {
-            draw(renderer, _modelViewTransform, flags);
-        }
-        for (; i < _children.size(); ++i) {
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
-        }
-    } else if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAndDraw(renderer, flags, visibleByCamera);
 
     if (gridActive) {
         _director->setProjection(beforeProjection);
