@@ -117,11 +117,7 @@ bool GameLayer::init() {
     _gameOver = true;
     _paused = false;
     setupGUI();
-    if (!_screenBuilt) {
-        // What was made goes with its schedules and actions before the layer is deleted.
-        removeAllChildrenWithCleanup(true);
-    }
-    return _screenBuilt;
+    return keepScreenIfBuilt(this, _screenBuilt);
 }
 
 void GameLayer::setupGUI() {

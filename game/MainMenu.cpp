@@ -46,11 +46,7 @@ bool MainMenu::init() {
         return false;
     }
     setupGUI();
-    if (!_screenBuilt) {
-        // What was made goes with its schedules and actions before the layer is deleted.
-        removeAllChildrenWithCleanup(true);
-    }
-    return _screenBuilt;
+    return keepScreenIfBuilt(this, _screenBuilt);
 }
 
 void MainMenu::setupGUI() {

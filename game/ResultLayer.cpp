@@ -32,11 +32,7 @@ bool ResultLayer::init() {
         return false;
     }
     setupGUI();
-    if (!_screenBuilt) {
-        // What was made goes with its schedules and actions before the layer is deleted.
-        removeAllChildrenWithCleanup(true);
-    }
-    return _screenBuilt;
+    return keepScreenIfBuilt(this, _screenBuilt);
 }
 
 void ResultLayer::setupGUI() {

@@ -112,3 +112,10 @@ bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y) 
 void logMissingResource(const char* screen, const std::string& file) {
     engine::logMessage("%s: cannot load %s", screen, file.c_str());
 }
+
+bool keepScreenIfBuilt(engine::Node* screen, bool built) {
+    if (!built) {
+        screen->removeAllChildrenWithCleanup(true);
+    }
+    return built;
+}

@@ -46,3 +46,6 @@ engine::Label* addBoardScore(engine::Node* board, int score, float width);
 bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y);
 /// Logs that a screen could not load one of its files.
 void logMissingResource(const char* screen, const std::string& file);
+/// The end of a screen's init: a screen that could not be built lets go of what it made, with
+/// its schedules and actions, before it is deleted. Answers built.
+bool keepScreenIfBuilt(engine::Node* screen, bool built);
