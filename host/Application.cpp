@@ -41,6 +41,56 @@ bool writeScreenshot(const std::string& folder, long long frame) {
     return writePng(image, (std::filesystem::path(folder) / name).string());
 }
 
+/// The run after a launch that succeeded: the window shown, then config.frames refreshes
+/// (headless) or the run loop until the window closes. Answers the exit status.
+int runLaunched(Window& window, Application& application, ApplicationDelegate& delegate,
+                const std::set<long long>& screenshotFrames, const std::string& screenshotDir,
+                const ApplicationConfig& config) {
+    window.makeKeyAndVisible();
+    delegate.applicationDidBecomeActive();
+    // The launch ends with a layout pass, so the views have their surfaces before the first
+    // refresh.
+    window.layoutIfNeeded();
+
+    int status = 0;
+    RunLoop& runLoop = RunLoop::main();
+    if (config.headless) {
+        // The script's steps of a refresh arrive before its display links fire, as input does.
+        InputRouter input(window);
+        long long inputFrame = 0;
+        InputScript script = config.touchScript;
+        if (!script.empty() || config.inputPlayer) {
+            runLoop.setInputPump([&config, &script, &input, &inputFrame, &application] {
+                ++inputFrame;
+                if (config.inputPlayer) {
+                    config.inputPlayer(inputFrame, script);
+                }
+                for (const InputEvent& event : script.eventsForFrame(inputFrame)) {
+                    if (event.kind == InputEvent::Kind::EnterBackground) {
+                        application.enterBackground();
+                    } else if (event.kind == InputEvent::Kind::EnterForeground) {
+                        application.enterForeground();
+                    } else {
+                        input.deliver(event);
+                    }
+                }
+            });
+        }
+        for (long long refresh = 1; refresh <= config.frames; ++refresh) {
+            if (runLoop.runRefreshes(1) != 1) {
+                break;
+            }
+            if (screenshotFrames.count(refresh) && !writeScreenshot(screenshotDir, refresh)) {
+                status = 1;
+            }
+        }
+        runLoop.setInputPump(nullptr);
+    } else {
+        runLoop.run();
+    }
+    return status;
+}
+
 }  // namespace
 
 bool registerApplicationDelegate(const std::string& className, ApplicationDelegateFactory factory) {
@@ -121,49 +171,12 @@ int applicationMain(int argc, char* argv[], const char* delegateClassName,
     Application& application = Application::sharedApplication();
     application._delegate = delegate.get();
     application._inBackground = false;
-    delegate->applicationDidFinishLaunching(*window);
-    window->makeKeyAndVisible();
-    delegate->applicationDidBecomeActive();
-    // The launch ends with a layout pass, so the views have their surfaces before the first
-    // refresh.
-    window->layoutIfNeeded();
-
-    int status = 0;
-    RunLoop& runLoop = RunLoop::main();
-    if (config.headless) {
-        // The script's steps of a refresh arrive before its display links fire, as input does.
-        InputRouter input(*window);
-        long long inputFrame = 0;
-        InputScript script = config.touchScript;
-        if (!script.empty() || config.inputPlayer) {
-            runLoop.setInputPump([&config, &script, &input, &inputFrame, &application] {
-                ++inputFrame;
-                if (config.inputPlayer) {
-                    config.inputPlayer(inputFrame, script);
-                }
-                for (const InputEvent& event : script.eventsForFrame(inputFrame)) {
-                    if (event.kind == InputEvent::Kind::EnterBackground) {
-                        application.enterBackground();
-                    } else if (event.kind == InputEvent::Kind::EnterForeground) {
-                        application.enterForeground();
-                    } else {
-                        input.deliver(event);
-                    }
-                }
-            });
-        }
-        for (long long refresh = 1; refresh <= config.frames; ++refresh) {
-            if (runLoop.runRefreshes(1) != 1) {
-                break;
-            }
-            if (screenshotFrames.count(refresh) && !writeScreenshot(screenshotDir, refresh)) {
-                status = 1;
-            }
-        }
-        runLoop.setInputPump(nullptr);
-    } else {
-        runLoop.run();
-    }
+    // A launch that fails has said why; nothing is shown or run, and the program still ends as
+    // a run does, so whatever the launch made lets go of the window.
+    const int status =
+        delegate->applicationDidFinishLaunching(*window)
+            ? runLaunched(*window, application, *delegate, screenshotFrames, screenshotDir, config)
+            : 1;
 
     delegate->applicationWillTerminate();
     window.reset();

@@ -27,6 +27,7 @@ public:
     virtual ~ApplicationDelegate() = default;
 
     /// Launch: set up the program and put its views into window, which is not yet visible.
+    /// False ends the program without a run.
     virtual bool applicationDidFinishLaunching(Window& window) = 0;
     virtual void applicationWillResignActive() {}
     virtual void applicationDidBecomeActive() {}
@@ -105,8 +106,9 @@ private:
 /// config asks for, calls the delegate's launch handler with the window, makes the window
 /// visible, runs the main run loop (headless: config.frames refreshes; windowed: until the
 /// window is closed), then calls applicationWillTerminate and destroys window and delegate.
-/// Returns 0, or 1 when the delegate is unknown, the window cannot be made, or a screenshot
-/// cannot be written.
+/// When the launch handler answers false, the window is never shown and no refresh runs; the
+/// delegate still hears applicationWillTerminate. Returns 0, or 1 when the delegate is unknown,
+/// the window cannot be made, the launch fails, or a screenshot cannot be written.
 int applicationMain(int argc, char* argv[], const char* delegateClassName,
                     const ApplicationConfig& config);
 

@@ -147,10 +147,13 @@ TEST_F(DirectorTest, StartUpSequenceKeepsExactlyOneDisplayLink) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "swap"), 3);
 }
 
-TEST_F(DirectorTest, FailedLaunchStartsNoFrameDriver) {
+TEST_F(DirectorTest, FailedLaunchStartsNoFrameDriverAndAnswersOne) {
     application.launch = [] { return false; };
-    application.run();
+    EXPECT_EQ(application.run(), 1);
     EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 0u);
+    application.launch = [] { return true; };
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 1u);
 }
 
 TEST(CCDirectorCallerTest, IntervalIsTruncatedRefreshCountClampedToOne) {

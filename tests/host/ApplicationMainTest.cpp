@@ -28,6 +28,8 @@ struct Record {
     int frames = 0;
     bool terminated = false;
     bool windowWasHeadless = false;
+    bool becameActive = false;
+    bool windowWasShown = false;
 };
 Record gRecord;
 
@@ -97,6 +99,28 @@ public:
     bool applicationDidFinishLaunching(host::Window&) override { return true; }
 };
 HOST_REGISTER_APPLICATION_DELEGATE(IdleDelegate);
+
+/// Starts a display link, then answers that the launch failed.
+class FailingDelegate : public host::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching(host::Window& window) override {
+        _window = &window;
+        _link = host::DisplayLink::create([](host::DisplayLink&) { ++gRecord.frames; });
+        _link->addToRunLoop(host::RunLoop::main());
+        return false;
+    }
+    void applicationDidBecomeActive() override { gRecord.becameActive = true; }
+    void applicationWillTerminate() override {
+        gRecord.windowWasShown = _window->isKeyWindow();
+        _link->invalidate();
+        gRecord.terminated = true;
+    }
+
+private:
+    host::Window* _window = nullptr;
+    std::shared_ptr<host::DisplayLink> _link;
+};
+HOST_REGISTER_APPLICATION_DELEGATE(FailingDelegate);
 
 class ApplicationMain : public ::testing::Test {
 protected:
@@ -180,6 +204,22 @@ TEST_F(ApplicationMain, UnknownDelegateBadScaleAndMissingPicturesAreFailures) {
     config.screenshotFrames = {1};
     EXPECT_EQ(host::applicationMain(1, argv, "IdleDelegate", config), 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "frame-0001.png"));
+}
+
+TEST_F(ApplicationMain, AFailedLaunchShowsAndRunsNothingAndStillTerminates) {
+    host::ApplicationConfig config;
+    config.frames = 3;
+    config.screenshotDir = folder.string();
+    config.screenshotFrames = {1};
+
+    EXPECT_EQ(host::applicationMain(1, argv, "FailingDelegate", config), 1);
+
+    EXPECT_EQ(gRecord.frames, 0);
+    EXPECT_FALSE(gRecord.becameActive);
+    EXPECT_FALSE(gRecord.windowWasShown);
+    EXPECT_TRUE(gRecord.terminated);
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-0001.png"));
+    EXPECT_EQ(host::RunLoop::main().getDisplayLinkCount(), 0u);
 }
 
 TEST(ApplicationDelegateRegistry, NamesAreTakenOnce) {

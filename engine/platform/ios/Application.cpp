@@ -24,9 +24,10 @@ Application* Application::getInstance() {
 }
 
 int Application::run() {
-    if (applicationDidFinishLaunching()) {
-        CCDirectorCaller::sharedDirectorCaller()->startMainLoop();
+    if (!applicationDidFinishLaunching()) {
+        return 1;
     }
+    CCDirectorCaller::sharedDirectorCaller()->startMainLoop();
     return 0;
 }
 

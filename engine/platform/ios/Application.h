@@ -12,6 +12,8 @@ public:
 
     static Application* getInstance();
 
+    /// Launches the application; the frame driver starts only when the launch succeeds. Answers
+    /// 0, or 1 when the launch fails.
     int run();
 
     void setAnimationInterval(double interval) override;
