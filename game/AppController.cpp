@@ -35,8 +35,8 @@ bool AppController::applicationDidFinishLaunching(host::Window& window) {
     engine::GLViewImpl* glview = engine::GLViewImpl::createWithEAGLView(view);
     engine::Director::getInstance()->setGLView(glview);
 
-    app->run();
-    return true;
+    // A game that cannot show its first screen has said why, and the program ends.
+    return app->run() == 0;
 }
 
 void AppController::applicationDidEnterBackground() {

@@ -1,7 +1,9 @@
 #include "game/AppDelegate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -11,6 +13,7 @@
 #include "engine/platform/ios/GLViewImpl.h"
 #include "game/PlatformServices.h"
 #include "game/SceneSwitch.h"
+#include "game/ScreenLayout.h"
 #include "game/SoundManager.h"
 #include "host/Clock.h"
 
@@ -77,7 +80,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     setupImagesPath("Tutorials/");
 
     setupEnvironment();
-    goToMainMenu();
+    // A game with a file missing or damaged stops here, naming it, instead of running on a screen
+    // that cannot be built or cannot lead on.
+    takeResourceFault();
+    if (!preloadScreenFiles() || !goToMainMenu()) {
+        const std::string fault = takeResourceFault();
+        std::fprintf(stderr, "glombi-brakkus: cannot start: %s\n",
+                     fault.empty() ? "the main menu cannot be built" : fault.c_str());
+        return false;
+    }
     return true;
 }
 

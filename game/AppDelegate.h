@@ -5,8 +5,10 @@
 #include "engine/platform/ios/Application.h"
 
 /// The game's application object: one global instance, constructed before main runs. It sets
-/// the engine up for the game, writes the settings of a first run, starts the platform services
-/// and shows the main menu; it pauses the game while the application is in the background.
+/// the engine up for the game, writes the settings of a first run, starts the platform services,
+/// loads the screens' files and shows the main menu; a launch that cannot (a file missing or
+/// damaged) prints one line naming the file on standard error and fails. It pauses the game
+/// while the application is in the background.
 class AppDelegate : public engine::Application {
 public:
     bool applicationDidFinishLaunching() override;

@@ -18,13 +18,11 @@
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
-#include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/UserDefault.h"
 #include "engine/math/RandomEngine.h"
 #include "engine/math/Types.h"
-#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
@@ -73,22 +71,13 @@ engine::Animate* makeAnimate(const char* pattern, int count, float delay) {
         std::snprintf(name, sizeof(name), pattern, i);
         engine::SpriteFrame* frame = cache->getSpriteFrameByName(name);
         if (frame == nullptr) {
-            logMissingResource(kScreen, std::string("hole.plist frame ") + name);
+            logMissingResource(kScreen, "hole.plist", std::string("frame ") + name);
             return nullptr;
         }
         frames.pushBack(frame);
     }
     engine::Animation* animation = engine::Animation::createWithSpriteFrames(frames, delay, 1);
     return animation != nullptr ? engine::Animate::create(animation) : nullptr;
-}
-
-// True when the image loads; it stays in the texture cache for the run.
-bool preloadImage(const char* file) {
-    if (engine::Director::getInstance()->getTextureCache()->addImage(file) == nullptr) {
-        logMissingResource(kScreen, file);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -156,9 +145,9 @@ bool GameLayer::buildScreen() {
     if (!addBackground(_contentLayer, _visibleSize)) {
         return false;
     }
-    engine::ParticleSystemQuad* pollen = engine::ParticleSystemQuad::create("pollen.plist");
+    engine::ParticleSystemQuad* pollen = engine::ParticleSystemQuad::create(kPollenList);
     if (pollen == nullptr) {
-        logMissingResource(kScreen, "pollen.plist");
+        logMissingResource(kScreen, kPollenList);
         return false;
     }
     pollen->setPosition(centre);
@@ -176,7 +165,7 @@ bool GameLayer::buildScreen() {
     _contentLayer->addChild(hole, 10);
     _creature = engine::Sprite::createWithSpriteFrameName("hole_01.png");
     if (_creature == nullptr) {
-        logMissingResource(kScreen, "hole.plist frame hole_01.png");
+        logMissingResource(kScreen, "hole.plist", "frame hole_01.png");
         return false;
     }
     hole->addChild(_creature);
@@ -206,8 +195,8 @@ bool GameLayer::buildScreen() {
     _scoreLabel->setPosition(engine::Vec2(w - 80, h - 10));
 
     // Files the run needs later: a run must not find them missing in mid-play.
-    return preloadImage("candy.png") && preloadImage("streak.png") &&
-           preloadImage("counter_backing.png");
+    return preloadPicture(kScreen, "candy.png") && preloadPicture(kScreen, "streak.png") &&
+           preloadPicture(kScreen, "counter_backing.png");
 }
 
 void GameLayer::loadDifficulty() {

@@ -83,9 +83,13 @@ bool MainMenu::buildScreen() {
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     frames->addSpriteFramesWithFile("hole.plist");
     engine::SpriteBatchNode* hole = engine::SpriteBatchNode::create("hole.png", 29);
+    if (hole == nullptr) {
+        logMissingResource(kScreen, "hole.png");
+        return false;
+    }
     _creature = engine::Sprite::createWithSpriteFrameName("hole2_01.png");
-    if (hole == nullptr || _creature == nullptr) {
-        logMissingResource(kScreen, "hole.plist / hole.png");
+    if (_creature == nullptr) {
+        logMissingResource(kScreen, "hole.plist", "frame hole2_01.png");
         return false;
     }
     hole->setPosition(engine::Vec2(w / 2, h / 2));
@@ -98,7 +102,7 @@ bool MainMenu::buildScreen() {
         std::snprintf(name, sizeof(name), "hole2_%02d.png", i);
         engine::SpriteFrame* frame = frames->getSpriteFrameByName(name);
         if (frame == nullptr) {
-            logMissingResource(kScreen, std::string("hole.plist frame ") + name);
+            logMissingResource(kScreen, "hole.plist", std::string("frame ") + name);
             return false;
         }
         animationFrames.pushBack(frame);

@@ -93,10 +93,10 @@ engine::TransitionScene* createTransition(int type, engine::Scene* scene) {
     }
 }
 
-void showLayerInScene(engine::Layer* layer, int type) {
+bool showLayerInScene(engine::Layer* layer, int type) {
     if (layer == nullptr) {
         engine::logMessage("showLayerInScene: the screen could not be built; staying on this one");
-        return;
+        return false;
     }
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(layer);
@@ -108,10 +108,11 @@ void showLayerInScene(engine::Layer* layer, int type) {
     } else {
         director->runFirstScene(scene);
     }
+    return true;
 }
 
-void goToMainMenu() {
-    showLayerInScene(MainMenu::create(), kCrossFadeTransition);
+bool goToMainMenu() {
+    return showLayerInScene(MainMenu::create(), kCrossFadeTransition);
 }
 
 void goToGame() {

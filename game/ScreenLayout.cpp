@@ -1,17 +1,54 @@
 #include "game/ScreenLayout.h"
 
+#include <fstream>
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/UserDefault.h"
 #include "engine/math/Types.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/FontDefinition.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
 
 const char kGameFont[] = "Comfortaa-Bold.ttf";
+const char kPollenList[] = "pollen.plist";
+
+namespace {
+
+/// The pictures the three screens are built from, the creature's sprite sheet among them.
+const char* const kScreenPictures[] = {
+    "background_main.png", "tittle_GameName.png", "btn_play.png",  "btn_facebook.png",
+    "btn_soundON.png",     "btn_soundOFF.png",    "hole.png",      "btn_pause.png",
+    "frame.png",           "candy.png",           "streak.png",    "counter_backing.png",
+    "tittle_GameOver.png", "btn_ratings.png",     "btn_retry.png", "btn_rate_game.png",
+    "btn_share.png"};
+
+/// The font is tried at the size of the best-score line.
+constexpr int kFontCheckSize = 40;
+
+std::string gResourceFault;
+
+/// What is wrong with a file that did not load, as the player can mend it.
+std::string describeFault(const std::string& file) {
+    const std::string path = engine::FileUtils::getInstance()->resolveFullPath(file);
+    const char* fault = "is damaged";
+    if (path.empty()) {
+        fault = "is missing";
+    } else if (!std::ifstream(path, std::ios::binary).good()) {
+        fault = "cannot be read";
+    }
+    return "\"" + file + "\" " + fault;
+}
+
+}  // namespace
 
 engine::LayerColor* addContentLayer(engine::Layer* screen, const engine::Size& size) {
     engine::LayerColor* content = engine::LayerColor::create(engine::Color4B::WHITE);
@@ -109,8 +146,50 @@ bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y) 
     return true;
 }
 
-void logMissingResource(const char* screen, const std::string& file) {
-    engine::logMessage("%s: cannot load %s", screen, file.c_str());
+void logMissingResource(const char* screen, const std::string& file, const std::string& detail) {
+    if (detail.empty()) {
+        engine::logMessage("%s: cannot load %s", screen, file.c_str());
+    } else {
+        engine::logMessage("%s: cannot load %s (%s)", screen, file.c_str(), detail.c_str());
+    }
+    gResourceFault = describeFault(file);
+}
+
+std::string takeResourceFault() {
+    std::string fault;
+    fault.swap(gResourceFault);
+    return fault;
+}
+
+bool preloadPicture(const char* screen, const char* file) {
+    if (engine::Director::getInstance()->getTextureCache()->addImage(file) == nullptr) {
+        logMissingResource(screen, file);
+        return false;
+    }
+    return true;
+}
+
+bool preloadScreenFiles() {
+    const char screen[] = "launch";
+    for (const char* picture : kScreenPictures) {
+        if (!preloadPicture(screen, picture)) {
+            return false;
+        }
+    }
+    // Made and let go: the particle list's own picture stays in the texture cache.
+    if (engine::ParticleSystemQuad::create(kPollenList) == nullptr) {
+        logMissingResource(screen, kPollenList);
+        return false;
+    }
+    // The face alone, without an atlas: the labels make theirs at their own sizes.
+    engine::FontFreeType* font = engine::FontFreeType::create(
+        kGameFont, kFontCheckSize, engine::GlyphCollection::DYNAMIC, nullptr);
+    if (font == nullptr) {
+        logMissingResource(screen, kGameFont);
+        return false;
+    }
+    font->release();
+    return true;
 }
 
 bool keepScreenIfBuilt(engine::Node* screen, bool built) {

@@ -23,6 +23,8 @@ class Ref;
 
 /// The font of every text of the game but the countdown.
 extern const char kGameFont[];
+/// The particle list of the pollen drifting over the play screen.
+extern const char kPollenList[];
 
 /// An opaque white layer of the size, added to the screen at z 2 and centred on it with its
 /// anchor point counting for its position.
@@ -44,8 +46,20 @@ engine::Label* addBoardScore(engine::Node* board, int score, float width);
 /// "Best score   N" on the content layer at z 5, only when the stored "best_score" is above 0.
 /// False only when the label should show and cannot be made.
 bool addBestScoreLine(engine::Node* content, const engine::Size& size, float y);
-/// Logs that a screen could not load one of its files.
-void logMissingResource(const char* screen, const std::string& file);
+/// Logs that a screen could not load one of its files (detail: what in it was wanted, or
+/// empty), and keeps the file's name with what is wrong with it for takeResourceFault.
+void logMissingResource(const char* screen, const std::string& file,
+                        const std::string& detail = std::string());
+/// The file a screen last could not load since the previous call, with what is wrong with it
+/// ("\"btn_play.png\" is missing", "cannot be read" or "is damaged"); empty when none failed.
+std::string takeResourceFault();
+/// Loads the picture into the texture cache for the run; false, logged for the screen, when it
+/// does not load.
+bool preloadPicture(const char* screen, const char* file);
+/// Loads every file the screens are built from: the pictures (they stay in the texture cache),
+/// the pollen's particle list and the game's font. False, with the fault logged, at the first
+/// that does not load.
+bool preloadScreenFiles();
 /// The end of a screen's init: a screen that could not be built lets go of what it made, with
 /// its schedules and actions, before it is deleted. Answers built.
 bool keepScreenIfBuilt(engine::Node* screen, bool built);

@@ -1,8 +1,10 @@
-// The game end to end, as a player and a second launch see it: two runs of the program, headless
-// at 640 x 960 with the shipped resources and silent audio, over one temporary data folder, each
-// played by the scripted player.
+// The game end to end, as a player sees it: runs of the program with silent audio over a
+// temporary data folder. Two headless runs at 640 x 960 with the shipped resources, each played
+// by the scripted player, are a first and a second launch; other runs start it with one of its
+// files missing or damaged.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "engine/core/FileUtils.h"
+#include "tests/support/ShippedResources.h"
 #include "tests/support/TempBundle.h"
 
 namespace {
@@ -20,9 +23,13 @@ struct ProgramRun {
     std::string output;
 };
 
-ProgramRun runProgram(const std::string& arguments) {
+/// The program's run with the arguments, the shell putting the prefix before it (environment
+/// settings, a guard command, or nothing); its output is standard output and standard error
+/// together.
+ProgramRun runProgram(const std::string& arguments, const std::string& prefix = "") {
     ProgramRun run;
-    const std::string command = std::string(GAME_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string command =
+        prefix + " " + std::string(GAME_PROGRAM) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return run;
@@ -38,6 +45,15 @@ ProgramRun runProgram(const std::string& arguments) {
 
 bool has(const std::string& output, const std::string& line) {
     return output.find(line + "\n") != std::string::npos;
+}
+
+std::size_t occurrences(const std::string& output, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos;
+         at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // The last score the play screen showed.
@@ -106,6 +122,49 @@ TEST(GameAcceptance, PlayMissResultAndTheBestScoreOnTheNextLaunch) {
     EXPECT_EQ(store["score"].asInt(), 0);
     EXPECT_EQ(store["best_score"].asInt(), best);
     EXPECT_EQ(readList(folder + "/Leaderboard.plist")[leaderboard].asInt(), best);
+}
+
+TEST(GameAcceptance, AFileMissingOrDamagedEndsTheLaunchWithOneLineNamingIt) {
+    TempBundle data;
+    const std::string resources = data.scratch() + "/resources";
+    // Windowed, one case stands for all: only the host's part of the launch differs.
+    const struct {
+        const char* file;
+        bool damaged;
+        bool windowed;
+    } cases[] = {
+        {"Fonts/Comfortaa-Bold.ttf", false, false}, {"Fonts/Comfortaa-Bold.ttf", true, false},
+        {"Images/mdpi/btn_play.png", false, false}, {"Images/mdpi/btn_play.png", true, false},
+        {"Images/mdpi/hole.plist", false, false},   {"Images/mdpi/hole.plist", true, false},
+        {"Particle/pollen.plist", false, false},    {"Particle/pollen.plist", true, false},
+        {"Images/mdpi/hole.plist", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.damaged ? " damaged" : " missing") +
+                     (c.windowed ? " windowed" : " headless"));
+        std::filesystem::remove_all(resources);
+        linkShippedResources(resources);
+        const std::string path = resources + "/" + c.file;
+        std::filesystem::remove(path);
+        if (c.damaged) {
+            data.writeFile(path, "not what its name says");
+        }
+        // A window stays until it is closed: a launch that goes on is ended by the guard.
+        const ProgramRun run =
+            c.windowed ? runProgram("", "ENGINE_RESOURCES=" + resources +
+                                            " SDL_VIDEODRIVER=offscreen timeout 120")
+                       : runProgram("--headless --frames 60", "ENGINE_RESOURCES=" + resources);
+        if (c.windowed && run.output.find("no video") != std::string::npos) {
+            GTEST_SKIP() << "SDL's offscreen video driver gives no window here";
+        }
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.output;
+        const std::string name = std::filesystem::path(c.file).filename().string();
+        const std::string line = "glombi-brakkus: cannot start: \"" + name + "\" " +
+                                 (c.damaged ? "is damaged" : "is missing");
+        EXPECT_TRUE(has(run.output, line)) << run.output;
+        EXPECT_EQ(occurrences(run.output, "cannot start"), 1) << run.output;
+    }
 }
 
 }  // namespace

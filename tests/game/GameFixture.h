@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,6 +20,7 @@
 #include "host/RunLoop.h"
 #include "host/ServiceJournal.h"
 #include "host/Window.h"
+#include "tests/support/ShippedResources.h"
 #include "tests/support/TempBundle.h"
 
 /// The game as the platform starts it: a temporary bundle and user folders, the game's
@@ -30,7 +29,7 @@
 class GameFixture : public ::testing::Test {
 protected:
     GameFixture() {
-        linkShippedResources();
+        linkShippedResources(bundle.root());
         host::Clock::setVirtual(true);
         host::Clock::setVirtualRefreshes(1000);
         resetServices();
@@ -40,26 +39,6 @@ protected:
         terminate();
         resetServices();
         host::Clock::setVirtual(false);
-    }
-
-    /// Links every shipped resource file into the temporary bundle (folders made, files
-    /// linked), so the screens find their pictures, sounds and font, and a test may still replace
-    /// one file.
-    void linkShippedResources() {
-        const char* resources = std::getenv("ENGINE_TEST_RESOURCES");
-        if (resources == nullptr) {
-            ADD_FAILURE() << "ENGINE_TEST_RESOURCES is not set";
-            return;
-        }
-        namespace fs = std::filesystem;
-        for (const auto& entry : fs::recursive_directory_iterator(resources)) {
-            const fs::path target = fs::path(bundle.root()) / fs::relative(entry.path(), resources);
-            if (entry.is_directory()) {
-                fs::create_directories(target);
-            } else {
-                fs::create_symlink(entry.path(), target);
-            }
-        }
     }
 
     /// Replaces a shipped file of the bundle with these bytes (the link goes, the shipped file
