@@ -131,6 +131,10 @@ void stopOutputAtExit() {
             pause(handle);
         }
     }
+    // Its mixing stopped, the device is closed with the contexts still on it, so that OpenAL's
+    // own teardown finds none left open; the device object stays for any late close.
+    alcCloseDevice(handle);
+    gDevice->_handle = nullptr;
 }
 
 void AudioDevice::setUnavailable(bool unavailable) {

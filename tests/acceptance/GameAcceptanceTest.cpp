@@ -1,7 +1,7 @@
 // The game end to end, as a player sees it: runs of the program with silent audio over a
 // temporary data folder. Two headless runs at 640 x 960 with the shipped resources, each played
 // by the scripted player, are a first and a second launch; other runs start it with one of its
-// files missing or damaged.
+// files missing or damaged, or end it cleanly.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -165,6 +165,15 @@ TEST(GameAcceptance, AFileMissingOrDamagedEndsTheLaunchWithOneLineNamingIt) {
         EXPECT_TRUE(has(run.output, line)) << run.output;
         EXPECT_EQ(occurrences(run.output, "cannot start"), 1) << run.output;
     }
+}
+
+TEST(GameAcceptance, ACleanExitLeavesNoOutputDeviceOpen) {
+    TempBundle data;
+    // The menu's music opens the output device within the first frames.
+    const ProgramRun run = runProgram("--headless --frames 60");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("alc_cleanup"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not closed"), std::string::npos) << run.output;
 }
 
 }  // namespace
