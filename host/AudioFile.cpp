@@ -40,8 +40,10 @@ SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, std::string* erro
     std::memset(info, 0, sizeof *info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, info);
     if (!file) {
-        setError(error,
-                 std::string("not a sound file the reader knows (") + sf_strerror(nullptr) + ")");
+        // The file was found, regular and not empty: its contents are at fault. The library's
+        // own message is not passed on: it is process-wide (another thread's open may have set
+        // it), and for some contents, junk named .mp3 among them, it speaks of a missing file.
+        setError(error, "not a sound file the reader knows");
         return nullptr;
     }
     if (info->channels <= 0 || info->samplerate <= 0 || info->frames < 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,47 @@ TEST_F(SimpleAudioEngineTest, AMissingEffectIsRefusedAndLeavesItsIdFree) {
     EXPECT_NE(played, CD_NO_SOURCE);
     EXPECT_TRUE(effects()->validateBufferId(0));
     EXPECT_FALSE(effects()->validateBufferId(1));
+}
+
+TEST_F(SimpleAudioEngineTest, EveryFailureLineNamesTheFileAskedFor) {
+    bundle.writeFile("Sounds/junk.mp3", std::string(2000, 'Z'));
+    bundle.writeFile("Sounds/junk.wav", "RIFF\x10\0\0\0WAVEjunkjunk");
+    bundle.writeFile("Sounds/empty.mp3", "");
+    const struct {
+        const char* call;
+        std::function<void(const char*)> ask;
+    } calls[] = {
+        {"playEffect", [this](const char* name) { EXPECT_EQ(audio->playEffect(name), CD_MUTE); }},
+        {"preloadEffect", [this](const char* name) { audio->preloadEffect(name); }},
+        {"playBackgroundMusic",
+         [this](const char* name) { audio->playBackgroundMusic(name, true); }},
+        {"preloadBackgroundMusic",
+         [this](const char* name) { audio->preloadBackgroundMusic(name); }},
+    };
+    // Each music call names another file than the one before: a source asked again for the file
+    // it holds only rewinds.
+    const struct {
+        const char* name;
+        bool present;
+    } files[] = {{"none.mp3", false}, {"junk.mp3", true}, {"junk.wav", true}, {"empty.mp3", true}};
+    for (const auto& call : calls) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(call.call) + " " + file.name);
+            testing::internal::CaptureStdout();
+            call.ask((std::string("Sounds/") + file.name).c_str());
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(printed.empty());
+            std::istringstream lines(printed);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_NE(line.find(file.name), std::string::npos) << line;
+                // A line saying that a file which is there does not exist misleads.
+                if (file.present) {
+                    EXPECT_EQ(line.find("not exist"), std::string::npos) << line;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 }
 
 TEST_F(SimpleAudioEngineTest, AnEffectPlayedTwiceIsLoadedOnce) {

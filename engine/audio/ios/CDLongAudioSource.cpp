@@ -24,18 +24,22 @@ void CDLongAudioSource::load(const std::string& filePath) {
     } else {
         audioSourcePlayer_.reset();
         audioSourceFilePath_ = filePath;
-        const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
-        std::string error;
-        audioSourcePlayer_ = host::AudioPlayer::create(path, &error);
-        if (audioSourcePlayer_) {
-            audioSourcePlayer_->prepareToPlay();
-            audioSourcePlayer_->setDelegate(this);
-            if (delegate_) {
-                delegate_->cdAudioSourceFileDidChange(this);
+        // An empty path (a name the facade did not find, which it has said) leaves the source
+        // without a track.
+        if (!filePath.empty()) {
+            std::string error;
+            audioSourcePlayer_ =
+                host::AudioPlayer::create(CDUtilities::fullPathFromRelativePath(filePath), &error);
+            if (audioSourcePlayer_) {
+                audioSourcePlayer_->prepareToPlay();
+                audioSourcePlayer_->setDelegate(this);
+                if (delegate_) {
+                    delegate_->cdAudioSourceFileDidChange(this);
+                }
+            } else {
+                engine::logMessage("CDLongAudioSource: cannot play \"%s\": %s", filePath.c_str(),
+                                   error.c_str());
             }
-        } else {
-            engine::logMessage("CDLongAudioSource: cannot play \"%s\": %s", filePath.c_str(),
-                               error.c_str());
         }
     }
     if (audioSourcePlayer_) {

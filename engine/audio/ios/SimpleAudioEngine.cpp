@@ -3,8 +3,10 @@
 #include <new>
 #include <string>
 
+#include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
 
 namespace audio {
 
@@ -16,12 +18,16 @@ ios::SimpleAudioEngine* platform() {
     return ios::SimpleAudioEngine::sharedEngine();
 }
 
+/// The full path of a name through the search paths, or empty. Below this point an empty path
+/// names nothing, so the line for a name that is not found is written here.
 std::string fullPath(const char* filePath) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    if (!filePath || !files) {
-        return std::string();
+    std::string path = filePath && files ? files->resolveFullPath(filePath) : std::string();
+    if (path.empty()) {
+        engine::logMessage("SimpleAudioEngine: no sound file \"%s\" among the resources",
+                           filePath ? filePath : "");
     }
-    return files->resolveFullPath(filePath);
+    return path;
 }
 
 float clampVolume(float volume) {
@@ -96,7 +102,9 @@ void SimpleAudioEngine::setEffectsVolume(float volume) {
 
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan,
                                            float gain) {
-    return platform()->playEffect(fullPath(filePath), loop, pitch, pan, gain);
+    const std::string path = fullPath(filePath);
+    // Refused as the buffers refuse a sound they cannot load.
+    return path.empty() ? CD_MUTE : platform()->playEffect(path, loop, pitch, pan, gain);
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
@@ -124,11 +132,17 @@ void SimpleAudioEngine::stopAllEffects() {
 }
 
 void SimpleAudioEngine::preloadEffect(const char* filePath) {
-    platform()->preloadEffect(fullPath(filePath));
+    const std::string path = fullPath(filePath);
+    if (!path.empty()) {
+        platform()->preloadEffect(path);
+    }
 }
 
 void SimpleAudioEngine::unloadEffect(const char* filePath) {
-    platform()->unloadEffect(fullPath(filePath));
+    const std::string path = fullPath(filePath);
+    if (!path.empty()) {
+        platform()->unloadEffect(path);
+    }
 }
 
 }  // namespace audio
