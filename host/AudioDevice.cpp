@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,10 +22,21 @@ namespace {
 
 std::mutex gDeviceMutex;
 AudioDevice* gDevice = nullptr;
+AudioDevice* gRenderedOnRequest = nullptr;
 std::atomic<bool> gUnavailable{false};
 
-constexpr int kSilentRate = 44100;
 constexpr int kSilentFrames = 441;  // 10 ms a turn
+
+/// A device the host mixes itself, in the loopback format; null when none can be made.
+ALCdevice* openLoopbackDevice() {
+    ALCdevice* handle = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (handle && !alcIsRenderFormatSupportedSOFT(handle, AudioDevice::kLoopbackRate,
+                                                  ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
+        alcCloseDevice(handle);
+        handle = nullptr;
+    }
+    return handle;
+}
 
 }  // namespace
 
@@ -44,7 +56,7 @@ struct AudioDevice::Renderer {
                     std::lock_guard<std::mutex> lock(outputMutex());
                     alcRenderSamplesSOFT(device, scratch.data(), kSilentFrames);
                 }
-                next += std::chrono::microseconds(1000000LL * kSilentFrames / kSilentRate);
+                next += std::chrono::microseconds(1000000LL * kSilentFrames / kLoopbackRate);
                 std::this_thread::sleep_until(next);
             }
         });
@@ -65,17 +77,16 @@ AudioDevice* AudioDevice::open() {
     if (gUnavailable.load()) {
         return nullptr;
     }
+    if (gRenderedOnRequest) {
+        ++gRenderedOnRequest->_references;
+        return gRenderedOnRequest;
+    }
     if (!gDevice) {
         ALCdevice* handle = alcOpenDevice(nullptr);
         bool silent = false;
         if (!handle) {
-            handle = alcLoopbackOpenDeviceSOFT(nullptr);
+            handle = openLoopbackDevice();
             silent = handle != nullptr;
-            if (silent && !alcIsRenderFormatSupportedSOFT(handle, kSilentRate, ALC_STEREO_SOFT,
-                                                          ALC_SHORT_SOFT)) {
-                alcCloseDevice(handle);
-                handle = nullptr;
-            }
             if (!handle) {
                 platformLog("Audio: no output device opens; sound is off");
                 return nullptr;
@@ -104,11 +115,46 @@ void AudioDevice::close() {
     if (gDevice == this) {
         gDevice = nullptr;
     }
+    if (gRenderedOnRequest == this) {
+        gRenderedOnRequest = nullptr;
+    }
     delete this;
+}
+
+AudioDevice* AudioDevice::openRenderedOnRequest() {
+    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    if (gRenderedOnRequest) {
+        return nullptr;
+    }
+    ALCdevice* handle = openLoopbackDevice();
+    if (!handle) {
+        platformLog("Audio: no output rendered on request can be made");
+        return nullptr;
+    }
+    gRenderedOnRequest = new AudioDevice();
+    gRenderedOnRequest->_handle = handle;
+    gRenderedOnRequest->_renderedOnRequest = true;
+    gRenderedOnRequest->_name = "rendered on request";
+    gRenderedOnRequest->_references = 1;
+    return gRenderedOnRequest;
+}
+
+bool AudioDevice::render(std::int16_t* samples, int frames) {
+    if (!_renderedOnRequest) {
+        return false;
+    }
+    if (!_formatFixed.load()) {
+        std::fill(samples, samples + 2 * frames, std::int16_t{0});
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(outputMutex());
+    alcRenderSamplesSOFT(static_cast<ALCdevice*>(_handle), samples, frames);
+    return true;
 }
 
 void AudioDevice::startSilentOutput() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
+    _formatFixed.store(true);
     if (_silent && !_renderer) {
         _renderer = new Renderer(static_cast<ALCdevice*>(_handle));
     }

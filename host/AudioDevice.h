@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -20,15 +22,32 @@ public:
     /// Makes open answer null while true: a machine with no output at all.
     static void setUnavailable(bool unavailable);
 
+    /// The format of an output the host mixes itself (the silent output, an output rendered on
+    /// request): interleaved stereo 16-bit samples at this rate.
+    static constexpr int kLoopbackRate = 44100;
+
+    /// Test support: a device of its own that mixes only when render asks, handed out by open in
+    /// place of the shared device until it is closed, so that a recording holds exactly what the
+    /// sources did over the frames mixed, however late its caller runs. Null when it cannot be
+    /// made or one is already in place.
+    static AudioDevice* openRenderedOnRequest();
+    /// Mixes the next frames of an output rendered on request into samples (kLoopbackRate,
+    /// stereo 16-bit, two values a frame); silence until a first context fixes the format.
+    /// False for any other device.
+    bool render(std::int16_t* samples, int frames);
+
     /// The device as OpenAL knows it (host-internal).
     void* handle() const { return _handle; }
     /// True when sound goes to the host's silent output.
     bool isSilentOutput() const { return _silent; }
+    /// True when the host mixes the device itself; its contexts then name the loopback format.
+    bool isLoopback() const { return _silent || _renderedOnRequest; }
     const std::string& name() const { return _name; }
     /// Held while the silent output renders; contexts are made and destroyed under it, since
     /// that reshapes the device's mixing state.
     static std::mutex& outputMutex();
-    /// Starts the silent output once the device has a context, which fixes its format.
+    /// Called once the device has a context, which fixes its format: starts the silent output,
+    /// and lets an output rendered on request mix.
     void startSilentOutput();
 
 private:
@@ -38,6 +57,8 @@ private:
 
     void* _handle = nullptr;
     bool _silent = false;
+    bool _renderedOnRequest = false;
+    std::atomic<bool> _formatFixed{false};
     std::string _name;
     int _references = 0;
     struct Renderer;

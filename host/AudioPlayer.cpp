@@ -25,6 +25,8 @@ namespace {
 constexpr int kQueuedBuffers = 4;
 constexpr std::int64_t kChunkFrames = 4096;  // about 0.1 s at 44.1 kHz
 constexpr auto kStreamTurn = std::chrono::milliseconds(10);
+// Only a guard against a streaming thread that hangs: a turn takes milliseconds.
+constexpr auto kTurnGuard = std::chrono::seconds(30);
 
 }  // namespace
 
@@ -58,6 +60,12 @@ struct AudioPlayer::Stream {
     // What the thread reports back.
     std::int64_t positionFrame = 0;
 
+    // Turns asked for by waitForStreamTurns, and the turns begun and ended.
+    bool turnWanted = false;
+    std::uint64_t turnsBegun = 0;
+    std::uint64_t turnsDone = 0;
+    std::condition_variable turned;
+
     // Fixed once made.
     std::unique_ptr<ExtAudioFile> file;
     AudioDevice* device = nullptr;
@@ -82,6 +90,7 @@ void AudioPlayer::Stream::finish() {
         quit = true;
     }
     wake.notify_all();
+    turned.notify_all();
     if (thread.joinable()) {
         thread.join();
     }
@@ -166,15 +175,24 @@ void AudioPlayer::Stream::run() {
     };
 
     std::unique_lock<std::mutex> lock(mutex);
+    bool playingSeen = false;
+    // A request is found by what it changed, so one made while the last turn ran unlocked (its
+    // wake-up unheard) is still applied at once: a pause is never left waiting for a later call.
+    const auto asked = [&] {
+        return quit || turnWanted || seekPending || volumeChanged || playing != playingSeen;
+    };
     while (!quit) {
-        if (playing || seekPending || volumeChanged) {
-            wake.wait_for(lock, kStreamTurn);
+        if (playing) {
+            wake.wait_for(lock, kStreamTurn, asked);
         } else {
-            wake.wait(lock);
+            wake.wait(lock, asked);
         }
         if (quit) {
             break;
         }
+        turnWanted = false;
+        ++turnsBegun;
+        playingSeen = playing;
         const bool wantPlaying = playing && usable && !broken;
         const bool seek = seekPending;
         const std::int64_t seekTo = seekFrame;
@@ -272,6 +290,8 @@ void AudioPlayer::Stream::run() {
         } else if (position >= 0 && !seekPending) {
             positionFrame = position;
         }
+        ++turnsDone;
+        turned.notify_all();
     }
     lock.unlock();
 
@@ -336,6 +356,32 @@ AudioPlayer::~AudioPlayer() {
     _stream->finish();
     al::destroyContext(_stream->context);
     _stream->device->close();
+}
+
+bool AudioPlayer::waitForStreamTurns() {
+    std::lock_guard<std::mutex> streams(gLiveStreamsMutex);
+    if (!gLiveStreams) {
+        return true;
+    }
+    // Every thread is asked first, so that they turn side by side.
+    std::vector<std::uint64_t> targets;
+    for (Stream* stream : *gLiveStreams) {
+        {
+            std::lock_guard<std::mutex> lock(stream->mutex);
+            targets.push_back(stream->turnsBegun + 1);
+            stream->turnWanted = true;
+        }
+        stream->wake.notify_all();
+    }
+    bool allTurned = true;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        Stream* stream = (*gLiveStreams)[i];
+        std::unique_lock<std::mutex> lock(stream->mutex);
+        allTurned = stream->turned.wait_for(lock, kTurnGuard, [&] {
+            return stream->quit || stream->turnsDone >= targets[i];
+        }) && allTurned;
+    }
+    return allTurned;
 }
 
 bool AudioPlayer::prepareToPlay() {

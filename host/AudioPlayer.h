@@ -62,6 +62,13 @@ public:
 
     const std::string& path() const { return _path; }
 
+    /// Test support: returns once the streaming thread of every player has made a whole turn
+    /// begun after the call, so each has applied what it was told and topped up its queue. A
+    /// caller that mixes the output itself (AudioDevice::render) calls it before each slice, so
+    /// the music keeps step with the mixed time however late the threads are scheduled. False
+    /// when a thread does not turn within a generous guard time.
+    static bool waitForStreamTurns();
+
     /// The player's streaming state (host-internal).
     struct Stream;
 

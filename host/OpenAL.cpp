@@ -117,18 +117,18 @@ Context* createContext(AudioDevice* device) {
         return nullptr;
     }
     auto* handle = static_cast<ALCdevice*>(device->handle());
-    // The silent output renders a fixed format, which its contexts must name.
-    const ALCint silentAttributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                       ALC_STEREO_SOFT,
-                                       ALC_FORMAT_TYPE_SOFT,
-                                       ALC_SHORT_SOFT,
-                                       ALC_FREQUENCY,
-                                       44100,
-                                       0};
+    // A device the host mixes itself renders a fixed format, which its contexts must name.
+    const ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                         ALC_STEREO_SOFT,
+                                         ALC_FORMAT_TYPE_SOFT,
+                                         ALC_SHORT_SOFT,
+                                         ALC_FREQUENCY,
+                                         AudioDevice::kLoopbackRate,
+                                         0};
     ALCcontext* context;
     {
         std::lock_guard<std::mutex> lock(AudioDevice::outputMutex());
-        context = alcCreateContext(handle, device->isSilentOutput() ? silentAttributes : nullptr);
+        context = alcCreateContext(handle, device->isLoopback() ? loopbackAttributes : nullptr);
     }
     if (context) {
         device->startSilentOutput();

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "host/AudioDevice.h"
+#include "host/AudioPlayer.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
@@ -18,42 +18,64 @@
 namespace audio {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kRate = host::AudioDevice::kLoopbackRate;
+constexpr int kSliceFrames = kRate / 100;  // 10 ms
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// Plays effects and music into an output the test mixes itself, 10 ms at a time on its own
+// clock. Before each slice every music stream catches up with what it was told, so the recording
+// holds what the sources did over the mixed time however slowly the machine runs the threads.
+// The recording is kept, in "audio-capture" beside the tests, to be heard.
+class AudioCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        output = host::AudioDevice::openRenderedOnRequest();
+        ASSERT_NE(output, nullptr);
+    }
 
-void sleepUntil(Clock::time_point start, double seconds) {
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(seconds)));
-}
+    // The sound engine and the music let go of the output before it is closed, also when the
+    // test stops early, so later tests get the shared device again.
+    void TearDown() override {
+        if (music) {
+            music->release();
+        }
+        if (effects) {
+            effects->release();
+        }
+        if (output) {
+            output->close();
+        }
+    }
 
-// Plays effects and music into OpenAL's wave-file output and listens to the file. The file is
-// kept, in "audio-capture" beside the tests, to be heard. The output must be chosen before the
-// process's first OpenAL call, which this case (a process of its own under ctest) makes.
-TEST(AudioCapture, WhatSoundsOnTheWaveOutput) {
+    double recordedSeconds() const { return static_cast<double>(frames()) / kRate; }
+
+    void recordUntil(double seconds) {
+        const auto until = static_cast<std::size_t>(seconds * kRate);
+        while (frames() < until) {
+            ASSERT_TRUE(host::AudioPlayer::waitForStreamTurns());
+            const std::size_t slice = std::min<std::size_t>(kSliceFrames, until - frames());
+            const std::size_t at = samples.size();
+            samples.resize(at + slice * 2);
+            ASSERT_TRUE(output->render(&samples[at], static_cast<int>(slice)));
+        }
+    }
+
+    std::size_t frames() const { return samples.size() / 2; }
+
+    host::AudioDevice* output = nullptr;
+    CDSoundEngine* effects = nullptr;
+    CDLongAudioSource* music = nullptr;
+    std::vector<std::int16_t> samples;
+};
+
+TEST_F(AudioCapture, WhatSoundsOnTheWaveOutput) {
     TempBundle bundle;
     writeTone(bundle.path("effect.wav"), host::SoundFileKind::Wav16, 0.3, 22050, 1, 0.5);
     writeTone(bundle.path("music.mp3"), host::SoundFileKind::Mp3, 0.4, 22050, 2, 0.5);
 
-    const std::filesystem::path folder = std::filesystem::absolute("audio-capture");
-    std::filesystem::create_directories(folder);
-    const std::string wave = (folder / "capture.wav").string();
-    const std::string config = (folder / "alsoft.conf").string();
-    std::filesystem::remove(wave);
-    {
-        std::ofstream out(config);
-        out << "[general]\ndrivers = wave\n[wave]\nfile = " << wave << "\n";
-    }
-    setenv("ALSOFT_CONF", config.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-
-    CDSoundEngine* effects = owned(CDSoundEngine::create());
-    const Clock::time_point start = Clock::now();
+    effects = owned(CDSoundEngine::create());
     ASSERT_TRUE(effects->functioning());
     ASSERT_TRUE(effects->loadBuffer(0, "effect.wav"));
-    CDLongAudioSource* music = owned(CDLongAudioSource::create());
+    music = owned(CDLongAudioSource::create());
     music->load("music.mp3");
     ASSERT_NE(music->audioSourcePlayer(), nullptr);
 
@@ -68,41 +90,41 @@ TEST(AudioCapture, WhatSoundsOnTheWaveOutput) {
         spans.push_back(Span{what, from, to, heard});
     };
 
-    sleepUntil(start, 0.2);
-    double at = secondsSince(start);
+    recordUntil(0.2);
+    double at = recordedSeconds();
     ASSERT_NE(effects->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), CD_MUTE);
     expectSpan("an effect tone", at + 0.05, at + 0.25, true);
     expectSpan("after the effect", at + 0.45, at + 0.55, false);
 
-    sleepUntil(start, 0.8);
+    recordUntil(0.8);
     effects->setMute(true);
-    at = secondsSince(start);
+    at = recordedSeconds();
     effects->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
     expectSpan("a muted effect", at + 0.02, at + 0.3, false);
 
-    sleepUntil(start, 1.4);
+    recordUntil(1.4);
     effects->setMute(false);
-    at = secondsSince(start);
+    at = recordedSeconds();
     effects->playSound(0, 0, 1.0f, 0.0f, 0.0f, false);
     expectSpan("a zero-gain effect", at + 0.02, at + 0.3, false);
 
-    sleepUntil(start, 2.0);
+    recordUntil(2.0);
     music->setNumberOfLoops(-1);
-    at = secondsSince(start);
+    at = recordedSeconds();
     music->play();
     expectSpan("looping music past its length", at + 0.5, at + 0.9, true);
 
-    sleepUntil(start, 3.0);
+    recordUntil(3.0);
     music->pause();
-    at = secondsSince(start);
+    at = recordedSeconds();
     expectSpan("paused music", at + 0.15, at + 0.55, false);
 
-    sleepUntil(start, 3.7);
-    // The last user of the device closes it, which finishes the file.
-    music->release();
-    effects->release();
+    recordUntil(3.7);
 
-    ASSERT_TRUE(std::filesystem::exists(wave));
+    const std::filesystem::path folder = std::filesystem::absolute("audio-capture");
+    std::filesystem::create_directories(folder);
+    const std::string wave = (folder / "capture.wav").string();
+    ASSERT_TRUE(host::writeSoundFile(wave, host::SoundFileKind::Wav16, kRate, 2, samples));
     std::printf("Sound written to %s\n", wave.c_str());
     for (const Span& span : spans) {
         const double level = soundLevel(wave, span.from, span.to);
@@ -114,6 +136,27 @@ TEST(AudioCapture, WhatSoundsOnTheWaveOutput) {
             EXPECT_LT(level, 0.005) << span.what;
         }
     }
+}
+
+// The recording's output stands in for the shared device only while it is open: tests after it
+// in the same process play on the shared device again.
+TEST(AudioCaptureOutput, StandsInForTheSharedDeviceUntilClosed) {
+    host::AudioDevice* output = host::AudioDevice::openRenderedOnRequest();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(host::AudioDevice::openRenderedOnRequest(), nullptr);
+    host::AudioDevice* during = host::AudioDevice::open();
+    EXPECT_EQ(during, output);
+    std::int16_t frame[2] = {1, 1};
+    EXPECT_TRUE(output->render(frame, 1));
+    EXPECT_EQ(frame[0], 0);
+    during->close();
+    output->close();
+
+    host::AudioDevice* after = host::AudioDevice::open();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->name(), "rendered on request");
+    EXPECT_FALSE(after->render(frame, 1));
+    after->close();
 }
 
 }  // namespace
