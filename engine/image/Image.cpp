@@ -115,10 +115,6 @@ void pngReaderCallback(png_structp png, png_bytep out, png_size_t length) {
     source->offset += length;
 }
 
-// Deflate spends at least one bit on a length code and one on a distance code for the longest
-// copy (258 bytes), so a byte of compressed data inflates to at most 1032 bytes.
-const size_t kDeflateBytesPerByte = 1032;
-
 // Bytes of the filtered rows the compressed data inflates to: each row of each interlace pass
 // holds its pixels packed to whole bytes after its filter byte, and empty passes have no rows.
 size_t pngFilteredByteCount(png_uint_32 width, png_uint_32 height, unsigned int pixelBits,
@@ -158,7 +154,7 @@ bool readPng(png_structp png, png_infop info, const PngSource* source, PngResult
         static_cast<unsigned int>(bitDepth) * png_get_channels(png, info);
     if (!dataCanHold(
             pngFilteredByteCount(width, height, pixelBits, interlace != PNG_INTERLACE_NONE),
-            source->size - source->offset, kDeflateBytesPerByte)) {
+            source->size - source->offset, ZipUtils::kMaxInflatedBytesPerByte)) {
         result->failure = "too little data for the image size";
         return false;
     }
@@ -438,7 +434,7 @@ bool tiffChunkCanFitInData(uint16_t compression, const TiffChunk& chunk, size_t 
             return dataCanHold(chunk.bytes, available, 64);
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE:
-            return dataCanHold(chunk.bytes, available, kDeflateBytesPerByte);
+            return dataCanHold(chunk.bytes, available, ZipUtils::kMaxInflatedBytesPerByte);
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
@@ -516,7 +512,7 @@ const size_t kLosslessBytesBeyondData = size_t{4096} * 4096 * 4;
 
 bool webpLosslessCanFitInData(size_t byteCount, size_t length) {
     return byteCount <= kLosslessBytesBeyondData ||
-           dataCanHold(byteCount, length, kDeflateBytesPerByte);
+           dataCanHold(byteCount, length, ZipUtils::kMaxInflatedBytesPerByte);
 }
 
 }  // namespace
