@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!engine::utf8ToUtf16(text, utf16)) {
         utf16 = u"Hi AV";
     }
-    // A page as the atlas keeps it, two bytes a pixel covering both kinds.
-    std::vector<unsigned char> page(engine::FontAtlas::CacheTextureWidth *
-                                    engine::FontAtlas::CacheTextureHeight * 2);
+    // A page as the atlas keeps it, two bytes a pixel covering both kinds: one for the whole
+    // run, as nothing reads it back.
+    static std::vector<unsigned char> page(engine::FontAtlas::CacheTextureWidth *
+                                           engine::FontAtlas::CacheTextureHeight * 2);
     int penX = 0;
     // Each letter is drawn once, as the atlas keeps the letters it has drawn: a repeated letter
     // only repeats work the engine never does.

@@ -201,7 +201,8 @@ int inflateCCZBuffer(unsigned char* buffer, size_t length, unsigned char** out) 
     }
 
     const uint32_t unpackedLength = readBigEndian32(buffer + 12);
-    if (unpackedLength == 0 || unpackedLength > kMaxUnpackedLength) {
+    if (unpackedLength == 0 || unpackedLength > kMaxUnpackedLength ||
+        unpackedLength / kMaxInflatedBytesPerByte > length - kCCZHeaderLength) {
         return -1;
     }
     auto* unpacked = static_cast<unsigned char*>(malloc(unpackedLength));

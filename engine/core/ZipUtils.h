@@ -10,6 +10,10 @@ namespace engine {
 /// Every unpacked block is allocated with malloc and belongs to the caller, who frees it.
 namespace ZipUtils {
 
+/// Deflate spends at least one bit on a length code and one on a distance code for the longest
+/// copy (258 bytes), so a byte of deflate data inflates to at most 1032 bytes.
+constexpr size_t kMaxInflatedBytesPerByte = 1032;
+
 /// At least 2 bytes starting 1F 8B.
 bool isGZipBuffer(const unsigned char* buffer, size_t length);
 
@@ -27,7 +31,8 @@ size_t inflateMemory(const unsigned char* in, size_t inLength, unsigned char** o
 
 /// Unpacks a CCZ container. A "CCZp" container is unscrambled in place, so `buffer` must be
 /// bytes the caller owns and no longer needs packed. Returns the unpacked length with `*out`
-/// owning the bytes, or -1 with `*out` null.
+/// owning the bytes, or -1 with `*out` null (at once, before allocating, when the header claims
+/// more than the packed bytes can inflate to).
 int inflateCCZBuffer(unsigned char* buffer, size_t length, unsigned char** out);
 
 /// Sets the 128-bit key of "CCZp" containers; until it is set they are refused. The key stream

@@ -115,10 +115,6 @@ void pngReaderCallback(png_structp png, png_bytep out, png_size_t length) {
     source->offset += length;
 }
 
-// Deflate spends at least one bit on a length code and one on a distance code for the longest
-// copy (258 bytes), so a byte of compressed data inflates to at most 1032 bytes.
-const size_t kDeflateBytesPerByte = 1032;
-
 // Bytes of the filtered rows the compressed data inflates to: each row of each interlace pass
 // holds its pixels packed to whole bytes after its filter byte, and empty passes have no rows.
 size_t pngFilteredByteCount(png_uint_32 width, png_uint_32 height, unsigned int pixelBits,
@@ -158,7 +154,7 @@ bool readPng(png_structp png, png_infop info, const PngSource* source, PngResult
         static_cast<unsigned int>(bitDepth) * png_get_channels(png, info);
     if (!dataCanHold(
             pngFilteredByteCount(width, height, pixelBits, interlace != PNG_INTERLACE_NONE),
-            source->size - source->offset, kDeflateBytesPerByte)) {
+            source->size - source->offset, ZipUtils::kMaxInflatedBytesPerByte)) {
         result->failure = "too little data for the image size";
         return false;
     }
@@ -438,7 +434,7 @@ bool tiffChunkCanFitInData(uint16_t compression, const TiffChunk& chunk, size_t 
             return dataCanHold(chunk.bytes, available, 64);
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE:
-            return dataCanHold(chunk.bytes, available, kDeflateBytesPerByte);
+            return dataCanHold(chunk.bytes, available, ZipUtils::kMaxInflatedBytesPerByte);
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
@@ -506,21 +502,17 @@ bool webpLossyCanFitInData(int width, int height, size_t length) {
     return dataCanHold(across * down, length, 8);
 }
 
-// Lossless data has no such bound: an alphabet of one symbol is coded in no bits at all, and a
-// picture of one colour takes a few dozen bytes whatever its size. Decoding it to a few pixels
-// reads the whole stream, and fails where the data runs out, without allocating the picture.
-bool webpDecodesAtSmallScale(const unsigned char* data, size_t length, int width, int height) {
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) {
-        return false;
-    }
-    config.options.use_scaling = 1;
-    config.options.scaled_width = std::min(width, 16);
-    config.options.scaled_height = std::min(height, 16);
-    config.output.colorspace = MODE_RGBA;
-    const bool decoded = WebPDecode(data, length, &config) == VP8_STATUS_OK;
-    WebPFreeDecBuffer(&config.output);
-    return decoded;
+// Lossless data has no such bound: an alphabet of one symbol is coded in no bits at all, so a few
+// dozen bytes are a valid picture of one colour at any size. Whether the data fills its picture
+// shows only by decoding it, and the library's lossless decoder keeps the whole picture as 32-bit
+// words as well as ours, whatever the scale asked for. A lossless picture larger than a PNG file
+// of the same length may hold is therefore decoded only up to 4096 x 4096 pixels, so that a small
+// file costs at most two pictures of that size.
+const size_t kLosslessBytesBeyondData = size_t{4096} * 4096 * 4;
+
+bool webpLosslessCanFitInData(size_t byteCount, size_t length) {
+    return byteCount <= kLosslessBytesBeyondData ||
+           dataCanHold(byteCount, length, ZipUtils::kMaxInflatedBytesPerByte);
 }
 
 }  // namespace
@@ -813,15 +805,9 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     const int width = config.input.width;
     const int height = config.input.height;
     const bool lossy = config.input.format == 1;
-    if (lossy && !webpLossyCanFitInData(width, height, length)) {
+    if (lossy ? !webpLossyCanFitInData(width, height, length)
+              : !webpLosslessCanFitInData(byteCount, length)) {
         return fail("WebP", "too little data for the image size");
-    }
-    // A picture no larger than a PNG file of the same length may hold is decoded at once; a
-    // larger lossless one is first decoded at a small scale, so that data that cannot fill it
-    // fails before the picture is allocated.
-    if (!lossy && !dataCanHold(byteCount, length, kDeflateBytesPerByte) &&
-        !webpDecodesAtSmallScale(data, length, width, height)) {
-        return fail("WebP", "corrupt or truncated data");
     }
     auto* pixels = static_cast<unsigned char*>(malloc(byteCount));
     if (!pixels) {

@@ -32,6 +32,9 @@ constexpr double kMaxPixelSize = 2048.0;
 constexpr double kMaxOutlinePixels = 256.0;
 constexpr long kMaxGlyphSide = 4096;
 constexpr long kMaxDistanceMapSide = 1024;
+/// No glyph of a real font spans more than about 4 em (the tallest signs of mathematical fonts);
+/// one drawn beyond twice that comes from a broken face and only costs time to render.
+constexpr long kMaxGlyphEms = 8;
 
 /// The bytes of one font file, shared by every font of that file. The records must not move:
 /// faces read the bytes in place (the map's nodes stay where they are).
@@ -77,8 +80,16 @@ int pixelsOf(FT_Pos value) {
     return static_cast<int>(std::clamp<FT_Pos>(value >> 6, -kLimit, kLimit));
 }
 
-/// The bitmap as rows of one byte a pixel, 0 to 255, no padding. Other pixel modes (mono,
-/// fewer grey levels, colour) are converted; false when that cannot be done or it is too large.
+/// The longest side, in pixels, a glyph of the face at its current size may have.
+long maxGlyphSide(const FT_FaceRec_* face) {
+    const long em =
+        std::max<long>(1, std::max(face->size->metrics.x_ppem, face->size->metrics.y_ppem));
+    return std::min(kMaxGlyphSide, kMaxGlyphEms * em);
+}
+
+/// The bitmap (of a size the caller has bounded) as rows of one byte a pixel, 0 to 255, no
+/// padding. Other pixel modes (mono, fewer grey levels, colour) are converted; false when that
+/// cannot be done.
 bool copyGreyBitmap(FT_Library library, const FT_Bitmap& source, std::vector<unsigned char>& out,
                     long& width, long& height) {
     width = static_cast<long>(source.width);
@@ -87,7 +98,7 @@ bool copyGreyBitmap(FT_Library library, const FT_Bitmap& source, std::vector<uns
     if (width == 0 || height == 0) {
         return true;
     }
-    if (width > kMaxGlyphSide || height > kMaxGlyphSide || source.buffer == nullptr) {
+    if (source.buffer == nullptr) {
         return false;
     }
     if (source.pixel_mode == FT_PIXEL_MODE_GRAY && source.num_grays == 256 && source.pitch >= 0 &&
@@ -106,11 +117,9 @@ bool copyGreyBitmap(FT_Library library, const FT_Bitmap& source, std::vector<uns
         FT_Bitmap_Done(library, &converted);
         return false;
     }
-    width = static_cast<long>(converted.width);
-    height = static_cast<long>(converted.rows);
     const long pitch = std::labs(converted.pitch);
     const int levels = converted.num_grays;
-    if (width > kMaxGlyphSide || height > kMaxGlyphSide || pitch < width) {
+    if (converted.width != source.width || converted.rows != source.rows || pitch < width) {
         FT_Bitmap_Done(library, &converted);
         return false;
     }
@@ -254,6 +263,10 @@ private:
         const int c = i + offset;
         const int newX = _distX[c] + stepX;
         const int newY = _distY[c] + stepY;
+        // Most neighbours lead to the edge pixel this one already has, at the distance it has.
+        if (newX == _distX[i] && newY == _distY[i]) {
+            return false;
+        }
         const double newDist = distanceVia(c, _distX[c], _distY[c], newX, newY);
         if (newDist < oldDist - 1e-3) {
             _distX[i] = newX;
@@ -567,19 +580,26 @@ const unsigned char* FontFreeType::getGlyphBitmap(char16_t code, long& outWidth,
         return nullptr;
     }
     FT_GlyphSlot slot = _fontRef->glyph;
+    // A broken font may draw a glyph far beyond its size; such a glyph is not rendered.
+    const long maxSide = maxGlyphSide(_fontRef);
+    auto tooLarge = [&]() {
+        logMessage("FontFreeType: glyph U+%04X of \"%s\" is too large to render",
+                   static_cast<unsigned>(code), _fontName.c_str());
+        return nullptr;
+    };
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        // A broken font may draw a glyph far beyond its size; such a glyph is not rendered.
         FT_BBox box;
         FT_Outline_Get_CBox(&slot->outline, &box);
-        if ((box.xMax - box.xMin) / 64 > kMaxGlyphSide ||
-            (box.yMax - box.yMin) / 64 > kMaxGlyphSide) {
-            logMessage("FontFreeType: glyph U+%04X of \"%s\" is too large to render",
-                       static_cast<unsigned>(code), _fontName.c_str());
-            return nullptr;
+        if ((box.xMax - box.xMin) / 64 > maxSide || (box.yMax - box.yMin) / 64 > maxSide) {
+            return tooLarge();
         }
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
         return nullptr;
+    }
+    if (static_cast<long>(slot->bitmap.width) > maxSide ||
+        static_cast<long>(slot->bitmap.rows) > maxSide) {
+        return tooLarge();
     }
 
     long width = 0;

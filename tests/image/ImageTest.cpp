@@ -484,6 +484,9 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
     test::patchWebpSize(&webpLossy, 16383, 16383);
     Bytes webpLossless = test::encodeLosslessWebp(16, 16, noise(16 * 16 * 4, 16));
     test::patchWebpSize(&webpLossless, huge, huge);
+    // Its codes for one colour take no bits: this one is a valid picture of that size.
+    Bytes webpLosslessFlat = test::encodeLosslessWebp(16, 16, Bytes(16 * 16 * 4, 255));
+    test::patchWebpSize(&webpLosslessFlat, huge, huge);
 
     const char* const tooLittle = "too little data for the image size";
     struct Case {
@@ -513,8 +516,8 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
              true),
          "TIFF", tooLittle},
         {"lossy WebP", webpLossy, "WebP", tooLittle},
-        // Lossless data has no bound in its length: it is refused where it runs out.
-        {"lossless WebP", webpLossless, "WebP", "corrupt or truncated data"},
+        {"lossless WebP", webpLossless, "WebP", tooLittle},
+        {"lossless WebP of one colour", webpLosslessFlat, "WebP", tooLittle},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.bytes.size(), 2048u) << c.name;
@@ -561,6 +564,63 @@ TEST(Image, DecodesLargePicturesOfOneColourInEveryFormat) {
         ASSERT_EQ(image->getHeight(), static_cast<int>(side)) << c.name;
         ASSERT_EQ(image->getDataLen(), static_cast<ssize_t>(white.size())) << c.name;
         EXPECT_EQ(memcmp(image->getData(), white.data(), white.size()), 0) << c.name;
+    }
+}
+
+// The file with `count` zero bytes more at the end of its one image chunk, which the decoder
+// passes over.
+Bytes withPaddedWebpChunk(Bytes webp, size_t count) {
+    webp.resize(webp.size() + count, 0);
+    auto add = [&webp, count](size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= static_cast<uint32_t>(webp[at + i]) << (8 * i);
+        }
+        value += static_cast<uint32_t>(count);
+        for (int i = 0; i < 4; ++i) {
+            webp[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    add(4);   // the RIFF size
+    add(16);  // the image chunk's size
+    return webp;
+}
+
+TEST(Image, LosslessWebpLargerThanItsDataCanHoldIsDecodedUpTo4096Square) {
+    // Codes for one colour take no bits, so a few dozen bytes are a valid lossless picture of
+    // any size: beyond 4096 x 4096 its data must be as long as a PNG of it would be.
+    const Bytes flat = test::encodeLosslessWebp(16, 16, Bytes(16 * 16 * 4, 255));
+    auto patched = [&flat](uint32_t width, uint32_t height) {
+        Bytes webp = flat;
+        test::patchWebpSize(&webp, width, height);
+        return webp;
+    };
+    // Deflate makes at most 1032 bytes of each byte.
+    const size_t pngBound = size_t{4096} * 4097 * 4 / 1032;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t width;
+        uint32_t height;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"4096 square", patched(4096, 4096), 4096, 4096, true},
+        {"one row more", patched(4096, 4097), 4096, 4097, false},
+        {"one row more, with the data of a PNG", withPaddedWebpChunk(patched(4096, 4097), pngBound),
+         4096, 4097, true},
+    };
+    for (const Case& c : cases) {
+        ImageHolder image;
+        ASSERT_EQ(image.load(c.bytes), c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(image->getWidth(), static_cast<int>(c.width)) << c.name;
+            EXPECT_EQ(image->getHeight(), static_cast<int>(c.height)) << c.name;
+            const unsigned char* last = image->getData() + image->getDataLen() - 4;
+            EXPECT_EQ(Bytes(last, last + 4), Bytes(4, 255)) << c.name;
+        } else {
+            EXPECT_EQ(image->getData(), nullptr) << c.name;
+        }
     }
 }
 

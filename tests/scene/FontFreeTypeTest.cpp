@@ -168,6 +168,64 @@ TEST_F(FontFreeTypeTest, OutlineWidensAdvanceAndLineHeight) {
     outlinedAtlas->release();
 }
 
+// The font file with its units per em set to `unitsPerEm`: every glyph and metric scales by the
+// ratio to the old value.
+std::string withUnitsPerEm(std::string font, uint16_t unitsPerEm) {
+    auto read16 = [&font](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(font[at]) << 8 |
+                                   static_cast<unsigned char>(font[at + 1]));
+    };
+    const size_t tables = read16(4);
+    for (size_t record = 12; record < 12 + tables * 16; record += 16) {
+        if (font.compare(record, 4, "head") == 0) {
+            const size_t head = read16(record + 8) << 16 | read16(record + 10);
+            font[head + 18] = static_cast<char>(unitsPerEm >> 8);
+            font[head + 19] = static_cast<char>(unitsPerEm & 0xFF);
+            return font;
+        }
+    }
+    ADD_FAILURE() << "no head table";
+    return font;
+}
+
+TEST_F(FontFreeTypeTest, GlyphsFarLargerThanTheirSizeAreNotRendered) {
+    // DejaVu's 'A' is about 0.7 em; with fewer units per em it is drawn that much larger, as a
+    // broken font may draw it. Twice the tallest glyph of real fonts (about 4 em) is the limit.
+    const std::string dejaVuBytes = bundle.readFile(test::kDejaVuSansPath);
+    struct Case {
+        const char* name;
+        uint16_t unitsPerEm;
+        bool distanceField;
+        bool rendered;
+    };
+    const Case cases[] = {
+        {"as made", 2048, false, true},
+        {"4 times larger, about 3 em", 512, false, true},
+        {"16 times larger, about 11 em", 128, false, false},
+        {"16 times larger, as a distance field", 128, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bundle.writeFile("scaled.ttf", withUnitsPerEm(dejaVuBytes, c.unitsPerEm));
+        FontFreeType* font = FontFreeType::create("scaled.ttf", 20, GlyphCollection::DYNAMIC,
+                                                  nullptr, c.distanceField, 0);
+        ASSERT_NE(font, nullptr);
+        testing::internal::CaptureStdout();
+        const GlyphFacts a = glyphOf(font, u'A');
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(a.hasBitmap, c.rendered);
+        if (c.rendered) {
+            EXPECT_GT(a.height, 20 * 2048 / c.unitsPerEm / 2);
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_EQ(a.advance, 0);
+            EXPECT_EQ(printed,
+                      "FontFreeType: glyph U+0041 of \"scaled.ttf\" is too large to render\n");
+        }
+        font->release();
+    }
+}
+
 TEST_F(FontFreeTypeTest, MissingGlyphsHaveNoImageAndNoAdvance) {
     FontFreeType* font = make(dejaVu, 20);
     ASSERT_NE(font, nullptr);
