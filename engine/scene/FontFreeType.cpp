@@ -161,25 +161,25 @@ void copyIntoPage(unsigned char* dest, int bytesPerPixel, int posX, int posY,
 constexpr double kSqrt2 = 1.4142136;
 constexpr double kFar = 1000000.0;
 
-/// Unit gradients of the grey image, at edge pixels only (strictly between 0 and 1).
-void computeGradient(const std::vector<double>& img, int w, int h, std::vector<double>& gx,
-                     std::vector<double>& gy) {
-    for (int i = 1; i < h - 1; ++i) {
-        for (int j = 1; j < w - 1; ++j) {
-            const int k = i * w + j;
-            if (img[k] > 0.0 && img[k] < 1.0) {
-                gx[k] = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] +
-                        kSqrt2 * img[k + 1] + img[k + w + 1];
-                gy[k] = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] +
-                        kSqrt2 * img[k + w] + img[k + w + 1];
-                double length = gx[k] * gx[k] + gy[k] * gy[k];
-                if (length > 0.0) {
-                    length = std::sqrt(length);
-                    gx[k] /= length;
-                    gy[k] /= length;
-                }
-            }
-        }
+/// The unit gradient of the grey image at pixel k when it is an edge pixel (strictly between 0
+/// and 1) inside the border; (0, 0) otherwise.
+void gradientAt(const std::vector<double>& img, int w, int h, int k, double& gx, double& gy) {
+    gx = 0.0;
+    gy = 0.0;
+    const int x = k % w;
+    const int y = k / w;
+    if (x < 1 || x >= w - 1 || y < 1 || y >= h - 1 || !(img[k] > 0.0 && img[k] < 1.0)) {
+        return;
+    }
+    gx = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] +
+         kSqrt2 * img[k + 1] + img[k + w + 1];
+    gy = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] +
+         kSqrt2 * img[k + w] + img[k + w + 1];
+    double length = gx * gx + gy * gy;
+    if (length > 0.0) {
+        length = std::sqrt(length);
+        gx /= length;
+        gy /= length;
     }
 }
 
@@ -209,27 +209,32 @@ double edgeDistance(double gx, double gy, double a) {
     return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
 }
 
+/// The transform over w x h grey images; its working rows serve one image after another.
 class DistanceTransform {
 public:
-    DistanceTransform(const std::vector<double>& img, int w, int h)
-        : _img(img),
+    DistanceTransform(int w, int h)
+        : _img(nullptr),
           _w(w),
           _h(h),
-          _gx(img.size(), 0.0),
-          _gy(img.size(), 0.0),
-          _distX(img.size(), 0),
-          _distY(img.size(), 0),
-          _dist(img.size(), 0.0) {}
+          _distX(static_cast<std::size_t>(w) * h),
+          _distY(_distX.size()),
+          _dist(_distX.size()) {}
 
-    /// Distances of the pixels outside the shape (coverage 0) to its edge; negatives are 0.
-    std::vector<double> run() {
-        computeGradient(_img, _w, _h, _gx, _gy);
+    /// Distances of the pixels outside the shape of `img` (coverage 0) to its edge; negatives are
+    /// 0. Valid until the next run.
+    const std::vector<double>& run(const std::vector<double>& img) {
+        _img = &img;
+        std::fill(_distX.begin(), _distX.end(), 0);
+        std::fill(_distY.begin(), _distY.end(), 0);
         const int count = _w * _h;
         for (int i = 0; i < count; ++i) {
-            if (_img[i] <= 0.0) {
+            if (img[i] <= 0.0) {
                 _dist[i] = kFar;
-            } else if (_img[i] < 1.0) {
-                _dist[i] = edgeDistance(_gx[i], _gy[i], _img[i]);
+            } else if (img[i] < 1.0) {
+                double gx = 0.0;
+                double gy = 0.0;
+                gradientAt(img, _w, _h, i, gx, gy);
+                _dist[i] = edgeDistance(gx, gy, img[i]);
             } else {
                 _dist[i] = 0.0;
             }
@@ -238,23 +243,29 @@ public:
         for (double& d : _dist) {
             d = std::max(d, 0.0);
         }
-        return std::move(_dist);
+        return _dist;
     }
 
 private:
     double distanceVia(int candidate, int xc, int yc, int xi, int yi) const {
+        const std::vector<double>& img = *_img;
         int closest = candidate - xc - yc * _w;
         closest = std::clamp(closest, 0, _w * _h - 1);
-        double a = std::clamp(_img[closest], 0.0, 1.0);
+        double a = std::clamp(img[closest], 0.0, 1.0);
         if (a == 0.0) {
             return kFar;
         }
         const double dx = xi;
         const double dy = yi;
         const double di = std::sqrt(dx * dx + dy * dy);
-        const double df =
-            di == 0.0 ? edgeDistance(_gx[closest], _gy[closest], a) : edgeDistance(dx, dy, a);
-        return di + df;
+        if (di != 0.0) {
+            return di + edgeDistance(dx, dy, a);
+        }
+        // The pixel is its own nearest edge: the edge through it runs across its gradient.
+        double gx = 0.0;
+        double gy = 0.0;
+        gradientAt(img, _w, _h, closest, gx, gy);
+        return edgeDistance(gx, gy, a);
     }
 
     /// Takes the neighbour's nearest edge when it brings pixel i closer by more than 0.001.
@@ -349,11 +360,9 @@ private:
         }
     }
 
-    const std::vector<double>& _img;
+    const std::vector<double>* _img;
     int _w;
     int _h;
-    std::vector<double> _gx;
-    std::vector<double> _gy;
     std::vector<int> _distX;
     std::vector<int> _distY;
     std::vector<double> _dist;
@@ -744,11 +753,12 @@ std::unique_ptr<unsigned char[]> FontFreeType::makeDistanceMap(const unsigned ch
                 img[row * width + column] / 255.0;
         }
     }
-    const std::vector<double> outside = DistanceTransform(data, outWidth, outHeight).run();
+    DistanceTransform transform(outWidth, outHeight);
+    const std::vector<double> outside = transform.run(data);
     for (double& value : data) {
         value = 1.0 - value;
     }
-    const std::vector<double> inside = DistanceTransform(data, outWidth, outHeight).run();
+    const std::vector<double>& inside = transform.run(data);
 
     std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[pixels]);
     if (!out) {
