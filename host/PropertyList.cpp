@@ -198,9 +198,11 @@ bool convertElement(const tinyxml2::XMLElement* element, PlistValue& value, std:
     return false;
 }
 
-/// Regular files only: a folder or a device is no property list.
+}  // namespace
+
 bool readRegularFile(const std::string& path, std::string& contents, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe in the file's place would hold the open until a writer came.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = strerror(errno);
         return false;
@@ -231,6 +233,8 @@ bool readRegularFile(const std::string& path, std::string& contents, std::string
     close(fd);
     return true;
 }
+
+namespace {
 
 /// A printer that writes text as the reader will give it back: besides the markup characters,
 /// carriage returns (which the parser turns into line feeds) and the other control characters

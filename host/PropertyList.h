@@ -13,6 +13,10 @@ namespace host {
 // parser's bound of 100 elements, a binary property list) is unreadable as a whole: the readers
 // answer nothing and say why in error.
 
+/// The whole of the regular file at path; false, with the reason in error, when there is none to
+/// read (missing, refused, an input/output error, a folder, a pipe or a device in its place).
+bool readRegularFile(const std::string& path, std::string& contents, std::string& error);
+
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::string& error);
 std::optional<PlistValue> readPropertyListData(const char* bytes, std::size_t length,
                                                std::string& error);
