@@ -20,9 +20,10 @@ public:
     /// again (a restart of the program, as far as the store can tell).
     static void resetStandard();
 
-    /// Loads the store file at path; a missing file gives an empty store. A corrupt file (read, but
-    /// no dictionary property list) is logged and moved aside. A file that cannot be read is logged
-    /// and left as it is: the store starts empty and never writes over it.
+    /// Loads the store file at path, first removing the temporaries of saves cut short; a missing
+    /// file gives an empty store. A corrupt file (read, but no dictionary property list) is
+    /// logged and moved aside. A file that cannot be read is logged and left as it is: the store
+    /// starts empty and never writes over it.
     explicit DefaultsStore(std::string path);
 
     void setBool(const std::string& key, bool value);

@@ -25,4 +25,9 @@ std::optional<PlistValue> readPropertyListData(const char* bytes, std::size_t le
 /// folder, flushed to the disk, then renamed over path. The old file stays whole on failure.
 bool writePropertyListFile(const PlistValue& root, const std::string& path, std::string& error);
 
+/// Removes the temporaries of path's saves that never reached their rename (the program was
+/// stopped in between): regular files in path's folder named exactly as writePropertyListFile
+/// names them, and nothing else.
+void removeStaleTemporaries(const std::string& path);
+
 }  // namespace host

@@ -12,6 +12,7 @@ namespace host {
 
 bool openStoreFile(const std::string& path, const char* what,
                    const std::function<bool(PlistValue& root, std::string& error)>& take) {
+    removeStaleTemporaries(path);
     if (!fileExistsAtPath(path)) {
         return true;
     }

@@ -120,5 +120,56 @@ TEST(StoreFile, AFileThatCannotBeReadIsLeftAsItIsAndNeverWrittenOver) {
     }
 }
 
+TEST(StoreFile, OpeningRemovesTheStoresOwnUnfinishedSavesAndNothingElse) {
+    namespace fs = std::filesystem;
+    for (const auto& store : kStores) {
+        SCOPED_TRACE(store.file);
+        TempBundle bundle;
+        const std::string folder = bundle.scratch() + "/";
+        const std::string path = folder + store.file;
+        bundle.writeFile(path, kBestOfFive);
+        const std::string unfinished[] = {path + ".AbC123", path + ".x9Y8z7", path + ".000000"};
+        for (const std::string& file : unfinished) {
+            bundle.writeFile(file, "<plist><dict><key>best_score</key>");
+        }
+        const std::string neighbours[] = {
+            path + ".unreadable",
+            path + "X",
+            folder + "Other.plist.AbC123",
+            path + ".AbC12",
+            path + ".AbC1234",
+            path + ".AbC-12",
+            path + "X.AbC123",
+            path + ".AbC1\xc3\xa9",
+            folder + "x" + store.file + ".AbC123",
+            folder + std::string(store.file).substr(1) + ".AbC123",
+            folder + (store.file == std::string("Leaderboard.plist") ? "UserDefaults.plist.AbC123"
+                                                                     : "Leaderboard.plist.AbC123"),
+        };
+        for (const std::string& file : neighbours) {
+            bundle.writeFile(file, "kept");
+        }
+        // Only files are saves: a folder or a link of such a name is someone else's.
+        bundle.makeFolder(path + ".Dir123");
+        ASSERT_EQ(symlink(path.c_str(), (path + ".Lnk123").c_str()), 0);
+
+        EXPECT_EQ(store.run(path).best, 5);
+        for (const std::string& file : unfinished) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+        }
+        for (const std::string& file : neighbours) {
+            EXPECT_EQ(bundle.readFile(file), "kept") << file;
+        }
+        EXPECT_TRUE(fs::is_directory(path + ".Dir123"));
+        EXPECT_TRUE(fs::is_symlink(path + ".Lnk123"));
+        // The save itself went through and left nothing behind.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1 + std::size(neighbours) + 2);
+    }
+}
+
 }  // namespace
 }  // namespace host
