@@ -1,15 +1,14 @@
 #include "host/DefaultsStore.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <utility>
 
-#include "host/FileManager.h"
 #include "host/Folders.h"
 #include "host/PlatformLog.h"
 #include "host/PropertyList.h"
+#include "host/StoreFile.h"
 
 namespace host {
 
@@ -50,31 +49,16 @@ void DefaultsStore::resetStandard() {
 }
 
 DefaultsStore::DefaultsStore(std::string path) : _path(std::move(path)) {
-    if (!fileExistsAtPath(_path)) {
-        return;
-    }
-    std::string error;
-    auto contents = readPropertyListFile(_path, error);
-    if (contents && contents->type == PlistValue::Type::Dictionary) {
-        for (auto& [key, value] : contents->dictionary) {
+    _writable = openStoreFile(_path, "settings", [this](PlistValue& root, std::string& error) {
+        if (root.type != PlistValue::Type::Dictionary) {
+            error = "the top object is not a dictionary";
+            return false;
+        }
+        for (auto& [key, value] : root.dictionary) {
             _values[key] = std::move(value);
         }
-        return;
-    }
-    if (contents) {
-        error = "the top object is not a dictionary";
-    }
-    const std::string aside = _path + ".unreadable";
-    if (rename(_path.c_str(), aside.c_str()) == 0) {
-        platformLog("settings file %s is unreadable (%s); moved to %s and starting empty",
-                    _path.c_str(), error.c_str(), aside.c_str());
-    } else {
-        _writable = false;
-        platformLog(
-            "settings file %s is unreadable (%s) and cannot be moved aside; "
-            "settings will not be saved",
-            _path.c_str(), error.c_str());
-    }
+        return true;
+    });
 }
 
 void DefaultsStore::setBool(const std::string& key, bool value) {
@@ -179,6 +163,8 @@ bool DefaultsStore::synchronize() {
         return true;
     }
     if (!_writable) {
+        platformLog("settings not saved: %s was not read, so it is not written over",
+                    _path.c_str());
         return false;
     }
     PlistValue root = PlistValue::makeDictionary();

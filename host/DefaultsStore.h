@@ -20,8 +20,10 @@ public:
     /// again (a restart of the program, as far as the store can tell).
     static void resetStandard();
 
-    /// Loads the store file at path; a missing file gives an empty store. A file that cannot be
-    /// read is logged and moved aside, so that synchronising never overwrites it unread.
+    /// Loads the store file at path, first removing the temporaries of saves cut short; a missing
+    /// file gives an empty store. A corrupt file (read, but no dictionary property list) is
+    /// logged and moved aside. A file that cannot be read is logged and left as it is: the store
+    /// starts empty and never writes over it.
     explicit DefaultsStore(std::string path);
 
     void setBool(const std::string& key, bool value);
@@ -40,6 +42,7 @@ public:
     std::optional<std::vector<unsigned char>> dataForKey(const std::string& key) const;
 
     /// Writes the values to the file atomically when they changed; true when the file holds them.
+    /// A store whose file could not be read refuses, with a log line.
     bool synchronize();
 
 private:
@@ -48,7 +51,8 @@ private:
     std::string _path;
     std::map<std::string, PlistValue> _values;
     bool _changed = false;
-    /// False when an unreadable file could not be moved aside: it must not be overwritten.
+    /// False when the file could not be read, or was corrupt and could not be moved aside: it
+    /// must not be overwritten.
     bool _writable = true;
 };
 

@@ -1,12 +1,11 @@
 #include "host/LeaderboardStore.h"
 
-#include <cstdio>
 #include <utility>
 
-#include "host/FileManager.h"
 #include "host/PlatformLog.h"
 #include "host/PlistValue.h"
 #include "host/PropertyList.h"
+#include "host/StoreFile.h"
 
 namespace host {
 
@@ -29,28 +28,13 @@ bool tableFromValue(const PlistValue& root, LeaderboardStore::Table* table, std:
     return true;
 }
 
-/// The table in the file at path (see LeaderboardStore::load); false when the file is unreadable
-/// and stays where it is, so writing would lose it unread.
+/// The table in the file at path (see LeaderboardStore::load); false when the file must not be
+/// written, as it was not read.
 bool loadTable(const std::string& path, LeaderboardStore::Table* table) {
     table->clear();
-    if (!fileExistsAtPath(path)) {
-        return true;
-    }
-    std::string error;
-    auto root = readPropertyListFile(path, error);
-    if (root && tableFromValue(*root, table, error)) {
-        return true;
-    }
-    table->clear();
-    const std::string aside = path + ".unreadable";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platformLog("leaderboard file %s is unreadable (%s); moved to %s", path.c_str(),
-                    error.c_str(), aside.c_str());
-        return true;
-    }
-    platformLog("leaderboard file %s is unreadable (%s) and cannot be moved aside", path.c_str(),
-                error.c_str());
-    return false;
+    return openStoreFile(path, "leaderboard", [table](PlistValue& root, std::string& error) {
+        return tableFromValue(root, table, error);
+    });
 }
 
 }  // namespace

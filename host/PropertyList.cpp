@@ -1,5 +1,6 @@
 #include "host/PropertyList.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
@@ -11,9 +12,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/PlatformLog.h"
+
 namespace host {
 
 namespace {
+
+/// A save goes to its file's name followed by this template, whose six X's the system replaces
+/// with letters and digits to make a name no other file has.
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+
+/// True when name is a temporary that writePropertyListFile makes for a file named file.
+bool isTemporaryOf(const std::string& name, const std::string& file) {
+    const std::size_t stem = file.size() + 1;
+    if (name.size() != file.size() + strlen(kTemporarySuffix) ||
+        name.compare(0, file.size(), file) != 0 || name[file.size()] != '.') {
+        return false;
+    }
+    for (std::size_t i = stem; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -198,9 +221,11 @@ bool convertElement(const tinyxml2::XMLElement* element, PlistValue& value, std:
     return false;
 }
 
-/// Regular files only: a folder or a device is no property list.
+}  // namespace
+
 bool readRegularFile(const std::string& path, std::string& contents, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe in the file's place would hold the open until a writer came.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = strerror(errno);
         return false;
@@ -231,6 +256,8 @@ bool readRegularFile(const std::string& path, std::string& contents, std::string
     close(fd);
     return true;
 }
+
+namespace {
 
 /// A printer that writes text as the reader will give it back: besides the markup characters,
 /// carriage returns (which the parser turns into line feeds) and the other control characters
@@ -381,7 +408,7 @@ bool writePropertyListFile(const PlistValue& root, const std::string& path, std:
     printObject(root, printer);
     printer.CloseElement();
 
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = path + kTemporarySuffix;
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = strerror(errno);
@@ -405,6 +432,31 @@ bool writePropertyListFile(const PlistValue& root, const std::string& path, std:
         unlink(temporary.c_str());
     }
     return written;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) {
+        platformLog("cannot look for unfinished saves of %s: %s", path.c_str(), strerror(errno));
+        return;
+    }
+    const int fd = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info;
+        // Only the files a save makes: a folder or a link of such a name is not one.
+        if (!isTemporaryOf(entry->d_name, file) ||
+            fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (unlinkat(fd, entry->d_name, 0) != 0) {
+            platformLog("cannot remove the unfinished save %s%s: %s", folder.c_str(), entry->d_name,
+                        strerror(errno));
+        }
+    }
+    closedir(listing);
 }
 
 }  // namespace host
