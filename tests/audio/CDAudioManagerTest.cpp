@@ -14,18 +14,18 @@
 #include "host/RunLoop.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/WaitUntil.h"
 
 namespace audio {
 namespace {
 
 using host::SoundFileKind;
 
-// Each test runs in a process of its own (one per case under ctest): the manager is the
-// process's one, made by the first sharedManager.
+// The manager is the process's one, made by the first sharedManager; the guard ends it after
+// each test, so the next one makes it afresh.
 class CDAudioManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::AudioSession::sharedInstance().reset();
         writeTone(bundle.path("music.wav"), SoundFileKind::Wav16, 2.0, 22050, 2);
         writeTone(bundle.path("other.mp3"), SoundFileKind::Mp3, 2.0, 22050, 1);
         writeTone(bundle.path("short.wav"), SoundFileKind::Wav16, 0.3, 22050, 1);
@@ -34,6 +34,7 @@ protected:
     CDLongAudioSource* music() { return manager()->backgroundMusic(); }
     double musicTime() { return music()->audioSourcePlayer()->currentTime(); }
 
+    SoundGuard soundGuard;
     TempBundle bundle;
 };
 
@@ -83,10 +84,12 @@ TEST_F(CDAudioManagerTest, ModesPickTheCategoryAndWhetherMusicMayPlay) {
 
 TEST_F(CDAudioManagerTest, PlayingTheLoadedFileAgainRestartsItFromTheBeginning) {
     manager()->playBackgroundMusic("music.wav", true);
-    ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.3; }));
+    // Past the first second of the two: the music plays on while the test reads it, so a restart
+    // is told from going on by the half of the file it lands in, not by a short span of time.
+    ASSERT_TRUE(waitUntil([&] { return musicTime() > 1.0; }));
     EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
     manager()->playBackgroundMusic("music.wav", true);
-    EXPECT_LT(musicTime(), 0.2);
+    EXPECT_LT(musicTime(), 1.0);
     EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
     ASSERT_TRUE(waitUntil([&] { return musicTime() > 0.05; }));
 }
@@ -109,7 +112,9 @@ TEST_F(CDAudioManagerTest, PauseAndResumeContinueButStopThenResumeDoesNothing) {
     EXPECT_GT(stoppedAt, 0.3);
     manager()->resumeBackgroundMusic();
     EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
-    EXPECT_NEAR(musicTime(), stoppedAt, 0.05);
+    // The streaming thread may still report the last moment before the stop took hold, but the
+    // stopped music keeps its time: it never goes back to the start.
+    EXPECT_GE(musicTime(), stoppedAt);
 }
 
 TEST_F(CDAudioManagerTest, AVolumeSetBeforeAnyLoadAppliesAtTheLoad) {

@@ -13,6 +13,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/WaitUntil.h"
 
 namespace audio {
 namespace {
@@ -78,12 +79,13 @@ TEST(CDAsynchBufferLoaderTest, LoadsEveryRequestAndAnnouncesTheEnd) {
     soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(0, "a.wav"),
                                             CDBufferLoadRequest::create(1, "b.mp3"),
                                             CDBufferLoadRequest::create(70, "missing.wav")});
-    ASSERT_TRUE(waitUntil([&] { return notices.load() == 1; }));
+    const bool announced = waitUntil([&] { return notices.load() == 1; });
+    host::NotificationCenter::defaultCenter().removeObserver(&notices);
+    ASSERT_TRUE(announced);
     EXPECT_FLOAT_EQ(soundEngine->asynchLoadProgress(), 1.0f);
     EXPECT_TRUE(soundEngine->validateBufferId(0));
     EXPECT_TRUE(soundEngine->validateBufferId(1));
     EXPECT_FALSE(soundEngine->validateBufferId(70));
-    host::NotificationCenter::defaultCenter().removeObserver(&notices);
     engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
     soundEngine->release();
 }

@@ -13,7 +13,6 @@
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "host/AssertionHandler.h"
 #include "host/AudioDevice.h"
-#include "host/AudioSession.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 
@@ -22,18 +21,18 @@ namespace {
 
 using host::SoundFileKind;
 
-// The facade and its singletons live to the end of the process; under ctest each case has a
-// process of its own.
+// The facade lives to the end of the process; the guard ends the engine and the manager behind
+// it after each test.
 class SimpleAudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::AudioSession::sharedInstance().reset();
         writeTone(bundle.path("Sounds/eat.mp3"), SoundFileKind::Mp3, 0.3);
         writeTone(bundle.path("Sounds/win.wav"), SoundFileKind::Wav16, 0.3);
         writeTone(bundle.path("Sounds/music.mp3"), SoundFileKind::Mp3, 2.0, 22050, 2);
     }
     CDSoundEngine* effects() { return CDAudioManager::sharedManager()->soundEngine(); }
 
+    SoundGuard soundGuard;
     TempBundle bundle;
     SimpleAudioEngine* audio = SimpleAudioEngine::getInstance();
 };
@@ -146,10 +145,13 @@ TEST_F(SimpleAudioEngineTest, TheFirstCallMakesThePlatformEngineTheManagerAndThe
     EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateInitialised);
     std::vector<std::string> reports;
     host::setAssertionHandler([&](const char* message) { reports.push_back(message); });
+    // The handler is the process's: nothing may leave the test before it is put back.
     ios::SimpleAudioEngine* second = ios::SimpleAudioEngine::alloc();
-    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, nullptr);
     EXPECT_EQ(reports, std::vector<std::string>{kCDSecondSingletonMessage});
-    second->release();
+    if (second) {
+        second->release();
+    }
     // The second instance shared the first one's manager and buffers, and left them.
     EXPECT_EQ(audio->getEffectsVolume(), 0.5f);
     EXPECT_NE(audio->playEffect("Sounds/win.wav"), CD_MUTE);
@@ -162,6 +164,7 @@ TEST_F(SimpleAudioEngineTest, TheFirstCallMakesThePlatformEngineTheManagerAndThe
 }
 
 TEST(SimpleAudioEngineWithoutDevice, EveryCallIsSilentAndNothingBreaks) {
+    SoundGuard soundGuard;
     TempBundle bundle;
     writeTone(bundle.path("eat.wav"), SoundFileKind::Wav16, 0.1);
     writeTone(bundle.path("music.wav"), SoundFileKind::Wav16, 0.5);
@@ -179,7 +182,6 @@ TEST(SimpleAudioEngineWithoutDevice, EveryCallIsSilentAndNothingBreaks) {
     audio->stopAllEffects();
     audio->unloadEffect("eat.wav");
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
-    host::AudioDevice::setUnavailable(false);
 }
 
 }  // namespace

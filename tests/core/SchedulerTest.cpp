@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Scheduler.h"
+#include "tests/support/WaitUntil.h"
 
 namespace engine {
 namespace {
@@ -399,20 +400,18 @@ TEST_F(SchedulerTest, PostedFunctionsRunOnceOnTheMainThreadInPostingOrder) {
         });
     }
     // Ticks run while the posters are busy; what misses one tick lands in the next.
-    while (true) {
+    const bool allRan = waitUntil([&] {
         tick(0.016f);
         bool done = true;
         for (const auto& list : seen) {
             done = done && list.size() == kPerThread;
         }
-        if (done) {
-            break;
-        }
-        std::this_thread::yield();
-    }
+        return done;
+    });
     for (auto& poster : posters) {
         poster.join();
     }
+    EXPECT_TRUE(allRan);
     tick(0.016f);
     std::vector<int> expected;
     for (int i = 0; i < kPerThread; ++i) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -293,13 +294,25 @@ TEST(ZipUtils, ScrambledCCZNeedsTheKeyThenUnpacksPastTheKeyStreamWrap) {
     const Bytes container =
         scramble(makeCCZ("CCZp", 0, 0, static_cast<uint32_t>(data.size()), packed), key);
 
-    Bytes withoutKey = container;
-    unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    EXPECT_EQ(ZipUtils::inflateCCZBuffer(withoutKey.data(), withoutKey.size(), &out), -1);
-    EXPECT_EQ(out, nullptr);
+    // A key once set stays for the rest of the process, so the refusal without one is seen in a
+    // fresh run of this test program, which stops here before any key is set.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Bytes withoutKey = container;
+            unsigned char* refused = reinterpret_cast<unsigned char*>(1);
+            const int length =
+                ZipUtils::inflateCCZBuffer(withoutKey.data(), withoutKey.size(), &refused);
+            std::fprintf(stderr, "without a key: %d, %s\n", length, refused ? "bytes" : "null");
+            std::_Exit(length == -1 && refused == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "without a key: -1, null");
+    GTEST_FLAG_SET(death_test_style, style);
 
     ZipUtils::setScramblingKey(key[0], key[1], key[2], key[3]);
     Bytes withKey = container;
+    unsigned char* out = nullptr;
     const int result = ZipUtils::inflateCCZBuffer(withKey.data(), withKey.size(), &out);
     ASSERT_EQ(result, static_cast<int>(data.size()));
     EXPECT_EQ(Bytes(out, out + result), data);

@@ -21,11 +21,13 @@
 #include "host/ServiceJournal.h"
 #include "host/Window.h"
 #include "tests/support/ShippedResources.h"
+#include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 
 /// The game as the platform starts it: a temporary bundle and user folders, the game's
 /// application object, and AppController launched into a headless window of the size asked for
-/// (points, one pixel each), on the virtual clock. The services' stand-ins start afresh.
+/// (points, one pixel each), on the virtual clock. The services' stand-ins and the sound start
+/// afresh.
 class GameFixture : public ::testing::Test {
 protected:
     GameFixture() {
@@ -83,6 +85,8 @@ protected:
 
     static engine::Director* director() { return engine::Director::getInstance(); }
 
+    // Made first and gone last: the game's music and effects end with the test.
+    SoundGuard soundGuard;
     TempBundle bundle;
     AppDelegate app;
     AppController controller;

@@ -11,6 +11,7 @@ namespace {
 
 // The real facade with OpenAL's null output; the switches as the sound buttons leave them.
 TEST(startup_SoundManager, SwitchesGateStartingSoundButNeverPausingOrStopping) {
+    SoundGuard soundGuard;
     TempBundle bundle;
     writeTone(bundle.path("music.mp3"), host::SoundFileKind::Mp3, 2.0);
     writeTone(bundle.path("click.wav"), host::SoundFileKind::Wav16, 0.2);
@@ -48,6 +49,7 @@ TEST(startup_SoundManager, SwitchesGateStartingSoundButNeverPausingOrStopping) {
 }
 
 TEST(startup_SoundManager, VolumesAreStoredAndHandedToTheFacade) {
+    SoundGuard soundGuard;
     TempBundle bundle;
     audio::SimpleAudioEngine* facade = audio::SimpleAudioEngine::getInstance();
     SoundManager::getInstance()->setMusicVolume(0.4f);

@@ -4,7 +4,6 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "host/RunLoop.h"
 #include "host/Screen.h"
 #include "host/Window.h"
+#include "tests/support/TempBundle.h"
 
 namespace {
 
@@ -126,10 +126,8 @@ class ApplicationMain : public ::testing::Test {
 protected:
     void SetUp() override {
         gRecord = Record();
-        // The process id keeps checkouts tested side by side out of each other's folders.
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(getpid()));
+        folder = std::filesystem::path(processTemporaryFolder()) /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
     }
     void TearDown() override {

@@ -24,6 +24,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "tests/renderer/TextureFixture.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/WaitUntil.h"
 
 namespace engine {
 namespace {
@@ -51,17 +52,12 @@ protected:
         test::writeWhitePng(bundle, name, width, height);
     }
 
-    // Runs Scheduler ticks, as frames would, until done() holds; false after 20 seconds.
+    // Runs Scheduler ticks, as frames would, until done() holds; false only when the loader hangs.
     static bool tickUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            Director::getInstance()->getScheduler()->update(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitUntil([&] {
+            tick();
+            return done();
+        });
     }
 
     static void tick() { Director::getInstance()->getScheduler()->update(0); }

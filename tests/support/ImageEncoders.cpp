@@ -124,19 +124,19 @@ namespace {
 // or tiles; the file's bytes come back.
 template <typename Describe, typename Write>
 Bytes writeTiff(Describe describe, Write write) {
-    char path[] = "/tmp/image-test-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = processTemporaryFolder() + "/image-test-XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
         return Bytes();
     }
     close(fd);
-    TIFF* tiff = TIFFOpen(path, "wl");
+    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
     describe(tiff);
     write(tiff);
     TIFFClose(tiff);
     std::ifstream in(path, std::ios::binary);
     Bytes out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(path);
+    unlink(path.c_str());
     return out;
 }
 

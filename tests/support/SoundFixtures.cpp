@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
+#include "engine/audio/ios/SimpleAudioEngineIos.h"
+#include "engine/core/AutoreleasePool.h"
+#include "host/AudioDevice.h"
 #include "host/AudioFile.h"
+#include "host/AudioSession.h"
 
 std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channels,
                                       double frequency, double amplitude) {
@@ -58,13 +60,23 @@ double soundLevel(const std::string& path, double fromSeconds, double toSeconds)
     return std::sqrt(sum / static_cast<double>(count));
 }
 
-bool waitUntil(const std::function<bool()>& condition, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+namespace {
+
+void quietSound() {
+    audio::ios::SimpleAudioEngine::end();
+    // The engine's sources and sound engine may still sit in the autorelease pool; the device
+    // closes with the last of them.
+    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    host::AudioSession::sharedInstance().reset();
+    host::AudioDevice::setUnavailable(false);
+}
+
+}  // namespace
+
+SoundGuard::SoundGuard() {
+    quietSound();
+}
+
+SoundGuard::~SoundGuard() {
+    quietSound();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +19,16 @@ void writeTone(const std::string& path, host::SoundFileKind kind, double seconds
 /// together; -1 when the file cannot be read or the span is empty.
 double soundLevel(const std::string& path, double fromSeconds, double toSeconds);
 
-/// Polls the condition every 5 ms until it holds or the seconds pass; answers the last result.
-bool waitUntil(const std::function<bool()>& condition, double seconds = 5.0);
+/// A test's hold on the process's sound. The simple audio engine, the audio manager it makes and
+/// the audio session belong to the process and outlive any one test. When the guard is made, and
+/// again when it goes, it ends the engine and the manager (their music stops, their output device
+/// closes) and puts the session and the output device back to their quiet defaults, so each test
+/// starts from a process that has never played a sound, whatever ran before it.
+class SoundGuard {
+public:
+    SoundGuard();
+    ~SoundGuard();
+
+    SoundGuard(const SoundGuard&) = delete;
+    SoundGuard& operator=(const SoundGuard&) = delete;
+};

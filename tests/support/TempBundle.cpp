@@ -1,8 +1,12 @@
 #include "tests/support/TempBundle.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,19 +19,45 @@
 
 namespace {
 
+constexpr const char* kFolderPrefix = "engine-test-";
+
+/// Removes the folders of test processes that ended without their exit work (a crash, a kill at
+/// a time-out): each folder is named after its process, and one whose process is gone is left
+/// over. A process that still runs, or that cannot be asked about, keeps its folder.
+void removeLeftovers(const std::string& base) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, std::strlen(kFolderPrefix), kFolderPrefix) != 0) {
+            continue;
+        }
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kFolderPrefix), &end, 10);
+        if (pid <= 0 || *end != '-' || pid == getpid()) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+}
+
 /// The process's temporary folder, made on first use and removed when the process ends.
 class ProcessFolder {
 public:
     ProcessFolder() {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/engine-test-XXXXXX";
+        const std::string base = tmp && *tmp ? tmp : "/tmp";
+        removeLeftovers(base);
+        std::string pattern = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
         if (mkdtemp(pattern.data())) {
             _path = pattern;
         }
     }
     ~ProcessFolder() {
+        // A child forked for a death test that exits normally leaves the folder to its parent.
         std::error_code error;
-        if (!_path.empty()) {
+        if (!_path.empty() && getpid() == _owner) {
             std::filesystem::remove_all(_path, error);
         }
     }
@@ -35,12 +65,8 @@ public:
 
 private:
     std::string _path;
+    pid_t _owner = getpid();
 };
-
-const std::string& processFolder() {
-    static ProcessFolder folder;
-    return folder.path();
-}
 
 void resetSingletons() {
     engine::FileUtils::destroyInstance();
@@ -50,8 +76,13 @@ void resetSingletons() {
 
 }  // namespace
 
+const std::string& processTemporaryFolder() {
+    static ProcessFolder folder;
+    return folder.path();
+}
+
 TempBundle::TempBundle() {
-    const std::string& base = processFolder();
+    const std::string& base = processTemporaryFolder();
     EXPECT_FALSE(base.empty()) << "no temporary folder";
     _root = base + "/bundle";
     _scratch = base + "/scratch";

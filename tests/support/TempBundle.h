@@ -2,6 +2,12 @@
 
 #include <string>
 
+/// The process's own temporary folder under $TMPDIR (else /tmp): made on first use and removed,
+/// with everything in it, when the process ends; the folders of test processes that died
+/// without that exit work are removed when the next one makes its own. Empty when it cannot be
+/// made.
+const std::string& processTemporaryFolder();
+
 /// A temporary resource bundle and per-user folders for one test. While it lives, the bundle
 /// root is its "bundle" folder, and XDG_DATA_HOME and XDG_CACHE_HOME point at its "data" and
 /// "cache" folders, so nothing touches the real user folders; the file utilities, the user
