@@ -145,7 +145,7 @@ TEST(AudioCaptureOutput, StandsInForTheSharedDeviceUntilClosed) {
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(host::AudioDevice::openRenderedOnRequest(), nullptr);
     host::AudioDevice* during = host::AudioDevice::open();
-    EXPECT_EQ(during, output);
+    ASSERT_EQ(during, output);
     std::int16_t frame[2] = {1, 1};
     EXPECT_TRUE(output->render(frame, 1));
     EXPECT_EQ(frame[0], 0);
