@@ -1,7 +1,10 @@
 #pragma once
 
 #include <any>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,28 +33,30 @@ struct Notification {
 };
 
 /// Delivers posted notifications, synchronously and in the order observers were added, to the
-/// observers of their name.
+/// observers of their name. Any thread may post, add and remove; a handler runs on the posting
+/// thread, with no lock of the center held, so it may post, add and remove in turn.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
     static NotificationCenter& defaultCenter();
 
-    /// observer identifies the registration for removeObserver.
+    /// observer identifies the registration for removeObserver. The observer hears posts that
+    /// begin after this returns.
     void addObserver(const void* observer, const std::string& name, Handler handler);
-    /// Drops every registration of observer; safe inside a handler.
+    /// Drops every registration of observer. When it returns, the observer is not called again
+    /// and none of its calls runs any more, other than those further up the calling thread's own
+    /// stack (a handler removing itself), which finish undisturbed.
     void removeObserver(const void* observer);
     void postNotification(const Notification& notification);
 
 private:
-    struct Entry {
-        const void* observer;
-        std::string name;
-        Handler handler;
-        bool removed;
-    };
-    std::vector<Entry> _entries;
-    int _posting = 0;
+    struct Registration;
+
+    std::mutex _mutex;
+    /// Signalled whenever a handler's call ends.
+    std::condition_variable _callEnded;
+    std::vector<std::shared_ptr<Registration>> _registrations;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,36 @@ TEST(CDAsynchBufferLoaderTest, LoadsEveryRequestAndAnnouncesTheEnd) {
     EXPECT_FALSE(soundEngine->validateBufferId(70));
     engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
     soundEngine->release();
+}
+
+TEST(CDAsynchBufferLoaderTest, ObserversComeAndGoWhileLoadsAnnounceTheirEnd) {
+    TempBundle bundle;
+    CDSoundEngine* soundEngine = owned(CDSoundEngine::create());
+    auto& center = host::NotificationCenter::defaultCenter();
+    std::atomic<int> completions{0};
+    std::atomic<int> churnCalls{0};
+    center.addObserver(&completions, kCDN_AsynchLoadComplete,
+                       [&](const host::Notification&) { ++completions; });
+    // Each load announces its end on its loader's thread while this thread changes the list.
+    std::vector<int> observers(64);
+    for (int round = 0; round < 40; ++round) {
+        soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(0, "missing.wav")});
+        for (int& observer : observers) {
+            center.addObserver(&observer, kCDN_AsynchLoadComplete,
+                               [&](const host::Notification&) { ++churnCalls; });
+        }
+        for (int& observer : observers) {
+            center.removeObserver(&observer);
+        }
+    }
+    // Releasing the engine waits for its loads.
+    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    soundEngine->release();
+    const int heardAfterTheEnd = churnCalls.load();
+    center.postNotification(host::Notification{kCDN_AsynchLoadComplete, nullptr, {}});
+    center.removeObserver(&completions);
+    EXPECT_EQ(completions.load(), 41);
+    EXPECT_EQ(churnCalls.load(), heardAfterTheEnd);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "engine/audio/ios/CDBufferLoadRequest.h"
 #include "engine/audio/ios/CDBufferManager.h"
 #include "engine/audio/ios/CDSoundSource.h"
 #include "host/AudioDevice.h"
@@ -222,6 +224,37 @@ TEST_F(CDSoundEngineTest, TheBufferManagerLoadsOnceAndReusesFreedIds) {
     EXPECT_EQ(buffers->bufferForFile("eat.wav", false), -1);
     EXPECT_EQ(buffers->bufferForFile(bundle.path("eat.wav"), true), 0);
     buffers->release();
+}
+
+TEST_F(CDSoundEngineTest, PlaysAndLookUpsGoOnWhileALoaderThreadGrowsTheTable) {
+    writeTone(bundle.path("a.wav"), host::SoundFileKind::Wav16, 0.05);
+    ASSERT_TRUE(load(0));
+    auto& center = host::NotificationCenter::defaultCenter();
+    std::atomic<bool> loaded{false};
+    center.addObserver(&loaded, kCDN_AsynchLoadComplete,
+                       [&](const host::Notification&) { loaded = true; });
+    // Reloading the buffer being played, and ids far past the table, while this thread plays it.
+    std::vector<CDBufferLoadRequest*> requests{CDBufferLoadRequest::create(0, "a.wav")};
+    for (int id = 100; id <= 400; id += 50) {
+        requests.push_back(CDBufferLoadRequest::create(id, "a.wav"));
+    }
+    soundEngine->loadBuffersAsynchronously(requests);
+    bool done = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            done = loaded.load();
+            soundEngine->playSound(0, 0, 1, 0, 1, false);
+            soundEngine->validateBufferId(300);
+            soundEngine->bufferDurationInSeconds(0);
+            return done;
+        },
+        60.0));
+    center.removeObserver(&loaded);
+    EXPECT_EQ(soundEngine->bufferTotal(), 416);
+    for (const CDBufferLoadRequest* request : requests) {
+        EXPECT_TRUE(soundEngine->validateBufferId(request->soundId())) << request->soundId();
+    }
+    EXPECT_NE(soundEngine->playSound(400, 0, 1, 0, 1, false), CD_MUTE);
 }
 
 TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {

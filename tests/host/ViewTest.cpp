@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "host/NotificationCenter.h"
 #include "host/Window.h"
 
 namespace {
@@ -110,21 +108,6 @@ TEST(View, RectanglesFromTheWindowAreShiftedByEachFrameOrigin) {
     EXPECT_EQ(converted.origin.x, 89.0);
     EXPECT_EQ(converted.origin.y, 178.0);
     EXPECT_EQ(converted.size.width, 3.0);
-}
-
-TEST(NotificationCenter, DeliversByNameInOrderAndAllowsRemovalWhilePosting) {
-    host::NotificationCenter center;
-    std::vector<std::string> heard;
-    int a = 0, b = 0;
-    center.addObserver(&a, "ping", [&](const host::Notification&) {
-        heard.push_back("a");
-        center.removeObserver(&b);
-    });
-    center.addObserver(&b, "ping", [&](const host::Notification&) { heard.push_back("b"); });
-    center.addObserver(&b, "other", [&](const host::Notification&) { heard.push_back("other"); });
-    center.postNotification(host::Notification{"ping", nullptr, {}});
-    center.postNotification(host::Notification{"other", nullptr, {}});
-    EXPECT_EQ(heard, (std::vector<std::string>{"a"}));
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock) {
 
 unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan,
                                       float gain, bool loop) {
+    std::unique_lock<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!enabled_ || !functioning_ || soundId < 0 || soundId >= bufferTotal_) {
         return CD_MUTE;
     }
@@ -273,6 +274,8 @@ unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitc
         info.attachedBufferId = buffer.bufferId;
         return source;
     }
+    // Posted with the lock let go: an observer may play or load in turn.
+    lock.unlock();
     if (!al::getCurrentContext()) {
         host::Notification notification;
         notification.name = kCDN_BadAlContext;
@@ -298,7 +301,7 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 
 bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, host::al::Enum format,
                                        int size, int freq) {
-    std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!functioning_ || soundId < 0) {
         return false;
     }
@@ -348,6 +351,7 @@ bool CDSoundEngine::_resizeBuffers(int increment) {
 }
 
 bool CDSoundEngine::unloadBuffer(int soundId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (soundId < 0 || soundId >= bufferTotal_) {
         return false;
     }
@@ -380,11 +384,13 @@ bool CDSoundEngine::unloadBuffer(int soundId) {
 }
 
 bool CDSoundEngine::validateBufferId(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return soundId >= 0 && soundId < bufferTotal_ &&
            _buffers[static_cast<std::size_t>(soundId)].bufferState == CD_BS_LOADED;
 }
 
 float CDSoundEngine::bufferDurationInSeconds(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateBufferId(soundId)) {
         return -1.0f;
     }
@@ -409,10 +415,12 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) const {
 }
 
 int CDSoundEngine::bufferSizeInBytes(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[static_cast<std::size_t>(soundId)].sizeInBytes : -1;
 }
 
 int CDSoundEngine::bufferFrequencyInHertz(int soundId) const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[static_cast<std::size_t>(soundId)].frequencyInHertz
                                      : -1;
 }
@@ -564,6 +572,7 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 }
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateBufferId(soundId)) {
         return false;
     }

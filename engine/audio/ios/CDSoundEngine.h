@@ -56,7 +56,8 @@ struct _sourceGroup {
 /// Plays short sounds through OpenAL: owns the device and a context on it, a table of sound
 /// buffers (one per loaded file) and up to 32 sources, hands sources to plays by source groups
 /// (each group taking its sources in turn) and keeps a master gain with mute and enable
-/// switches. Plays run on the main thread; buffer loads may come from a loader thread too.
+/// switches. Plays run on the main thread; buffer loads may come from a loader thread too, so the
+/// buffer table and what each source has attached change only under the buffer lock.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// A new engine, autoreleased. When OpenAL cannot be set up the engine still comes back,
@@ -78,7 +79,7 @@ public:
     bool loadBufferFromData(int soundId, void* soundData, host::al::Enum format, int size,
                             int freq);
     /// Frees the buffer's data, stopping and detaching every source that plays it; the id stays
-    /// usable. Called inside a load, so it takes no lock.
+    /// usable.
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId) const;
     float bufferDurationInSeconds(int soundId) const;
@@ -126,7 +127,10 @@ public:
     bool getGainWorks() const { return getGainWorks_.load(); }
     int sourceTotal() const { return sourceTotal_; }
     unsigned int sourceGroupTotal() const { return _sourceGroupTotal; }
-    int bufferTotal() const { return bufferTotal_; }
+    int bufferTotal() const {
+        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+        return bufferTotal_;
+    }
 
 private:
     friend class CDSoundSource;
@@ -154,7 +158,9 @@ private:
     unsigned int _sourceGroupTotal = 0;
     host::AudioDevice* _device = nullptr;
     host::al::Context* context = nullptr;
-    std::mutex _mutexBufferLoad;
+    /// Guards _buffers, bufferTotal_ and the sources' attached buffers. Recursive: a load
+    /// unloads the buffer's old data, and the look-ups call one another.
+    mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _asynchLoadLock;
     std::vector<std::unique_ptr<host::OperationQueue>> _loadQueues;
     float _preMuteGain = 1.0f;
