@@ -15,6 +15,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/WaitUntil.h"
 
 namespace audio {
 namespace {
@@ -240,15 +241,13 @@ TEST_F(CDSoundEngineTest, PlaysAndLookUpsGoOnWhileALoaderThreadGrowsTheTable) {
     }
     soundEngine->loadBuffersAsynchronously(requests);
     bool done = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            done = loaded.load();
-            soundEngine->playSound(0, 0, 1, 0, 1, false);
-            soundEngine->validateBufferId(300);
-            soundEngine->bufferDurationInSeconds(0);
-            return done;
-        },
-        60.0));
+    ASSERT_TRUE(waitUntil([&] {
+        done = loaded.load();
+        soundEngine->playSound(0, 0, 1, 0, 1, false);
+        soundEngine->validateBufferId(300);
+        soundEngine->bufferDurationInSeconds(0);
+        return done;
+    }));
     center.removeObserver(&loaded);
     EXPECT_EQ(soundEngine->bufferTotal(), 416);
     for (const CDBufferLoadRequest* request : requests) {
