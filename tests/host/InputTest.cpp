@@ -20,6 +20,7 @@
 #include "host/Touch.h"
 #include "host/View.h"
 #include "host/Window.h"
+#include "tests/support/TempBundle.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST(InputScript, FilesThatCannotBeReadFail) {
     EXPECT_FALSE(host::InputScript::loadFile("/nonexistent/taps.txt", &script));
     EXPECT_FALSE(host::InputScript::loadFile(::testing::TempDir(), &script));
 
-    const std::string path = ::testing::TempDir() + "/input-script-taps.txt";
+    const std::string path = processTemporaryFolder() + "/input-script-taps.txt";
     std::ofstream(path) << "tap 1 2 3\n";
     ASSERT_TRUE(host::InputScript::loadFile(path, &script));
     EXPECT_EQ(script.getSteps().size(), 2u);

@@ -15,6 +15,7 @@
 #include "host/TextFace.h"
 #include "host/TextFont.h"
 #include "host/TextLayout.h"
+#include "tests/support/TempBundle.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct Bitmap {
 // --- Fonts ---
 
 TEST(FontEngine, FindsBundleFontsByFileNameOrFaceNameAndTheSystemFace) {
-    const fs::path root = fs::path(::testing::TempDir()) / "font-engine-bundle";
+    const fs::path root = fs::path(processTemporaryFolder()) / "font-engine-bundle";
     fs::remove_all(root);
     fs::create_directories(root / "Fonts");
     fs::copy_file(kSerifPath, root / "Fonts" / "Fancy.ttf");
