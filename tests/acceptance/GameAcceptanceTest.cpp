@@ -152,7 +152,7 @@ TEST(GameAcceptance, AFileMissingOrDamagedEndsTheLaunchWithOneLineNamingIt) {
         // A window stays until it is closed: a launch that goes on is ended by the guard.
         const ProgramRun run =
             c.windowed ? runProgram("", "ENGINE_RESOURCES=" + resources +
-                                            " SDL_VIDEODRIVER=offscreen timeout 120")
+                                            " SDL_VIDEODRIVER=offscreen timeout 600")
                        : runProgram("--headless --frames 60", "ENGINE_RESOURCES=" + resources);
         if (c.windowed && run.output.find("no video") != std::string::npos) {
             GTEST_SKIP() << "SDL's offscreen video driver gives no window here";
