@@ -39,8 +39,8 @@ bool wholeGridSize(const Size& gridSize, Size* whole) {
 GridBase::GridBase() = default;
 
 GridBase::~GridBase() {
-    // The texture is let go before the grabber's frame buffer that draws into it, so a grid
-    // ends with the same GL calls in the same order; the handles alone would go the other way.
+    // The texture is let go before the grabber whose frame buffer draws into it (the handles
+    // alone would go the other way round), so a grid deletes its texture, then its frame buffer.
     _texture.reset();
     _grabber.reset();
 }

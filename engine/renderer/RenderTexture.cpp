@@ -31,7 +31,7 @@ RenderTexture::~RenderTexture() {
 
 void RenderTexture::releaseResources() {
     // The sprite (which keeps the texture) and the copy go before the frame buffer they were
-    // attached to, in the order a render texture has always been taken down.
+    // attached to is deleted.
     _sprite.reset();
     _texture = nullptr;
     _textureCopy.reset();

@@ -16,7 +16,8 @@ NodeGrid::NodeGrid() {
 
 NodeGrid::~NodeGrid() {
     // The grid, then the target, go before this node's group command gives its render queue
-    // back, so that a target that dies here returns its own queues first, as it always has.
+    // back (the handles alone would go after it), so that a target that dies here returns its
+    // own queues first.
     _nodeGrid.reset();
     _gridTarget.reset();
 }
