@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Log.h"
@@ -143,31 +144,25 @@ void GLProgramCache::destroyInstance() {
     }
 }
 
-GLProgramCache::~GLProgramCache() {
-    for (auto& entry : _programs) {
-        entry.second->release();
-    }
-}
+GLProgramCache::~GLProgramCache() = default;
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
     auto it = _programs.find(key);
-    return it == _programs.end() ? nullptr : it->second;
+    return it == _programs.end() ? nullptr : it->second.get();
 }
 
 void GLProgramCache::loadDefaultGLPrograms() {
     for (const BuiltInProgram& builtIn : kBuiltInPrograms) {
-        GLProgram* program = new (std::nothrow) GLProgram();
-        if (program == nullptr) {
+        auto program = RefPtr<GLProgram>::adopt(new (std::nothrow) GLProgram());
+        if (!program) {
             logMessage("GLProgramCache: out of memory creating the program \"%s\"", builtIn.key);
             continue;
         }
         // A program that fails is still stored, so that its key answers; it draws nothing.
-        if (!loadDefaultGLProgram(program, builtIn.type)) {
+        if (!loadDefaultGLProgram(program.get(), builtIn.type)) {
             logMessage("GLProgramCache: the built-in program \"%s\" failed to build", builtIn.key);
         }
-        if (!_programs.emplace(builtIn.key, program).second) {
-            program->release();
-        }
+        _programs.emplace(builtIn.key, std::move(program));
     }
 }
 

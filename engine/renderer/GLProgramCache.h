@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -37,7 +38,7 @@ public:
 protected:
     GLProgramCache() = default;
 
-    std::unordered_map<std::string, GLProgram*> _programs;
+    std::unordered_map<std::string, RefPtr<GLProgram>> _programs;
 };
 
 }  // namespace engine

@@ -23,16 +23,13 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* glprogram) {
     return cache != nullptr ? cache->getGLProgramState(glprogram) : nullptr;
 }
 
-GLProgramState::GLProgramState()
-    : _uniformAttributeValueDirty(true), _vertexAttribsFlags(0), _glprogram(nullptr) {}
+GLProgramState::GLProgramState() = default;
 
 GLProgramState::~GLProgramState() {
-    // The values borrow the program's records, so they go first.
+    // The values borrow the program's records, so they go before the program is let go (the
+    // handle, declared last, would otherwise be destroyed first).
     _uniforms.clear();
     _attributes.clear();
-    if (_glprogram != nullptr) {
-        _glprogram->release();
-    }
 }
 
 bool GLProgramState::init(GLProgram* glprogram) {
@@ -40,7 +37,6 @@ bool GLProgramState::init(GLProgram* glprogram) {
         logMessage("GLProgramState: a state needs a program");
         return false;
     }
-    glprogram->retain();
     _glprogram = glprogram;
 
     for (const auto& attribute : _glprogram->getVertexAttribs()) {
@@ -49,8 +45,7 @@ bool GLProgramState::init(GLProgram* glprogram) {
     }
     for (const auto& uniform : _glprogram->getUserUniforms()) {
         const GLint location = uniform.second.location;
-        _uniforms.emplace(location,
-                          UniformValue(_glprogram->getUniform(uniform.first), _glprogram));
+        _uniforms.emplace(location, UniformValue(_glprogram->getUniform(uniform.first), glprogram));
         _uniformsByName[uniform.first] = location;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec4.h"
 #include "engine/renderer/UniformValue.h"
@@ -54,7 +55,7 @@ public:
     /// Makes the uniform's value four floats; nothing when the program has no such uniform.
     void setUniformVec4(const std::string& uniformName, const Vec4& value);
 
-    GLProgram* getGLProgram() const { return _glprogram; }
+    GLProgram* getGLProgram() const { return _glprogram.get(); }
     /// The number of uniform values: one per user uniform of the program, set or not.
     std::size_t getUniformCount() const { return _uniforms.size(); }
 
@@ -62,12 +63,12 @@ protected:
     /// Points every value at the program's current records and recomputes the attribute mask.
     void updateUniformsAndAttributes();
 
-    bool _uniformAttributeValueDirty;
+    bool _uniformAttributeValueDirty = true;
     std::unordered_map<std::string, GLint> _uniformsByName;
     std::unordered_map<GLint, UniformValue> _uniforms;
     std::unordered_map<std::string, VertexAttribValue> _attributes;
-    uint32_t _vertexAttribsFlags;
-    GLProgram* _glprogram;
+    uint32_t _vertexAttribsFlags = 0;
+    RefPtr<GLProgram> _glprogram;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/GLProgramState.h"
 
 namespace engine {
@@ -31,19 +32,17 @@ GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* glprogram) {
     if (GLProgramState* state = _glProgramStates.at(glprogram)) {
         return state;
     }
-    GLProgramState* state = new (std::nothrow) GLProgramState();
-    if (state == nullptr) {
+    auto state = RefPtr<GLProgramState>::adopt(new (std::nothrow) GLProgramState());
+    if (!state) {
         logMessage("GLProgramStateCache: out of memory creating a program state");
         return nullptr;
     }
     if (!state->init(glprogram)) {
-        delete state;
         return nullptr;
     }
-    // The map's reference is the only one the cache keeps.
-    _glProgramStates.insert(glprogram, state);
-    state->release();
-    return state;
+    // The map's reference is the only one the cache keeps once the creation reference goes.
+    _glProgramStates.insert(glprogram, state.get());
+    return state.get();
 }
 
 void GLProgramStateCache::removeAllGLProgramState() {

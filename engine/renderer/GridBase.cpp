@@ -36,22 +36,13 @@ bool wholeGridSize(const Size& gridSize, Size* whole) {
 
 }  // namespace
 
-GridBase::GridBase()
-    : _active(false),
-      _reuseGrid(0),
-      _texture(nullptr),
-      _grabber(nullptr),
-      _isTextureFlipped(false),
-      _shaderProgram(nullptr),
-      _directorProjection(Director::Projection::DEFAULT) {}
+GridBase::GridBase() = default;
 
 GridBase::~GridBase() {
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    if (_grabber != nullptr) {
-        _grabber->release();
-    }
+    // The texture is let go before the grabber whose frame buffer draws into it (the handles
+    // alone would go the other way round), so a grid deletes its texture, then its frame buffer.
+    _texture.reset();
+    _grabber.reset();
 }
 
 bool GridBase::initWithSize(const Size& gridSize) {
@@ -78,17 +69,14 @@ bool GridBase::initWithSize(const Size& gridSize) {
         logMessage("GridBase: no memory for a grid texture of %d x %d", potWide, potHigh);
         return false;
     }
-    auto* texture = new (std::nothrow) Texture2D();
-    const bool made =
-        texture != nullptr &&
-        texture->initWithData(data, static_cast<ssize_t>(length), Texture2D::PixelFormat::RGBA8888,
-                              potWide, potHigh, pixels);
+    // The creation reference goes at the end; the grid keeps its own.
+    auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    const bool made = texture && texture->initWithData(data, static_cast<ssize_t>(length),
+                                                       Texture2D::PixelFormat::RGBA8888, potWide,
+                                                       potHigh, pixels);
     std::free(data);
     if (!made) {
         logMessage("GridBase: the grid texture of %d x %d cannot be made", potWide, potHigh);
-        if (texture != nullptr) {
-            texture->release();
-        }
         return false;
     }
 
@@ -96,10 +84,9 @@ bool GridBase::initWithSize(const Size& gridSize) {
     // points, so the tiles are cut from the window in points (the texture reports its
     // power-of-two size as its content size).
     const Size& points = director->getWinSize();
-    const bool result = initWithSizeTextureAndStep(
-        whole, texture, false, Vec2(points.width / whole.width, points.height / whole.height));
-    texture->release();
-    return result;
+    return initWithSizeTextureAndStep(
+        whole, texture.get(), false,
+        Vec2(points.width / whole.width, points.height / whole.height));
 }
 
 bool GridBase::initWithSizeAndTexture(const Size& gridSize, Texture2D* texture, bool flipped) {
@@ -119,19 +106,12 @@ bool GridBase::initWithSizeTextureAndStep(const Size& gridSize, Texture2D* textu
     _gridSize = gridSize;
     _active = false;
     _reuseGrid = 0;
-    texture->retain();
-    if (_texture != nullptr) {
-        _texture->release();
-    }
     _texture = texture;
     _isTextureFlipped = flipped;
     _step = step;
 
-    if (_grabber != nullptr) {
-        _grabber->release();
-    }
-    _grabber = new (std::nothrow) Grabber();
-    if (_grabber == nullptr || !_grabber->grab(_texture)) {
+    _grabber = RefPtr<Grabber>::adopt(new (std::nothrow) Grabber());
+    if (!_grabber || !_grabber->grab(_texture.get())) {
         return false;
     }
 
@@ -174,11 +154,11 @@ void GridBase::set2DProjection() {
 void GridBase::beforeDraw() {
     _directorProjection = Director::getInstance()->getProjection();
     set2DProjection();
-    _grabber->beforeRender(_texture);
+    _grabber->beforeRender(_texture.get());
 }
 
 void GridBase::afterDraw() {
-    _grabber->afterRender(_texture);
+    _grabber->afterRender(_texture.get());
     Director::getInstance()->setProjection(_directorProjection);
     GLStateCache::bindTexture2D(_texture->getName());
     beforeBlit();

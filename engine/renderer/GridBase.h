@@ -2,6 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 
@@ -42,8 +43,8 @@ public:
     const Size& getGridSize() const { return _gridSize; }
     /// Width and height of a tile.
     const Vec2& getStep() const { return _step; }
-    Texture2D* getTexture() const { return _texture; }
-    Grabber* getGrabber() const { return _grabber; }
+    Texture2D* getTexture() const { return _texture.get(); }
+    Grabber* getGrabber() const { return _grabber.get(); }
     bool isTextureFlipped() const { return _isTextureFlipped; }
 
     /// An orthographic projection of the window in pixels, with an identity model-view.
@@ -71,15 +72,15 @@ protected:
     bool initWithSizeTextureAndStep(const Size& gridSize, Texture2D* texture, bool flipped,
                                     const Vec2& step);
 
-    bool _active;
-    int _reuseGrid;
+    bool _active = false;
+    int _reuseGrid = 0;
     Size _gridSize;
-    Texture2D* _texture;
+    RefPtr<Texture2D> _texture;
     Vec2 _step;
-    Grabber* _grabber;
-    bool _isTextureFlipped;
-    GLProgram* _shaderProgram;
-    Director::Projection _directorProjection;
+    RefPtr<Grabber> _grabber;
+    bool _isTextureFlipped = false;
+    GLProgram* _shaderProgram = nullptr;
+    Director::Projection _directorProjection = Director::Projection::DEFAULT;
 };
 
 }  // namespace engine

@@ -7,23 +7,20 @@
 
 namespace engine {
 
-GroupCommand::GroupCommand() : _manager(nullptr), _renderQueueID(-1) {
+GroupCommand::GroupCommand() {
     _type = Type::GROUP_COMMAND;
     Renderer* renderer = Director::getInstance()->getRenderer();
     if (renderer == nullptr || renderer->getGroupCommandManager() == nullptr) {
         logMessage("GroupCommand: no renderer to take a render queue from");
         return;
     }
-    // Retained, so that the id can be given back even after the renderer is gone.
     _manager = renderer->getGroupCommandManager();
-    _manager->retain();
     _renderQueueID = _manager->getGroupID();
 }
 
 GroupCommand::~GroupCommand() {
     if (_manager != nullptr) {
         _manager->releaseGroupID(_renderQueueID);
-        _manager->release();
     }
 }
 

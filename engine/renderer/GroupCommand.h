@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/RenderCommand.h"
 
 namespace engine {
@@ -22,8 +23,9 @@ public:
     int getRenderQueueID() const { return _renderQueueID; }
 
 protected:
-    GroupCommandManager* _manager;
-    int _renderQueueID;
+    // Kept, so that the id can be given back even after the renderer is gone.
+    RefPtr<GroupCommandManager> _manager;
+    int _renderQueueID = -1;
 };
 
 }  // namespace engine

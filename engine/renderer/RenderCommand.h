@@ -46,21 +46,12 @@ public:
 protected:
     RenderCommand();
 
-    /// The material id of a program state, texture and blend pair: 0 (never merged) when the
-    /// state has user uniforms or is missing, else the 32-bit hash of program, texture and blend
-    /// factors.
-    static uint32_t computeMaterialID(GLProgramState* glProgramState, GLuint textureID,
-                                      const BlendFunc& blendType);
-    /// Binds the texture on unit 0, sets the blend pair and applies the state.
-    static void applyMaterial(GLuint textureID, const BlendFunc& blendType,
-                              GLProgramState* glProgramState, const Mat4& modelView);
-
-    Type _type;
-    float _globalOrder;
-    bool _isTransparent;
-    bool _skipBatching;
-    bool _is3D;
-    float _depth;
+    Type _type = Type::UNKNOWN_COMMAND;
+    float _globalOrder = 0.0f;
+    bool _isTransparent = true;
+    bool _skipBatching = false;
+    bool _is3D = false;
+    float _depth = 0.0f;
 };
 
 }  // namespace engine

@@ -16,19 +16,7 @@
 
 namespace engine {
 
-RenderTexture::RenderTexture()
-    : _keepMatrix(false),
-      _FBO(0),
-      _depthRenderBuffer(0),
-      _oldFBO(0),
-      _texture(nullptr),
-      _textureCopy(nullptr),
-      _pixelFormat(Texture2D::PixelFormat::RGBA8888),
-      _clearFlags(0),
-      _clearDepth(0.0f),
-      _clearStencil(0),
-      _autoDraw(false),
-      _sprite(nullptr) {
+RenderTexture::RenderTexture() {
     // Bound once; each frame only re-initialises the commands.
     _beginCommand.func = [this] { onBegin(); };
     _endCommand.func = [this] { onEnd(); };
@@ -42,18 +30,11 @@ RenderTexture::~RenderTexture() {
 }
 
 void RenderTexture::releaseResources() {
-    if (_sprite != nullptr) {
-        _sprite->release();
-        _sprite = nullptr;
-    } else if (_texture != nullptr) {
-        // Before the sprite took it over, the texture was held here.
-        _texture->release();
-    }
+    // The sprite (which keeps the texture) and the copy go before the frame buffer they were
+    // attached to is deleted.
+    _sprite.reset();
     _texture = nullptr;
-    if (_textureCopy != nullptr) {
-        _textureCopy->release();
-        _textureCopy = nullptr;
-    }
+    _textureCopy.reset();
     if (_FBO != 0) {
         glDeleteFramebuffers(1, &_FBO);
         _FBO = 0;
@@ -119,7 +100,9 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     const Size pixelSize(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
 
     _pixelFormat = format;
-    _texture = new (std::nothrow) Texture2D();
+    // Held here until the sprite takes the texture over.
+    auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    _texture = texture.get();
     if (_texture == nullptr || !_texture->initWithData(data, static_cast<ssize_t>(byteCount),
                                                        format, pixelsWide, pixelsHigh, pixelSize)) {
         logMessage("RenderTexture: the texture of %d x %d pixels cannot be made", pixelsWide,
@@ -138,8 +121,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     };
 
     if (Configuration::getInstance()->hasGlExtension("GL_QCOM")) {
-        _textureCopy = new (std::nothrow) Texture2D();
-        if (_textureCopy == nullptr ||
+        _textureCopy = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (!_textureCopy ||
             !_textureCopy->initWithData(data, static_cast<ssize_t>(byteCount), format, pixelsWide,
                                         pixelsHigh, pixelSize)) {
             logMessage("RenderTexture: the copy texture of %d x %d pixels cannot be made",
@@ -187,16 +170,15 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         releaseResources();
         return false;
     }
-    _sprite->retain();
     // The sprite keeps the texture from here on.
-    _texture->release();
+    texture.reset();
     // Framebuffer textures start at the bottom row.
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 
     restoreBindings();
     _autoDraw = false;
-    addChild(_sprite);
+    addChild(_sprite.get());
     std::free(data);
     return true;
 }
@@ -314,7 +296,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     sortAllChildren();
     for (std::size_t i = 0; i < _children.size(); ++i) {
         Node* child = _children.at(i);
-        if (child != _sprite) {
+        if (child != _sprite.get()) {
             child->visit(renderer, transform, flags);
         }
     }

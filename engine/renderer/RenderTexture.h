@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
@@ -60,7 +61,7 @@ public:
     /// stored flags and values.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    Sprite* getSprite() const { return _sprite; }
+    Sprite* getSprite() const { return _sprite.get(); }
     bool isAutoDraw() const { return _autoDraw; }
     void setAutoDraw(bool autoDraw) { _autoDraw = autoDraw; }
     GLbitfield getClearFlags() const { return _clearFlags; }
@@ -81,22 +82,23 @@ protected:
     void onClear();
     void onClearDepth();
 
-    bool _keepMatrix;
+    bool _keepMatrix = false;
     Rect _rtTextureRect;
     Rect _fullRect;
     Rect _fullviewPort;
-    GLuint _FBO;
-    GLuint _depthRenderBuffer;
-    GLint _oldFBO;
-    Texture2D* _texture;
-    Texture2D* _textureCopy;
-    Texture2D::PixelFormat _pixelFormat;
-    GLbitfield _clearFlags;
+    GLuint _FBO = 0;
+    GLuint _depthRenderBuffer = 0;
+    GLint _oldFBO = 0;
+    // Borrowed from the sprite, which keeps it.
+    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _textureCopy;
+    Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
+    GLbitfield _clearFlags = 0;
     Color4F _clearColor;
-    GLclampf _clearDepth;
-    GLint _clearStencil;
-    bool _autoDraw;
-    Sprite* _sprite;
+    GLclampf _clearDepth = 0.0f;
+    GLint _clearStencil = 0;
+    bool _autoDraw = false;
+    RefPtr<Sprite> _sprite;
     GroupCommand _groupCommand;
     CustomCommand _beginWithClearCommand;
     CustomCommand _clearDepthCommand;

@@ -64,23 +64,10 @@ void copyToWorld(V3F_C4B_T2F* destination, const V3F_C4B_T2F* source, int count,
 }  // namespace
 
 Renderer::Renderer()
-    : _lastMaterialID(0),
-      _buffersVAO(0),
-      _buffersVBO{0, 0},
-      _filledVertex(0),
-      _filledIndex(0),
-      _quadVAO(0),
-      _quadbuffersVBO{0, 0},
-      _numberQuads(0),
-      _glViewAssigned(false),
-      _drawnBatches(0),
-      _drawnVertices(0),
-      _drawnVerticesAtFlush(0),
-      _isDepthTestFor2D(false),
-      _groupCommandManager(nullptr) {
+    : _groupCommandManager(
+          RefPtr<GroupCommandManager>::adopt(new (std::nothrow) GroupCommandManager(this))) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
-    _groupCommandManager = new (std::nothrow) GroupCommandManager(this);
     _batchedCommands.reserve(64);
 }
 
@@ -90,7 +77,9 @@ Renderer::~Renderer() {
         // Group commands may outlive the renderer; they keep the manager, which makes no more
         // queues.
         _groupCommandManager->forgetRenderer();
-        _groupCommandManager->release();
+        // Let go here, before the buffers are deleted, in the order the renderer was set up in
+        // reverse (the manager is made with the renderer, the buffers with the GL view).
+        _groupCommandManager.reset();
     }
     if (_glViewAssigned) {
         glDeleteBuffers(2, _buffersVBO);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 #include "engine/math/Types.h"
@@ -74,7 +75,7 @@ public:
         _drawnVerticesAtFlush = 0;
     }
 
-    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager.get(); }
 
 protected:
     // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
@@ -119,33 +120,33 @@ protected:
     // A deque, so that a queue being visited stays in place when a new one is created.
     std::deque<RenderQueue> _renderGroups;
 
-    uint32_t _lastMaterialID;
+    uint32_t _lastMaterialID = 0;
 
     std::vector<TrianglesCommand*> _batchedCommands;
     std::vector<BatchedQuads> _batchQuadCommands;
 
     V3F_C4B_T2F _verts[VBO_SIZE];
     GLushort _indices[INDEX_VBO_SIZE];
-    GLuint _buffersVAO;
-    GLuint _buffersVBO[2];  // vertices, indices
-    int _filledVertex;
-    int _filledIndex;
+    GLuint _buffersVAO = 0;
+    GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
+    int _filledVertex = 0;
+    int _filledIndex = 0;
 
     V3F_C4B_T2F _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];
-    GLuint _quadVAO;
-    GLuint _quadbuffersVBO[2];  // vertices, indices
-    int _numberQuads;
+    GLuint _quadVAO = 0;
+    GLuint _quadbuffersVBO[2] = {0, 0};  // vertices, indices
+    int _numberQuads = 0;
 
-    bool _glViewAssigned;
+    bool _glViewAssigned = false;
 
-    unsigned int _drawnBatches;
-    unsigned int _drawnVertices;
-    unsigned int _drawnVerticesAtFlush;
+    unsigned int _drawnBatches = 0;
+    unsigned int _drawnVertices = 0;
+    unsigned int _drawnVerticesAtFlush = 0;
 
-    bool _isDepthTestFor2D;
+    bool _isDepthTestFor2D = false;
 
-    GroupCommandManager* _groupCommandManager;
+    RefPtr<GroupCommandManager> _groupCommandManager;
 };
 
 }  // namespace engine

@@ -294,22 +294,11 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t da
     return format;
 }
 
-Texture2D::Texture2D()
-    : _pixelFormat(PixelFormat::AUTO),
-      _pixelsWide(0),
-      _pixelsHigh(0),
-      _name(0),
-      _maxS(0.0f),
-      _maxT(0.0f),
-      _hasPremultipliedAlpha(false),
-      _hasMipmaps(false),
-      _shaderProgram(nullptr),
-      _antialiasEnabled(true) {}
+Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D() {
-    if (_shaderProgram != nullptr) {
-        _shaderProgram->release();
-    }
+    // Undone in the reverse order of set-up: the program was given after the GL name was made.
+    _shaderProgram.reset();
     if (_name != 0) {
         GLStateCache::deleteTexture(_name);
     }
@@ -609,12 +598,6 @@ Size Texture2D::getContentSize() const {
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {
-    if (program != nullptr) {
-        program->retain();
-    }
-    if (_shaderProgram != nullptr) {
-        _shaderProgram->release();
-    }
     _shaderProgram = program;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Size.h"
 
 namespace engine {
@@ -125,7 +126,7 @@ public:
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     bool hasMipmaps() const { return _hasMipmaps; }
 
-    GLProgram* getGLProgram() const { return _shaderProgram; }
+    GLProgram* getGLProgram() const { return _shaderProgram.get(); }
     /// Retains the new program and releases the old one.
     void setGLProgram(GLProgram* program);
 
@@ -136,17 +137,17 @@ private:
     /// Sets the filters of the bound texture from the antialias flag.
     void setFilters(bool mipmaps) const;
 
-    PixelFormat _pixelFormat;
-    int _pixelsWide;
-    int _pixelsHigh;
-    GLuint _name;
-    GLfloat _maxS;
-    GLfloat _maxT;
+    PixelFormat _pixelFormat = PixelFormat::AUTO;
+    int _pixelsWide = 0;
+    int _pixelsHigh = 0;
+    GLuint _name = 0;
+    GLfloat _maxS = 0.0f;
+    GLfloat _maxT = 0.0f;
     Size _contentSize;
-    bool _hasPremultipliedAlpha;
-    bool _hasMipmaps;
-    GLProgram* _shaderProgram;
-    bool _antialiasEnabled;
+    bool _hasPremultipliedAlpha = false;
+    bool _hasMipmaps = false;
+    RefPtr<GLProgram> _shaderProgram;
+    bool _antialiasEnabled = true;
 
     static PixelFormat s_defaultAlphaPixelFormat;
 };

@@ -28,15 +28,7 @@ GLsizeiptr bytes(ssize_t count, size_t each) {
 
 }  // namespace
 
-TextureAtlas::TextureAtlas()
-    : _indices(nullptr),
-      _VAOname(0),
-      _buffersVBO{0, 0},
-      _dirty(false),
-      _totalQuads(0),
-      _capacity(0),
-      _texture(nullptr),
-      _quads(nullptr) {}
+TextureAtlas::TextureAtlas() = default;
 
 TextureAtlas::~TextureAtlas() {
     std::free(_quads);
@@ -47,9 +39,6 @@ TextureAtlas::~TextureAtlas() {
     if (_VAOname != 0) {
         GLExtensions::get().deleteVertexArrays(1, &_VAOname);
         GLStateCache::bindVAO(0);
-    }
-    if (_texture != nullptr) {
-        _texture->release();
     }
 }
 
@@ -91,12 +80,6 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
     _texture = texture;
 }
 

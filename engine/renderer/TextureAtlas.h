@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Types.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ public:
 
     ssize_t getTotalQuads() const { return _totalQuads; }
     ssize_t getCapacity() const { return _capacity; }
-    Texture2D* getTexture() const { return _texture; }
+    Texture2D* getTexture() const { return _texture.get(); }
     /// Retains the new texture and releases the old one.
     void setTexture(Texture2D* texture);
 
@@ -74,14 +75,14 @@ protected:
     /// Frees both arrays and empties the atlas.
     void freeArrays();
 
-    GLushort* _indices;
-    GLuint _VAOname;
-    GLuint _buffersVBO[2];  // vertices, indices
-    bool _dirty;
-    ssize_t _totalQuads;
-    ssize_t _capacity;
-    Texture2D* _texture;
-    V3F_C4B_T2F_Quad* _quads;
+    GLushort* _indices = nullptr;
+    GLuint _VAOname = 0;
+    GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
+    bool _dirty = false;
+    ssize_t _totalQuads = 0;
+    ssize_t _capacity = 0;
+    RefPtr<Texture2D> _texture;
+    V3F_C4B_T2F_Quad* _quads = nullptr;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -34,7 +35,7 @@ ScheduleSelector pollerSelector(void (TextureCache::*poller)(float)) {
 
 }  // namespace
 
-TextureCache::TextureCache() : _needQuit(false), _asyncRefCount(0) {}
+TextureCache::TextureCache() = default;
 
 TextureCache::~TextureCache() {
     if (_loadingThread.joinable()) {
@@ -48,9 +49,9 @@ std::string TextureCache::getDescription() const {
                         static_cast<int>(_textures.size()));
 }
 
-void TextureCache::insertTexture(const std::string& key, Texture2D* texture) {
+void TextureCache::insertTexture(const std::string& key, RefPtr<Texture2D> texture) {
     std::lock_guard<std::mutex> lock(_texturesMutex);
-    _textures.emplace(key, texture);
+    _textures.emplace(key, std::move(texture));
 }
 
 bool TextureCache::isCached(const std::string& fullPath) {
@@ -66,44 +67,36 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     }
     const auto found = _textures.find(fullPath);
     if (found != _textures.end()) {
-        return found->second;
+        return found->second.get();
     }
 
-    Image* image = new (std::nothrow) Image();
-    if (image == nullptr) {
+    auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
+    if (!image) {
         return nullptr;
     }
     Texture2D* texture = nullptr;
     if (image->initWithImageFile(fullPath)) {
-        texture = new (std::nothrow) Texture2D();
-        if (texture != nullptr && texture->initWithImage(image)) {
+        auto made = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (made && made->initWithImage(image.get())) {
             // The map keeps the creation reference.
-            insertTexture(fullPath, texture);
-        } else if (texture != nullptr) {
-            texture->release();
-            texture = nullptr;
+            texture = made.get();
+            insertTexture(fullPath, std::move(made));
         }
     }
-    image->release();
     return texture;
 }
 
 Texture2D* TextureCache::addImageWithKey(Image* image, const std::string& key) {
     const auto found = _textures.find(key);
     if (found != _textures.end()) {
-        return found->second;
+        return found->second.get();
     }
+    // The creation reference goes to the pool; the map keeps one of its own.
     Texture2D* texture = new (std::nothrow) Texture2D();
-    if (texture == nullptr) {
-        return nullptr;
+    texture = autoreleasedOrNull(texture, texture != nullptr && texture->initWithImage(image));
+    if (texture != nullptr) {
+        insertTexture(key, RefPtr<Texture2D>(texture));
     }
-    if (!texture->initWithImage(image)) {
-        texture->release();
-        return nullptr;
-    }
-    insertTexture(key, texture);
-    texture->retain();
-    texture->autorelease();
     return texture;
 }
 
@@ -113,7 +106,7 @@ void TextureCache::addImageAsync(const std::string& path,
     const auto found = _textures.find(fullPath);
     if (found != _textures.end()) {
         if (callback) {
-            callback(found->second);
+            callback(found->second.get());
         }
         return;
     }
@@ -174,7 +167,6 @@ void TextureCache::loadImage() {
         }
 
         auto result = std::make_unique<ImageInfo>();
-        result->image = nullptr;
         const std::string fullPath = request->filename;
         result->asyncStruct = std::move(request);
 
@@ -191,11 +183,9 @@ void TextureCache::loadImage() {
             }
         }
         if (decode) {
-            Image* image = new (std::nothrow) Image();
-            if (image != nullptr && image->initWithImageFileThreadSafe(fullPath)) {
-                result->image = image;
-            } else if (image != nullptr) {
-                image->release();
+            auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
+            if (image && image->initWithImageFileThreadSafe(fullPath)) {
+                result->image = std::move(image);
             }
         }
 
@@ -204,18 +194,8 @@ void TextureCache::loadImage() {
     }
 
     // Results not delivered yet go with the queues; the main thread is waiting in waitForQuit.
-    releaseResults(_imageInfoQueue.get());
     _asyncStructQueue.reset();
     _imageInfoQueue.reset();
-}
-
-void TextureCache::releaseResults(ResultQueue* results) {
-    for (const auto& result : *results) {
-        if (result->image != nullptr) {
-            result->image->release();
-        }
-    }
-    results->clear();
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
@@ -233,22 +213,20 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
     }
 
     const std::string& fullPath = result->asyncStruct->filename;
-    Image* image = result->image;
     Texture2D* texture = nullptr;
     const auto found = _textures.find(fullPath);
     if (found != _textures.end()) {
         // Loaded meanwhile (or decoded twice): the cached texture is handed on.
-        texture = found->second;
-    } else if (image != nullptr) {
-        texture = addImageWithKey(image, fullPath);
+        texture = found->second.get();
+    } else if (result->image) {
+        texture = addImageWithKey(result->image.get(), fullPath);
     }
 
     if (result->asyncStruct->callback) {
         result->asyncStruct->callback(texture);
     }
-    if (image != nullptr) {
-        image->release();
-    }
+    // The image goes with the result.
+    result.reset();
 
     --_asyncRefCount;
     if (_asyncRefCount == 0) {
@@ -283,7 +261,7 @@ void TextureCache::unbindAllImageAsync() {
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     const auto found = findByKeyOrPath(_textures, key);
-    return found != _textures.end() ? found->second : nullptr;
+    return found != _textures.end() ? found->second.get() : nullptr;
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
@@ -291,22 +269,20 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     if (found == _textures.end()) {
         return;
     }
-    Texture2D* texture = found->second;
+    // Let go once the lock is given up, so that the texture's destructor never runs under it.
+    const RefPtr<Texture2D> texture = std::move(found->second);
     {
         std::lock_guard<std::mutex> lock(_texturesMutex);
         _textures.erase(found);
     }
-    texture->release();
 }
 
 void TextureCache::removeAllTextures() {
-    std::unordered_map<std::string, Texture2D*> textures;
+    // Let go once the lock is given up, so that no texture's destructor runs under it.
+    std::unordered_map<std::string, RefPtr<Texture2D>> textures;
     {
         std::lock_guard<std::mutex> lock(_texturesMutex);
         textures.swap(_textures);
-    }
-    for (const auto& entry : textures) {
-        entry.second->release();
     }
 }
 
@@ -337,7 +313,7 @@ std::string TextureCache::dumpDebugInfo() const {
     unsigned long totalBytes = 0;
     char line[4096];
     for (const auto& entry : _textures) {
-        const Texture2D* texture = entry.second;
+        const Texture2D* texture = entry.second.get();
         const unsigned long bpp = texture->getBitsPerPixelForFormat();
         const unsigned long width = static_cast<unsigned long>(texture->getPixelsWide());
         const unsigned long height = static_cast<unsigned long>(texture->getPixelsHigh());

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -75,7 +76,7 @@ public:
 private:
     struct ImageInfo {
         std::unique_ptr<AsyncStruct> asyncStruct;
-        Image* image;  // owned; null when nothing was decoded
+        RefPtr<Image> image;  // null when nothing was decoded
     };
     using RequestQueue = std::deque<std::unique_ptr<AsyncStruct>>;
     using ResultQueue = std::deque<std::unique_ptr<ImageInfo>>;
@@ -86,9 +87,8 @@ private:
     void addImageAsyncCallBack(float dt);
     /// Whether the map holds the full path; safe on the loader thread.
     bool isCached(const std::string& fullPath);
-    /// Puts a texture into the map under the key, which keeps the caller's reference.
-    void insertTexture(const std::string& key, Texture2D* texture);
-    static void releaseResults(ResultQueue* results);
+    /// Puts a texture into the map under the key.
+    void insertTexture(const std::string& key, RefPtr<Texture2D> texture);
 
     std::thread _loadingThread;
     // Created on the first asynchronous request; the loader deletes them when it ends.
@@ -99,11 +99,11 @@ private:
     std::mutex _asyncStructQueueMutex;
     std::mutex _imageInfoMutex;
     std::condition_variable _sleepCondition;
-    bool _needQuit;
-    int _asyncRefCount;
+    bool _needQuit = false;
+    int _asyncRefCount = 0;
     // Guards changes of the map against the loader's look-ups.
     std::mutex _texturesMutex;
-    std::unordered_map<std::string, Texture2D*> _textures;
+    std::unordered_map<std::string, RefPtr<Texture2D>> _textures;
 };
 
 }  // namespace engine

@@ -2,8 +2,7 @@
 
 namespace engine {
 
-TrianglesCommand::TrianglesCommand()
-    : _materialID(0), _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE) {
+TrianglesCommand::TrianglesCommand() {
     _type = Type::TRIANGLES_COMMAND;
 }
 
@@ -12,26 +11,8 @@ TrianglesCommand::~TrianglesCommand() = default;
 void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
                             const BlendFunc& blendType, const Triangles& triangles, const Mat4& mv,
                             uint32_t flags) {
-    RenderCommand::init(globalOrder, mv, flags);
-
+    initMaterial(globalOrder, textureID, glProgramState, blendType, mv, flags);
     _triangles = triangles;
-    _mv = mv;
-
-    if (_textureID != textureID || _blendType.src != blendType.src ||
-        _blendType.dst != blendType.dst || _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
-        generateMaterialID();
-    }
-}
-
-void TrianglesCommand::generateMaterialID() {
-    _materialID = computeMaterialID(_glProgramState, _textureID, _blendType);
-}
-
-void TrianglesCommand::useMaterial() const {
-    applyMaterial(_textureID, _blendType, _glProgramState, _mv);
 }
 
 }  // namespace engine

@@ -6,13 +6,9 @@
 
 namespace engine {
 
-AnimationFrame::AnimationFrame() : _spriteFrame(nullptr), _delayUnits(0.0f) {}
+AnimationFrame::AnimationFrame() = default;
 
-AnimationFrame::~AnimationFrame() {
-    if (_spriteFrame != nullptr) {
-        _spriteFrame->release();
-    }
-}
+AnimationFrame::~AnimationFrame() = default;
 
 AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnits,
                                        const ValueMap& userInfo) {
@@ -36,12 +32,6 @@ bool AnimationFrame::initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUn
 }
 
 void AnimationFrame::setSpriteFrame(SpriteFrame* spriteFrame) {
-    if (spriteFrame != nullptr) {
-        spriteFrame->retain();
-    }
-    if (_spriteFrame != nullptr) {
-        _spriteFrame->release();
-    }
     _spriteFrame = spriteFrame;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Clonable.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ public:
     /// user info.
     AnimationFrame* clone() const override;
 
-    SpriteFrame* getSpriteFrame() const { return _spriteFrame; }
+    SpriteFrame* getSpriteFrame() const { return _spriteFrame.get(); }
     /// Retains the new sprite frame before it releases the old one.
     void setSpriteFrame(SpriteFrame* spriteFrame);
     float getDelayUnits() const { return _delayUnits; }
@@ -36,8 +37,8 @@ protected:
     AnimationFrame(const AnimationFrame&) = delete;
     AnimationFrame& operator=(const AnimationFrame&) = delete;
 
-    SpriteFrame* _spriteFrame;
-    float _delayUnits;
+    RefPtr<SpriteFrame> _spriteFrame;
+    float _delayUnits = 0.0f;
     ValueMap _userInfo;
 };
 

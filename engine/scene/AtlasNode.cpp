@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/math/MathUtils.h"
@@ -13,23 +14,12 @@
 
 namespace engine {
 
-AtlasNode::AtlasNode()
-    : _itemsPerRow(0),
-      _itemsPerColumn(0),
-      _itemWidth(0),
-      _itemHeight(0),
-      _colorUnmodified(0, 0, 0),
-      _textureAtlas(nullptr),
-      _isOpacityModifyRGB(false),
-      _blendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
-      _quadsToDraw(0),
-      _uniformColor(0),
-      _ignoreContentScaleFactor(false) {}
+AtlasNode::AtlasNode() = default;
 
 AtlasNode::~AtlasNode() {
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->release();
-    }
+    // The atlas goes before the quad command that draws it, the order in which an atlas node is
+    // taken down; the handle alone would go after the command.
+    _textureAtlas.reset();
 }
 
 bool AtlasNode::initWithTexture(Texture2D* texture, int itemWidth, int itemHeight,
@@ -49,18 +39,12 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int itemWidth, int itemHeigh
     _isOpacityModifyRGB = true;
     _blendFunc = BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 
-    auto* atlas = new (std::nothrow) TextureAtlas();
-    if (atlas == nullptr || !atlas->initWithTexture(texture, itemsToRender)) {
+    auto atlas = RefPtr<TextureAtlas>::adopt(new (std::nothrow) TextureAtlas());
+    if (!atlas || !atlas->initWithTexture(texture, itemsToRender)) {
         logMessage("AtlasNode: no texture atlas for %d items", itemsToRender);
-        if (atlas != nullptr) {
-            atlas->release();
-        }
         return false;
     }
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->release();
-    }
-    _textureAtlas = atlas;
+    _textureAtlas = std::move(atlas);
 
     updateBlendFunc();
     _isOpacityModifyRGB = texture->hasPremultipliedAlpha();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/TextureProtocol.h"
 #include "engine/math/Types.h"
 #include "engine/renderer/QuadCommand.h"
@@ -46,7 +47,7 @@ public:
     /// Queues the quad command over the quads to draw, without culling (0 quads draw nothing).
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
     ssize_t getQuadsToDraw() const { return _quadsToDraw; }
     void setQuadsToDraw(ssize_t quadsToDraw) { _quadsToDraw = quadsToDraw; }
     int getItemsPerRow() const { return _itemsPerRow; }
@@ -63,17 +64,17 @@ protected:
     void calculateMaxItems();
     void updateBlendFunc();
 
-    int _itemsPerRow;
-    int _itemsPerColumn;
-    int _itemWidth;
-    int _itemHeight;
-    Color3B _colorUnmodified;
-    TextureAtlas* _textureAtlas;
-    bool _isOpacityModifyRGB;
-    BlendFunc _blendFunc;
-    ssize_t _quadsToDraw;
-    int _uniformColor;
-    bool _ignoreContentScaleFactor;
+    int _itemsPerRow = 0;
+    int _itemsPerColumn = 0;
+    int _itemWidth = 0;
+    int _itemHeight = 0;
+    Color3B _colorUnmodified = Color3B(0, 0, 0);
+    RefPtr<TextureAtlas> _textureAtlas;
+    bool _isOpacityModifyRGB = false;
+    BlendFunc _blendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    ssize_t _quadsToDraw = 0;
+    int _uniformColor = 0;
+    bool _ignoreContentScaleFactor = false;
     QuadCommand _quadCommand;
 };
 

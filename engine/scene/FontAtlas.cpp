@@ -13,18 +13,7 @@
 
 namespace engine {
 
-FontAtlas::FontAtlas(Font& font)
-    : _commonLineHeight(0.0f),
-      _font(&font),
-      _fontFreeType(dynamic_cast<FontFreeType*>(&font)),
-      _currentPage(0),
-      _currentPageDataSize(CacheTextureWidth * CacheTextureHeight),
-      _currentPageOrigX(0.0f),
-      _currentPageOrigY(0.0f),
-      _letterPadding(0.0f),
-      _fontAscender(0),
-      _antialiasEnabled(true) {
-    _font->retain();
+FontAtlas::FontAtlas(Font& font) : _font(&font), _fontFreeType(dynamic_cast<FontFreeType*>(&font)) {
     if (_fontFreeType == nullptr) {
         return;
     }
@@ -43,27 +32,18 @@ FontAtlas::FontAtlas(Font& font)
         logMessage("FontAtlas: no memory for a page of %d bytes", _currentPageDataSize);
         return;
     }
-    Texture2D* texture = makePageTexture();
-    if (texture != nullptr) {
-        addTexture(texture, 0);
-        texture->release();
+    const RefPtr<Texture2D> texture = makePageTexture();
+    if (texture) {
+        addTexture(texture.get(), 0);
     }
 }
 
-FontAtlas::~FontAtlas() {
-    _font->release();
-    // getTexture enters null for a slot that was asked for and never filled.
-    for (auto& slot : _atlasTextures) {
-        if (slot.second != nullptr) {
-            slot.second->release();
-        }
-    }
-}
+FontAtlas::~FontAtlas() = default;
 
-Texture2D* FontAtlas::makePageTexture() const {
+RefPtr<Texture2D> FontAtlas::makePageTexture() const {
     const bool outline = _fontFreeType->getOutlineSize() > 0.0f;
-    auto* texture = new (std::nothrow) Texture2D();
-    if (texture == nullptr) {
+    auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    if (!texture) {
         return nullptr;
     }
     const auto format = outline ? Texture2D::PixelFormat::AI88 : Texture2D::PixelFormat::A8;
@@ -72,7 +52,6 @@ Texture2D* FontAtlas::makePageTexture() const {
             CacheTextureHeight,
             Size(static_cast<float>(CacheTextureWidth), static_cast<float>(CacheTextureHeight)))) {
         logMessage("FontAtlas: page %d cannot be made", _currentPage);
-        texture->release();
         return nullptr;
     }
     if (_antialiasEnabled) {
@@ -84,14 +63,11 @@ Texture2D* FontAtlas::makePageTexture() const {
 }
 
 void FontAtlas::addTexture(Texture2D* texture, int slot) {
-    if (texture != nullptr) {
-        texture->retain();
-    }
     _atlasTextures[slot] = texture;
 }
 
 Texture2D* FontAtlas::getTexture(int slot) {
-    return _atlasTextures[slot];
+    return _atlasTextures[slot].get();
 }
 
 void FontAtlas::addLetterDefinition(const FontLetterDefinition& letterDefinition) {
@@ -168,11 +144,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
                     std::memset(_currentPageData.get(), 0,
                                 static_cast<std::size_t>(_currentPageDataSize));
                     ++_currentPage;
-                    Texture2D* texture = makePageTexture();
-                    addTexture(texture, _currentPage);
-                    if (texture != nullptr) {
-                        texture->release();
-                    }
+                    addTexture(makePageTexture().get(), _currentPage);
                 }
             }
             _fontFreeType->renderCharAt(

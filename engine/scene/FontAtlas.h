@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -49,12 +50,12 @@ public:
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    /// Retains the texture under the slot; one already there is overwritten without release.
+    /// Retains the texture under the slot; one already there is let go.
     void addTexture(Texture2D* texture, int slot);
     /// The texture of the slot; a missing slot is entered as null.
     Texture2D* getTexture(int slot);
     /// Every slot, some possibly null.
-    const std::unordered_map<int, Texture2D*>& getTextures() const { return _atlasTextures; }
+    const std::unordered_map<int, RefPtr<Texture2D>>& getTextures() const { return _atlasTextures; }
 
     void addLetterDefinition(const FontLetterDefinition& letterDefinition);
     /// Found: the whole definition is copied out. Not found: only its valid flag is cleared.
@@ -67,7 +68,7 @@ public:
 
     float getLineHeight() const { return _commonLineHeight; }
     void setLineHeight(float newHeight) { _commonLineHeight = newHeight; }
-    Font* getFont() const { return _font; }
+    Font* getFont() const { return _font.get(); }
 
     /// Filtering of pages made from now on.
     void setAntiAliasTexParameters() { _antialiasEnabled = true; }
@@ -78,21 +79,22 @@ private:
     /// page's bottom.
     void uploadRows(int startY, int height);
     /// A new page texture from the page buffer; null when GL refuses it.
-    Texture2D* makePageTexture() const;
+    RefPtr<Texture2D> makePageTexture() const;
 
-    std::unordered_map<int, Texture2D*> _atlasTextures;
+    // Declared before the font, so that an atlas lets its font go before its page textures.
+    std::unordered_map<int, RefPtr<Texture2D>> _atlasTextures;
     std::unordered_map<char16_t, FontLetterDefinition> _letterDefinitions;
-    float _commonLineHeight;
-    Font* _font;
+    float _commonLineHeight = 0.0f;
+    RefPtr<Font> _font;
     FontFreeType* _fontFreeType;
-    int _currentPage;
+    int _currentPage = 0;
     std::unique_ptr<unsigned char[]> _currentPageData;
-    int _currentPageDataSize;
-    float _currentPageOrigX;
-    float _currentPageOrigY;
-    float _letterPadding;
-    int _fontAscender;
-    bool _antialiasEnabled;
+    int _currentPageDataSize = CacheTextureWidth * CacheTextureHeight;
+    float _currentPageOrigX = 0.0f;
+    float _currentPageOrigY = 0.0f;
+    float _letterPadding = 0.0f;
+    int _fontAscender = 0;
+    bool _antialiasEnabled = true;
 };
 
 }  // namespace engine

@@ -41,6 +41,28 @@ std::string FontAtlasCache::makeFontKey(const std::string& fontFileName, int siz
     return key;
 }
 
+template <class MakeFont>
+FontAtlas* FontAtlasCache::findOrMake(const std::string& key, MakeFont makeFont) {
+    auto& map = atlases();
+    const auto found = map.find(key);
+    if (found != map.end()) {
+        found->second->retain();
+        return found->second;
+    }
+    // The atlas keeps the font: it retains an autoreleased one and takes over the creation
+    // reference of a TrueType one.
+    Font* font = makeFont();
+    if (font == nullptr) {
+        return nullptr;
+    }
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas == nullptr) {
+        return nullptr;
+    }
+    map.emplace(key, atlas);
+    return atlas;
+}
+
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
     const bool useDistanceField = config.distanceFieldEnabled && !(config.outlineSize > 0);
     int fontSize = config.fontSize;
@@ -54,45 +76,10 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
         makeFontKey(config.fontFilePath, fontSize, GlyphCollection::DYNAMIC, useDistanceField) +
         "_outline_" + std::to_string(config.outlineSize);
 
-    auto& map = atlases();
-    const auto found = map.find(key);
-    if (found != map.end()) {
-        found->second->retain();
-        return found->second;
-    }
-    FontFreeType* font =
-        FontFreeType::create(config.fontFilePath, fontSize, config.glyphs, config.customGlyphs,
-                             useDistanceField, config.outlineSize);
-    if (font == nullptr) {
-        return nullptr;
-    }
-    FontAtlas* atlas = font->createFontAtlas();
-    if (atlas == nullptr) {
-        return nullptr;
-    }
-    map.emplace(key, atlas);
-    return atlas;
-}
-
-template <class MakeFont>
-FontAtlas* FontAtlasCache::findOrMake(const std::string& key, MakeFont makeFont) {
-    auto& map = atlases();
-    const auto found = map.find(key);
-    if (found != map.end()) {
-        found->second->retain();
-        return found->second;
-    }
-    // The font is autoreleased; its atlas retains it.
-    Font* font = makeFont();
-    if (font == nullptr) {
-        return nullptr;
-    }
-    FontAtlas* atlas = font->createFontAtlas();
-    if (atlas == nullptr) {
-        return nullptr;
-    }
-    map.emplace(key, atlas);
-    return atlas;
+    return findOrMake(key, [&]() {
+        return FontFreeType::create(config.fontFilePath, fontSize, config.glyphs,
+                                    config.customGlyphs, useDistanceField, config.outlineSize);
+    });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName,

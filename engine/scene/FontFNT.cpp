@@ -40,14 +40,11 @@ void FontFNT::purgeCachedData() {
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _configuration(configuration) {
-    _configuration->retain();
     const float scale = Director::getInstance()->getContentScaleFactor();
     _imageOffset = Vec2(imageOffset.x / scale, imageOffset.y / scale);
 }
 
-FontFNT::~FontFNT() {
-    _configuration->release();
-}
+FontFNT::~FontFNT() = default;
 
 std::unique_ptr<int[]> FontFNT::getHorizontalKerningForTextUTF16(const std::u16string& text,
                                                                  int& outNumLetters) const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Vec2.h"
 #include "engine/scene/Font.h"
 
@@ -32,7 +33,7 @@ public:
     /// The amount stored for the pair, 0 when there is none.
     int getHorizontalKerningForChars(char16_t firstChar, char16_t secondChar) const;
 
-    const BMFontConfiguration* getConfiguration() const { return _configuration; }
+    const BMFontConfiguration* getConfiguration() const { return _configuration.get(); }
     /// Points.
     const Vec2& getImageOffset() const { return _imageOffset; }
 
@@ -40,7 +41,7 @@ protected:
     FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset);
 
 private:
-    BMFontConfiguration* _configuration;
+    RefPtr<BMFontConfiguration> _configuration;
     Vec2 _imageOffset;
 };
 

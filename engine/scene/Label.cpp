@@ -79,54 +79,12 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 
 Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment,
              bool useDistanceField, bool useA8Shader)
-    : _isOpacityModifyRGB(false),
-      _contentDirty(false),
-      _systemFontDirty(false),
-      _systemFont("Helvetica"),
-      _systemFontSize(12.0f),
-      _currentLabelType(LabelFontKind::SYSTEM_FONT),
-      _batchNodes{this},
+    : _batchNodes{this},
       _fontAtlas(atlas),
-      _textSprite(nullptr),
-      _compatibleMode(false),
-      _reusedLetter(nullptr),
-      _limitShowCount(0),
-      _additionalKerning(0.0f),
-      _commonLineHeight(0.0f),
-      _lineBreakWithoutSpaces(false),
-      _horizontalKerningsCount(0),
-      _maxLineWidth(0.0f),
-      _labelDimensions(0.0f, 0.0f),
-      _labelWidth(0.0f),
-      _labelHeight(0.0f),
       _hAlignment(hAlignment),
       _vAlignment(vAlignment),
-      _currNumLines(-1),
-      _bmfontScale(1.0f),
       _useDistanceField(useDistanceField),
-      _useA8Shader(useA8Shader),
-      _currLabelEffect(LabelEffect::NORMAL),
-      _effectColor(0, 0, 0, 0),
-      _effectColorF(0.0f, 0.0f, 0.0f, 1.0f),
-      _uniformEffectColor(-1),
-      _uniformTextColor(-1),
-      _shadowDirty(false),
-      _shadowEnabled(false),
-      _shadowOffset(0.0f, 0.0f),
-      _shadowBlurRadius(0),
-      _shadowTransform(Mat4::IDENTITY),
-      _shadowColor4F(0.0f, 0.0f, 0.0f, 0.0f),
-      _shadowColor3B(0, 0, 0),
-      _shadowOpacity(0),
-      _shadowNode(nullptr),
-      _outlineSize(0),
-      _textColor(255, 255, 255, 255),
-      _textColorF(Color4F::WHITE),
-      _clipEnabled(false),
-      _blendFuncDirty(false),
-      _insideBounds(true),
-      _drawTransform(Mat4::IDENTITY),
-      _drawTransformUpdated(false) {
+      _useA8Shader(useA8Shader) {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     reset();
     // Bound once: queueing the command each frame then costs no allocation.
@@ -158,9 +116,6 @@ Label::~Label() {
     if (_fontAtlas != nullptr) {
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
     }
-    if (_reusedLetter != nullptr) {
-        _reusedLetter->release();
-    }
 }
 
 std::string Label::getDescription() const {
@@ -186,11 +141,8 @@ void Label::reset() {
     removeAllChildrenWithCleanup(true);
     _textSprite = nullptr;
     _shadowNode = nullptr;
-    // Forgotten as well as released: a later atlas makes a fresh one.
-    if (_reusedLetter != nullptr) {
-        _reusedLetter->release();
-        _reusedLetter = nullptr;
-    }
+    // Let go: a later atlas makes a fresh one.
+    _reusedLetter.reset();
     _textColor = Color4B(255, 255, 255, 255);
     _textColorF = Color4F::WHITE;
     setColor(Color3B::WHITE);
@@ -241,7 +193,6 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
         _reusedLetter = Sprite::create();
         if (_reusedLetter != nullptr) {
             _reusedLetter->setOpacityModifyRGB(_isOpacityModifyRGB);
-            _reusedLetter->retain();
             _reusedLetter->setAnchorPoint(Vec2(0.0f, 1.0f));
         }
     }
@@ -517,7 +468,7 @@ void Label::writeLetterQuads() {
         _reusedLetter->setPosition(letter.position);
         const auto index = batchNode->getTextureAtlas()->getTotalQuads();
         letter.atlasIndex = static_cast<int>(index);
-        batchNode->insertQuadFromSprite(_reusedLetter, index);
+        batchNode->insertQuadFromSprite(_reusedLetter.get(), index);
     }
 }
 
@@ -571,18 +522,17 @@ void Label::createSpriteForSystemFont() {
         }
     }
 
-    auto* texture = new (std::nothrow) Texture2D();
-    if (texture == nullptr) {
+    // The sprite keeps the texture; the creation reference goes at the end.
+    const auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    if (!texture) {
         return;
     }
     // Text that does not rasterise (an empty text among them) shows nothing.
     if (!texture->initWithString(_originalUTF8String.c_str(), _fontDefinition)) {
-        texture->release();
         setContentSize(Size(0.0f, 0.0f));
         return;
     }
-    _textSprite = Sprite::createWithTexture(texture);
-    texture->release();
+    _textSprite = Sprite::createWithTexture(texture.get());
     if (_textSprite == nullptr) {
         return;
     }
@@ -610,14 +560,13 @@ void Label::createShadowSpriteForSystemFont() {
         shadowDefinition.fontAlpha = _shadowOpacity;
         shadowDefinition.strokeColor = _shadowColor3B;
         shadowDefinition.strokeAlpha = _shadowOpacity;
-        auto* texture = new (std::nothrow) Texture2D();
-        if (texture == nullptr) {
+        const auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (!texture) {
             return;
         }
         if (texture->initWithString(_originalUTF8String.c_str(), shadowDefinition)) {
-            _shadowNode = Sprite::createWithTexture(texture);
+            _shadowNode = Sprite::createWithTexture(texture.get());
         }
-        texture->release();
     }
     if (_shadowNode == nullptr) {
         return;

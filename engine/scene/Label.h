@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/LabelProtocol.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
@@ -180,12 +181,12 @@ protected:
     int kerningAt(int index) const;
 
     std::string _bmFontPath;
-    bool _isOpacityModifyRGB;
-    bool _contentDirty;
-    bool _systemFontDirty;
-    std::string _systemFont;
-    float _systemFontSize;
-    LabelFontKind _currentLabelType;
+    bool _isOpacityModifyRGB = false;
+    bool _contentDirty = false;
+    bool _systemFontDirty = false;
+    std::string _systemFont = "Helvetica";
+    float _systemFontSize = 12.0f;
+    LabelFontKind _currentLabelType = LabelFontKind::SYSTEM_FONT;
     /// Entry n draws atlas page n (not retained: the label and its children).
     std::vector<SpriteBatchNode*> _batchNodes;
     FontAtlas* _fontAtlas;
@@ -193,53 +194,53 @@ protected:
     TTFConfig _fontConfig;
     /// The label's own copy of the configuration's custom glyphs.
     std::string _fontConfigCustomGlyphs;
-    Sprite* _textSprite;
+    Sprite* _textSprite = nullptr;
     FontDefinition _fontDefinition;
-    bool _compatibleMode;
-    Sprite* _reusedLetter;
+    bool _compatibleMode = false;
+    RefPtr<Sprite> _reusedLetter;
     Rect _reusedRect;
-    int _limitShowCount;
-    float _additionalKerning;
-    float _commonLineHeight;
-    bool _lineBreakWithoutSpaces;
+    int _limitShowCount = 0;
+    float _additionalKerning = 0.0f;
+    float _commonLineHeight = 0.0f;
+    bool _lineBreakWithoutSpaces = false;
     std::unique_ptr<int[]> _horizontalKernings;
-    int _horizontalKerningsCount;
-    float _maxLineWidth;
-    Size _labelDimensions;
-    float _labelWidth;
-    float _labelHeight;
+    int _horizontalKerningsCount = 0;
+    float _maxLineWidth = 0.0f;
+    Size _labelDimensions = Size(0.0f, 0.0f);
+    float _labelWidth = 0.0f;
+    float _labelHeight = 0.0f;
     TextHAlignment _hAlignment;
     TextVAlignment _vAlignment;
-    int _currNumLines;
+    int _currNumLines = -1;
     std::u16string _utf16Text;
     std::string _originalUTF8String;
-    float _bmfontScale;
+    float _bmfontScale = 1.0f;
     bool _useDistanceField;
     bool _useA8Shader;
-    LabelEffect _currLabelEffect;
-    Color4B _effectColor;
-    Color4F _effectColorF;
-    GLint _uniformEffectColor;
-    GLint _uniformTextColor;
+    LabelEffect _currLabelEffect = LabelEffect::NORMAL;
+    Color4B _effectColor = Color4B(0, 0, 0, 0);
+    Color4F _effectColorF = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
+    GLint _uniformEffectColor = -1;
+    GLint _uniformTextColor = -1;
     CustomCommand _customCommand;
-    bool _shadowDirty;
-    bool _shadowEnabled;
-    Size _shadowOffset;
-    int _shadowBlurRadius;
-    Mat4 _shadowTransform;
-    Color4F _shadowColor4F;
-    Color3B _shadowColor3B;
-    GLubyte _shadowOpacity;
-    Sprite* _shadowNode;
-    int _outlineSize;
-    Color4B _textColor;
-    Color4F _textColorF;
-    bool _clipEnabled;
-    bool _blendFuncDirty;
-    bool _insideBounds;
+    bool _shadowDirty = false;
+    bool _shadowEnabled = false;
+    Size _shadowOffset = Size(0.0f, 0.0f);
+    int _shadowBlurRadius = 0;
+    Mat4 _shadowTransform = Mat4::IDENTITY;
+    Color4F _shadowColor4F = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
+    Color3B _shadowColor3B = Color3B(0, 0, 0);
+    GLubyte _shadowOpacity = 0;
+    Sprite* _shadowNode = nullptr;
+    int _outlineSize = 0;
+    Color4B _textColor = Color4B(255, 255, 255, 255);
+    Color4F _textColorF = Color4F::WHITE;
+    bool _clipEnabled = false;
+    bool _blendFuncDirty = false;
+    bool _insideBounds = true;
     /// What the queued custom command draws with.
-    Mat4 _drawTransform;
-    bool _drawTransformUpdated;
+    Mat4 _drawTransform = Mat4::IDENTITY;
+    bool _drawTransformUpdated = false;
 };
 
 }  // namespace engine

@@ -32,31 +32,12 @@ T* allocateArray(unsigned int count) {
 
 }  // namespace
 
-MotionStreak::MotionStreak()
-    : _fastMode(false),
-      _startingPositionInitialized(false),
-      _texture(nullptr),
-      _blendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED),
-      _stroke(0.0f),
-      _fadeDelta(0.0f),
-      _minSeg(0.0f),
-      _maxPoints(0),
-      _nuPoints(0),
-      _previousNuPoints(0),
-      _pointVertexes(nullptr),
-      _pointState(nullptr),
-      _vertices(nullptr),
-      _colorPointer(nullptr),
-      _texCoords(nullptr),
-      _drawFlags(0) {
+MotionStreak::MotionStreak() {
     // Bound once: the queued command then carries nothing that would need the heap.
     _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
 }
 
 MotionStreak::~MotionStreak() {
-    if (_texture != nullptr) {
-        _texture->release();
-    }
     std::free(_pointState);
     std::free(_pointVertexes);
     std::free(_vertices);
@@ -196,15 +177,6 @@ bool MotionStreak::isOpacityModifyRGB() const {
 }
 
 void MotionStreak::setTexture(Texture2D* texture) {
-    if (_texture == texture) {
-        return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
     _texture = texture;
 }
 

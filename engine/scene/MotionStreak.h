@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/TextureProtocol.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Types.h"
@@ -57,7 +58,7 @@ public:
     void setOpacityModifyRGB(bool value) override;
     bool isOpacityModifyRGB() const override;
 
-    Texture2D* getTexture() const override { return _texture; }
+    Texture2D* getTexture() const override { return _texture.get(); }
     /// Retains the new texture and releases the old one.
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
@@ -86,26 +87,26 @@ protected:
     /// Sets the head position and marks it as set.
     void setHead(float x, float y);
 
-    bool _fastMode;
-    bool _startingPositionInitialized;
-    Texture2D* _texture;
-    BlendFunc _blendFunc;
+    bool _fastMode = false;
+    bool _startingPositionInitialized = false;
+    RefPtr<Texture2D> _texture;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     Vec2 _positionR;
-    float _stroke;
-    float _fadeDelta;
-    float _minSeg;
-    unsigned int _maxPoints;
-    unsigned int _nuPoints;
-    unsigned int _previousNuPoints;
-    Vec2* _pointVertexes;
-    float* _pointState;
-    Vec2* _vertices;
-    GLubyte* _colorPointer;
-    Tex2F* _texCoords;
+    float _stroke = 0.0f;
+    float _fadeDelta = 0.0f;
+    float _minSeg = 0.0f;
+    unsigned int _maxPoints = 0;
+    unsigned int _nuPoints = 0;
+    unsigned int _previousNuPoints = 0;
+    Vec2* _pointVertexes = nullptr;
+    float* _pointState = nullptr;
+    Vec2* _vertices = nullptr;
+    GLubyte* _colorPointer = nullptr;
+    Tex2F* _texCoords = nullptr;
     CustomCommand _customCommand;
     // What the queued command draws with; kept here so that queuing it allocates nothing.
     Mat4 _drawTransform;
-    uint32_t _drawFlags;
+    uint32_t _drawFlags = 0;
 };
 
 }  // namespace engine

@@ -8,19 +8,18 @@
 
 namespace engine {
 
-NodeGrid::NodeGrid() : _gridTarget(nullptr), _nodeGrid(nullptr) {
+NodeGrid::NodeGrid() {
     // Bound once; each frame only re-initialises the commands.
     _gridBeginCommand.func = [this] { onGridBeginDraw(); };
     _gridEndCommand.func = [this] { onGridEndDraw(); };
 }
 
 NodeGrid::~NodeGrid() {
-    if (_nodeGrid != nullptr) {
-        _nodeGrid->release();
-    }
-    if (_gridTarget != nullptr) {
-        _gridTarget->release();
-    }
+    // The grid, then the target, go before this node's group command gives its render queue
+    // back (the handles alone would go after it), so that a target that dies here returns its
+    // own queues first.
+    _nodeGrid.reset();
+    _gridTarget.reset();
 }
 
 NodeGrid* NodeGrid::create() {
@@ -29,22 +28,10 @@ NodeGrid* NodeGrid::create() {
 }
 
 void NodeGrid::setTarget(Node* target) {
-    if (target != nullptr) {
-        target->retain();
-    }
-    if (_gridTarget != nullptr) {
-        _gridTarget->release();
-    }
     _gridTarget = target;
 }
 
 void NodeGrid::setGrid(GridBase* grid) {
-    if (grid != nullptr) {
-        grid->retain();
-    }
-    if (_nodeGrid != nullptr) {
-        _nodeGrid->release();
-    }
     _nodeGrid = grid;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/scene/Node.h"
@@ -19,10 +20,10 @@ public:
 
     /// The node drawn first inside the grid; retained, null allowed. It is not a child.
     void setTarget(Node* target);
-    Node* getTarget() const { return _gridTarget; }
+    Node* getTarget() const { return _gridTarget.get(); }
     /// Retained, null allowed.
     void setGrid(GridBase* grid);
-    GridBase* getGrid() const { return _nodeGrid; }
+    GridBase* getGrid() const { return _nodeGrid.get(); }
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
@@ -33,8 +34,8 @@ protected:
     void onGridBeginDraw();
     void onGridEndDraw();
 
-    Node* _gridTarget;
-    GridBase* _nodeGrid;
+    RefPtr<Node> _gridTarget;
+    RefPtr<GridBase> _nodeGrid;
     GroupCommand _groupCommand;
     CustomCommand _gridBeginCommand;
     CustomCommand _gridEndCommand;

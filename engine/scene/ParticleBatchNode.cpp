@@ -5,13 +5,9 @@
 
 namespace engine {
 
-ParticleBatchNode::ParticleBatchNode() : _textureAtlas(nullptr) {}
+ParticleBatchNode::ParticleBatchNode() = default;
 
-ParticleBatchNode::~ParticleBatchNode() {
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->release();
-    }
-}
+ParticleBatchNode::~ParticleBatchNode() = default;
 
 Texture2D* ParticleBatchNode::getTexture() const {
     return _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;

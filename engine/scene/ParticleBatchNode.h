@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -17,15 +18,14 @@ public:
     /// atlas is ignored.
     void disableParticle(int particleIndex);
 
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
     /// The atlas's texture, or null.
     Texture2D* getTexture() const;
 
 protected:
     ParticleBatchNode();
 
-    /// Retained.
-    TextureAtlas* _textureAtlas;
+    RefPtr<TextureAtlas> _textureAtlas;
 };
 
 }  // namespace engine

@@ -59,46 +59,10 @@ float clamp01(float value) {
 
 }  // namespace
 
-ParticleSystem::ParticleSystem()
-    : _isBlendAdditive(false),
-      _isAutoRemoveOnFinish(false),
-      _elapsed(0.0f),
-      _particles(nullptr),
-      _emitCounter(0.0f),
-      _particleIdx(0),
-      _batchNode(nullptr),
-      _atlasIndex(0),
-      _transformSystemDirty(false),
-      _allocatedParticles(0),
-      _isActive(true),
-      _particleCount(0),
-      _duration(0.0f),
-      _life(0.0f),
-      _lifeVar(0.0f),
-      _angle(0.0f),
-      _angleVar(0.0f),
-      _emitterMode(EmitterMode::GRAVITY),
-      _startSize(0.0f),
-      _startSizeVar(0.0f),
-      _endSize(0.0f),
-      _endSizeVar(0.0f),
-      _startSpin(0.0f),
-      _startSpinVar(0.0f),
-      _endSpin(0.0f),
-      _endSpinVar(0.0f),
-      _emissionRate(0.0f),
-      _totalParticles(0),
-      _texture(nullptr),
-      _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED),
-      _opacityModifyRGB(false),
-      _yCoordFlipped(1),
-      _positionType(ParticlePositionType::FREE) {}
+ParticleSystem::ParticleSystem() = default;
 
 ParticleSystem::~ParticleSystem() {
     std::free(_particles);
-    if (_texture != nullptr) {
-        _texture->release();
-    }
 }
 
 std::string ParticleSystem::listName() const {
@@ -267,35 +231,25 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
                    listName().c_str());
         return false;
     }
-    Image* image = new (std::nothrow) Image();
+    const auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
     const bool decodedImage =
-        image != nullptr &&
-        image->initWithImageData(inflated, static_cast<ssize_t>(inflatedLength));
+        image && image->initWithImageData(inflated, static_cast<ssize_t>(inflatedLength));
     std::free(inflated);
     if (!decodedImage) {
         logMessage("ParticleSystem: the embedded texture of %s is no image", listName().c_str());
-        if (image != nullptr) {
-            image->release();
-        }
         return false;
     }
 
     // Every list without a texture name would share the key "": the list's own path keys it.
     const std::string key = !textureName.empty() ? textureName : _plistFile;
     if (!key.empty() && cache != nullptr) {
-        texture = cache->addImageWithKey(image, key);
+        texture = cache->addImageWithKey(image.get(), key);
     } else {
         // Nothing names the image: it becomes this emitter's texture alone.
         texture = new (std::nothrow) Texture2D();
-        if (texture != nullptr && !texture->initWithImage(image)) {
-            texture->release();
-            texture = nullptr;
-        }
-        if (texture != nullptr) {
-            texture->autorelease();
-        }
+        texture =
+            autoreleasedOrNull(texture, texture != nullptr && texture->initWithImage(image.get()));
     }
-    image->release();
     if (texture == nullptr) {
         logMessage("ParticleSystem: the embedded texture of %s does not become a texture",
                    listName().c_str());
@@ -593,18 +547,12 @@ void ParticleSystem::setRotation(float rotation) {
 // ---- texture and blending ----
 
 Texture2D* ParticleSystem::getTexture() const {
-    return _texture;
+    return _texture.get();
 }
 
 void ParticleSystem::setTexture(Texture2D* texture) {
     if (_texture == texture) {
         return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
     }
     _texture = texture;
     updateBlendFunc();

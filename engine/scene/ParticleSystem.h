@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/TextureProtocol.h"
 #include "engine/core/Value.h"
 #include "engine/math/Types.h"
@@ -202,10 +203,10 @@ protected:
     /// Loads the texture the list names or embeds; false when embedded data does not decode.
     bool loadTexture(const ValueMap& dictionary, const std::string& dirname);
 
-    bool _isBlendAdditive;
-    bool _isAutoRemoveOnFinish;
+    bool _isBlendAdditive = false;
+    bool _isAutoRemoveOnFinish = false;
     std::string _plistFile;
-    float _elapsed;
+    float _elapsed = 0.0f;
 
     struct GravityMode {
         Vec2 gravity;
@@ -230,52 +231,52 @@ protected:
     } _modeB;
 
     /// calloc'd room for the allocated particles; null for none.
-    Particle* _particles;
+    Particle* _particles = nullptr;
     std::string _configName;
-    float _emitCounter;
+    float _emitCounter = 0.0f;
     /// Particles updated so far in this frame.
-    int _particleIdx;
+    int _particleIdx = 0;
     /// Not retained.
-    ParticleBatchNode* _batchNode;
+    ParticleBatchNode* _batchNode = nullptr;
     /// The first quad of this emitter in a batch node.
-    int _atlasIndex;
-    bool _transformSystemDirty;
-    int _allocatedParticles;
-    bool _isActive;
-    int _particleCount;
+    int _atlasIndex = 0;
+    bool _transformSystemDirty = false;
+    int _allocatedParticles = 0;
+    bool _isActive = true;
+    int _particleCount = 0;
     /// Seconds; -1 emits for ever.
-    float _duration;
+    float _duration = 0.0f;
     Vec2 _sourcePosition;
     Vec2 _posVar;
-    float _life;
-    float _lifeVar;
+    float _life = 0.0f;
+    float _lifeVar = 0.0f;
     /// Degrees.
-    float _angle;
-    float _angleVar;
-    EmitterMode _emitterMode;
+    float _angle = 0.0f;
+    float _angleVar = 0.0f;
+    EmitterMode _emitterMode = EmitterMode::GRAVITY;
     /// Points; an end size of -1 keeps the start size.
-    float _startSize;
-    float _startSizeVar;
-    float _endSize;
-    float _endSizeVar;
+    float _startSize = 0.0f;
+    float _startSizeVar = 0.0f;
+    float _endSize = 0.0f;
+    float _endSizeVar = 0.0f;
     Color4F _startColor;
     Color4F _startColorVar;
     Color4F _endColor;
     Color4F _endColorVar;
     /// Degrees.
-    float _startSpin;
-    float _startSpinVar;
-    float _endSpin;
-    float _endSpinVar;
+    float _startSpin = 0.0f;
+    float _startSpinVar = 0.0f;
+    float _endSpin = 0.0f;
+    float _endSpinVar = 0.0f;
     /// Particles per second.
-    float _emissionRate;
-    int _totalParticles;
-    Texture2D* _texture;
-    BlendFunc _blendFunc;
-    bool _opacityModifyRGB;
+    float _emissionRate = 0.0f;
+    int _totalParticles = 0;
+    RefPtr<Texture2D> _texture;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _opacityModifyRGB = false;
     /// 1, or -1 to mirror the motion.
-    int _yCoordFlipped;
-    ParticlePositionType _positionType;
+    int _yCoordFlipped = 1;
+    ParticlePositionType _positionType = ParticlePositionType::FREE;
 };
 
 }  // namespace engine

@@ -41,47 +41,23 @@ Texture2D* whiteTexture() {
     if (Texture2D* texture = cache->getTextureForKey(kWhiteTextureKey)) {
         return texture;
     }
-    Image* image = new (std::nothrow) Image();
-    if (image == nullptr) {
+    const auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
+    if (!image) {
         return nullptr;
     }
     unsigned char pixels[16];
     std::memset(pixels, 0xFF, sizeof(pixels));
-    Texture2D* texture = nullptr;
-    if (image->initWithRawData(pixels, sizeof(pixels), 2, 2, 8)) {
-        texture = cache->addImageWithKey(image, kWhiteTextureKey);
+    if (!image->initWithRawData(pixels, sizeof(pixels), 2, 2, 8)) {
+        return nullptr;
     }
-    image->release();
-    return texture;
+    return cache->addImageWithKey(image.get(), kWhiteTextureKey);
 }
 
 }  // namespace
 
-Sprite::Sprite()
-    : _textureAtlas(nullptr),
-      _atlasIndex(-1),
-      _batchNode(nullptr),
-      _dirty(true),
-      _recursiveDirty(true),
-      _shouldBeHidden(false),
-      _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED),
-      _texture(nullptr),
-      _spriteFrame(nullptr),
-      _rectRotated(false),
-      _quad(),
-      _opacityModifyRGB(true),
-      _flippedX(false),
-      _flippedY(false),
-      _insideBounds(true) {}
+Sprite::Sprite() = default;
 
-Sprite::~Sprite() {
-    if (_spriteFrame != nullptr) {
-        _spriteFrame->release();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-}
+Sprite::~Sprite() = default;
 
 // ---- creation ----
 
@@ -146,16 +122,11 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     if (!Node::init()) {
         return false;
     }
-    _batchNode = nullptr;
+    // Clean while it is set up, dirty once it is.
     _recursiveDirty = false;
     setDirty(false);
-    _opacityModifyRGB = true;
-    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    _flippedX = _flippedY = false;
 
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    _offsetPosition = Vec2();
-    std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
     _quad.bl.colors = Color4B::WHITE;
     _quad.br.colors = Color4B::WHITE;
     _quad.tl.colors = Color4B::WHITE;
@@ -215,7 +186,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 std::string Sprite::getDescription() const {
-    const Texture2D* texture = _texture;
+    const Texture2D* texture = _texture.get();
     if (_batchNode != nullptr) {
         texture = _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
     }
@@ -245,14 +216,8 @@ void Sprite::setTexture(Texture2D* texture) {
         texture = whiteTexture();
     }
     // A batched sprite draws with its batch node's texture.
-    if (_batchNode != nullptr || texture == _texture) {
+    if (_batchNode != nullptr || _texture == texture) {
         return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
     }
     _texture = texture;
     updateBlendFunc();
@@ -316,7 +281,7 @@ void Sprite::setSelfDrawnVertices() {
 }
 
 void Sprite::setTextureCoords(const Rect& rectInPoints) {
-    Texture2D* texture = _texture;
+    Texture2D* texture = _texture.get();
     if (_batchNode != nullptr) {
         texture = _textureAtlas != nullptr ? _textureAtlas->getTexture() : nullptr;
     }
@@ -402,17 +367,11 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
         logMessage("Sprite::setSpriteFrame: the sprite frame is null; the sprite is unchanged");
         return;
     }
-    if (newFrame != _spriteFrame) {
-        newFrame->retain();
-        if (_spriteFrame != nullptr) {
-            _spriteFrame->release();
-        }
-        _spriteFrame = newFrame;
-    }
+    _spriteFrame = newFrame;
     _unflippedOffsetPositionFromCenter = newFrame->getOffset();
 
     Texture2D* texture = newFrame->getTexture();
-    if (texture != _texture) {
+    if (_texture != texture) {
         setTexture(texture);
     }
     _rectRotated = newFrame->isRotated();
@@ -436,7 +395,7 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
 SpriteFrame* Sprite::getSpriteFrame() const {
     const float scale = Director::getInstance()->getContentScaleFactor();
     return SpriteFrame::createWithTexture(
-        _texture,
+        _texture.get(),
         Rect(_rect.origin.x * scale, _rect.origin.y * scale, _rect.size.width * scale,
              _rect.size.height * scale),
         _rectRotated, _unflippedOffsetPositionFromCenter * scale,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/TextureProtocol.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
@@ -90,7 +91,7 @@ public:
     virtual void setTexture(const std::string& filename);
     /// Null stands for the 2 × 2 white texture. Ignored while batched.
     void setTexture(Texture2D* texture) override;
-    Texture2D* getTexture() const override { return _texture; }
+    Texture2D* getTexture() const override { return _texture.get(); }
     /// The rectangle in points, not turned, its size the untrimmed size.
     virtual void setTextureRect(const Rect& rect);
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
@@ -160,26 +161,28 @@ protected:
     /// Refuses, with a log line, a child that a batched sprite cannot take.
     bool acceptsChild(Node* child) const;
 
-    TextureAtlas* _textureAtlas;
-    ssize_t _atlasIndex;
-    SpriteBatchNode* _batchNode;
-    bool _dirty;
-    bool _recursiveDirty;
-    bool _shouldBeHidden;
+    // The batch node's atlas, borrowed while batched.
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = -1;
+    SpriteBatchNode* _batchNode = nullptr;
+    bool _dirty = true;
+    bool _recursiveDirty = true;
+    bool _shouldBeHidden = false;
     Mat4 _transformToBatch;
-    BlendFunc _blendFunc;
-    Texture2D* _texture;
-    SpriteFrame* _spriteFrame;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    // In this order, so that a sprite lets its frame go before its texture.
+    RefPtr<Texture2D> _texture;
+    RefPtr<SpriteFrame> _spriteFrame;
     QuadCommand _quadCommand;
     Rect _rect;
-    bool _rectRotated;
+    bool _rectRotated = false;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
-    bool _opacityModifyRGB;
-    bool _flippedX;
-    bool _flippedY;
-    bool _insideBounds;
+    V3F_C4B_T2F_Quad _quad{};
+    bool _opacityModifyRGB = true;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    bool _insideBounds = true;
 };
 
 }  // namespace engine

@@ -17,17 +17,16 @@
 
 namespace engine {
 
-SpriteBatchNode::SpriteBatchNode()
-    : _textureAtlas(nullptr), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+SpriteBatchNode::SpriteBatchNode() = default;
 
 SpriteBatchNode::~SpriteBatchNode() {
     // Sprites that outlive the batch node (held elsewhere) must not keep pointing at it.
     for (Sprite* sprite : _descendants) {
         sprite->setBatchNode(nullptr);
     }
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->release();
-    }
+    // The atlas goes before the descendants list and the batch command that draws it, the
+    // order in which a batch node is taken down; the handle alone would go last.
+    _textureAtlas.reset();
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {
@@ -67,18 +66,12 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
                      ? BlendFunc::ALPHA_PREMULTIPLIED
                      : BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
-    TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
-    if (atlas == nullptr || !atlas->initWithTexture(texture, capacity)) {
+    auto atlas = RefPtr<TextureAtlas>::adopt(new (std::nothrow) TextureAtlas());
+    if (!atlas || !atlas->initWithTexture(texture, capacity)) {
         logMessage("SpriteBatchNode: no texture atlas for %zd quads", capacity);
-        if (atlas != nullptr) {
-            atlas->release();
-        }
         return false;
     }
-    if (_textureAtlas != nullptr) {
-        _textureAtlas->release();
-    }
-    _textureAtlas = atlas;
+    _textureAtlas = std::move(atlas);
     updateBlendFunc();
 
     _children.reserve(static_cast<std::size_t>(capacity));
@@ -379,7 +372,8 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     for (Node* child : _children) {
         child->updateTransform();
     }
-    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas.get(), transform,
+                       flags);
     renderer->addCommand(&_batchCommand);
 }
 

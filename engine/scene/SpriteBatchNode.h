@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RefPtr.h"
 #include "engine/core/TextureProtocol.h"
 #include "engine/math/Types.h"
 #include "engine/renderer/BatchCommand.h"
@@ -62,7 +63,7 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
     /// Every sprite of the subtree in atlas order (not retained).
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
 
@@ -95,8 +96,8 @@ protected:
     /// Refuses, with a log line, a child the batch node cannot draw.
     bool acceptsChild(Node* child) const;
 
-    TextureAtlas* _textureAtlas;
-    BlendFunc _blendFunc;
+    RefPtr<TextureAtlas> _textureAtlas;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     BatchCommand _batchCommand;
     std::vector<Sprite*> _descendants;
 };

@@ -8,13 +8,9 @@
 
 namespace engine {
 
-SpriteFrame::SpriteFrame() : _rotated(false), _texture(nullptr) {}
+SpriteFrame::SpriteFrame() = default;
 
-SpriteFrame::~SpriteFrame() {
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-}
+SpriteFrame::~SpriteFrame() = default;
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rectInPixels,
                                             bool rotated, const Vec2& offsetInPixels,
@@ -59,7 +55,7 @@ void SpriteFrame::setMeasures(const Rect& rectInPixels, bool rotated, const Vec2
 
 Texture2D* SpriteFrame::getTexture() {
     if (_texture != nullptr) {
-        return _texture;
+        return _texture.get();
     }
     if (_textureFilename.empty()) {
         return nullptr;
@@ -69,15 +65,6 @@ Texture2D* SpriteFrame::getTexture() {
 }
 
 void SpriteFrame::setTexture(Texture2D* texture) {
-    if (texture == _texture) {
-        return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
     _texture = texture;
 }
 
@@ -88,7 +75,7 @@ SpriteFrame* SpriteFrame::clone() const {
     }
     copy->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels,
                                   _originalSizeInPixels);
-    copy->setTexture(_texture);
+    copy->setTexture(_texture.get());
     copy->autorelease();
     return copy;
 }

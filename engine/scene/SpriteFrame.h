@@ -4,6 +4,7 @@
 
 #include "engine/core/Clonable.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
@@ -63,11 +64,11 @@ protected:
     Vec2 _offset;
     Size _originalSize;
     Rect _rectInPixels;
-    bool _rotated;
+    bool _rotated = false;
     Rect _rect;
     Vec2 _offsetInPixels;
     Size _originalSizeInPixels;
-    Texture2D* _texture;
+    RefPtr<Texture2D> _texture;
     std::string _textureFilename;
 };
 

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/FontAtlasCache.h"
 #include "engine/scene/FontFreeType.h"
 #include "tests/scene/LabelTestSupport.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {
@@ -80,6 +82,23 @@ TEST_F(FontAtlasTest, GlyphsPackIntoRowsAndPages) {
         EXPECT_EQ(atlas->getTextures().size(), static_cast<std::size_t>(c.page + 1));
         atlas->release();
     }
+}
+
+TEST_F(FontAtlasTest, AReplacedPageGoesAtOnceAndDestructionLetsTheFontGoBeforeThePages) {
+    std::vector<std::string> log;
+    auto* font = new test::Logged<FakeFont>(&log, "font", 10, 10);
+    font->setCurrentGlyphCollection(GlyphCollection::DYNAMIC);
+    auto* atlas = new FontAtlas(*font);
+    font->release();
+    for (const char* name : {"replaced page", "page"}) {
+        auto* page = new test::Logged<Texture2D>(&log, name);
+        atlas->addTexture(page, 1);
+        page->release();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"replaced page"});
+
+    atlas->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"replaced page", "font", "page"}));
 }
 
 TEST_F(FontAtlasTest, ABlankIsValidWithoutSizeAndTakesOnePixel) {

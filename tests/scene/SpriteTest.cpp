@@ -21,6 +21,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {
@@ -57,6 +58,37 @@ struct Corners {
 }
 
 class SpriteTest : public test::RendererFixture {};
+
+class OpenSprite : public Sprite {};
+
+// A logged texture of 2 × 2 white pixels, with its creation reference.
+test::Logged<Texture2D>* loggedTexture(std::vector<std::string>* log, const char* name) {
+    auto* texture = new test::Logged<Texture2D>(log, name);
+    const std::vector<unsigned char> pixels(16, 0xFF);
+    EXPECT_TRUE(texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                      Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+    return texture;
+}
+
+TEST_F(SpriteTest, DestructionLetsTheFrameGoBeforeTheTexture) {
+    std::vector<std::string> log;
+    Texture2D* frameTexture = loggedTexture(&log, "frame's texture");
+    Texture2D* spriteTexture = loggedTexture(&log, "sprite's texture");
+    auto* frame = new test::Logged<SpriteFrame>(&log, "frame");
+    frame->initWithTexture(frameTexture, Rect(0, 0, 2, 2), false, Vec2(), Size(2, 2));
+    auto* sprite = new OpenSprite();
+    ASSERT_TRUE(sprite->init());
+    sprite->setSpriteFrame(frame);
+    // The sprite's own texture differs from its frame's, so each goes with its holder.
+    sprite->setTexture(spriteTexture);
+    frameTexture->release();
+    spriteTexture->release();
+    frame->release();
+    EXPECT_TRUE(log.empty());
+
+    sprite->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"frame", "frame's texture", "sprite's texture"}));
+}
 
 TEST_F(SpriteTest, TextureCoordinatesFollowRotationFlipsAndContentScale) {
     // A 64 × 32 point rectangle at (10, 20) of a 256 × 128 pixel texture; at scale 2 the
