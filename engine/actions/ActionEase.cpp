@@ -6,28 +6,18 @@
 
 namespace engine {
 
-ActionEase::~ActionEase() {
-    if (_inner != nullptr) {
-        _inner->release();
-    }
-}
-
 bool ActionEase::initWithAction(ActionInterval* action) {
     if (action == nullptr) {
         logMessage("ActionEase: cannot ease a null action");
         return false;
     }
     initWithDuration(action->getDuration());
-    action->retain();
-    if (_inner != nullptr) {
-        _inner->release();
-    }
     _inner = action;
     return true;
 }
 
 ActionInterval* ActionEase::getInnerAction() {
-    return _inner;
+    return _inner.get();
 }
 
 ActionEase* ActionEase::clone() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -9,8 +10,6 @@ namespace engine {
 /// wrapped action's step is never called, only its update. A plain ease passes the time through.
 class ActionEase : public ActionInterval {
 public:
-    ~ActionEase() override;
-
     /// Takes the inner action's duration and retains it; refuses a null action.
     bool initWithAction(ActionInterval* action);
 
@@ -34,7 +33,7 @@ protected:
     /// time it cannot take; a value that is not a number counts as the end.
     static float clampTime(float t);
 
-    ActionInterval* _inner = nullptr;
+    RefPtr<ActionInterval> _inner;
 };
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 #include "engine/actions/ActionManager.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Node.h"
 
 // Running out of memory inside the action manager's table leaves no sane way to go on.
@@ -13,16 +15,20 @@
 
 namespace engine {
 
-/// One node's actions and the state of stepping them. Plain fields only, born zeroed.
+/// One node's actions and the state of stepping them.
 struct ActionHashElement {
-    RefArray* actions;
-    Node* target;
-    int actionIndex;
-    Action* currentAction;
-    bool currentActionSalvaged;
-    bool paused;
-    UT_hash_handle hh;
+    RefArray* actions = nullptr;
+    /// The table's key: its bytes are the node's address, as the lookups compare them.
+    RefPtr<Node> target;
+    int actionIndex = 0;
+    Action* currentAction = nullptr;
+    bool currentActionSalvaged = false;
+    bool paused = false;
+    UT_hash_handle hh{};
 };
+
+static_assert(sizeof(RefPtr<Node>) == sizeof(Node*),
+              "the table hashes and compares a record's handle as a node pointer");
 
 namespace {
 
@@ -35,13 +41,10 @@ Action* actionAt(const ActionHashElement* element, int index) {
 
 }  // namespace
 
-ActionManager::ActionManager()
-    : _targets(nullptr), _currentTarget(nullptr), _currentTargetSalvaged(false) {}
-
 ActionManager::~ActionManager() {
     for (ActionHashElement* element = _targets; element != nullptr;) {
         auto* next = static_cast<ActionHashElement*>(element->hh.next);
-        removeAllActionsFromTarget(element->target);
+        removeAllActionsFromTarget(element->target.get());
         element = next;
     }
 }
@@ -61,13 +64,12 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 
     ActionHashElement* element = findElement(target);
     if (element == nullptr) {
-        element = static_cast<ActionHashElement*>(std::calloc(1, sizeof(ActionHashElement)));
+        element = new (std::nothrow) ActionHashElement();
         if (element == nullptr) {
             logMessage("ActionManager: no memory left to run an action");
             return;
         }
         element->paused = paused;
-        target->retain();
         element->target = target;
         HASH_ADD_PTR(_targets, target, element);
     }
@@ -190,9 +192,10 @@ void ActionManager::resumeTarget(Node* target) {
 void ActionManager::deleteHashElement(ActionHashElement* element) {
     refArrayFree(&element->actions);
     HASH_DEL(_targets, element);
-    // The node goes last: its destructor may come back here for its own actions.
-    element->target->release();
-    std::free(element);
+    // The node goes last, once the record is out of the table: its destructor may come back
+    // here for its own actions.
+    element->target.reset();
+    delete element;
 }
 
 void ActionManager::update(float dt) {

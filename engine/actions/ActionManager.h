@@ -14,7 +14,7 @@ struct ActionHashElement;
 /// for as long as it has a record.
 class ActionManager : public Ref {
 public:
-    ActionManager();
+    ActionManager() = default;
     /// Releases every action (without stopping it) and every node still held.
     ~ActionManager() override;
 
@@ -50,9 +50,9 @@ private:
     void deleteIfEmpty(ActionHashElement* element);
     void deleteHashElement(ActionHashElement* element);
 
-    ActionHashElement* _targets;
-    ActionHashElement* _currentTarget;
-    bool _currentTargetSalvaged;
+    ActionHashElement* _targets = nullptr;
+    ActionHashElement* _currentTarget = nullptr;
+    bool _currentTargetSalvaged = false;
 };
 
 }  // namespace engine

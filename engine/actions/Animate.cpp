@@ -15,24 +15,12 @@
 
 namespace engine {
 
-Animate::Animate()
-    : _nextFrame(0),
-      _origFrame(nullptr),
-      _executedLoops(0),
-      _animation(nullptr),
-      _frameDisplayedEvent(nullptr),
-      _targetIsSprite(false) {}
-
 Animate::~Animate() {
-    if (_animation != nullptr) {
-        _animation->release();
-    }
-    if (_origFrame != nullptr) {
-        _origFrame->release();
-    }
-    if (_frameDisplayedEvent != nullptr) {
-        _frameDisplayedEvent->release();
-    }
+    // The animation, the frame to restore and the event go in this order, so that what they
+    // were the last to hold (frames, textures and their GL names) is freed in this order too.
+    _animation.reset();
+    _origFrame.reset();
+    _frameDisplayedEvent.reset();
 }
 
 Animate* Animate::create(Animation* animation) {
@@ -49,10 +37,7 @@ bool Animate::initWithAnimation(Animation* animation) {
     initWithDuration(singleDuration * static_cast<float>(animation->getLoops()));
     _nextFrame = 0;
     setAnimation(animation);
-    if (_origFrame != nullptr) {
-        _origFrame->release();
-        _origFrame = nullptr;
-    }
+    _origFrame.reset();
     _executedLoops = 0;
 
     const Vector<AnimationFrame*>& frames = animation->getFrames();
@@ -70,15 +55,6 @@ bool Animate::initWithAnimation(Animation* animation) {
 }
 
 void Animate::setAnimation(Animation* animation) {
-    if (_animation == animation) {
-        return;
-    }
-    if (animation != nullptr) {
-        animation->retain();
-    }
-    if (_animation != nullptr) {
-        _animation->release();
-    }
     _animation = animation;
 }
 
@@ -111,10 +87,7 @@ Animate* Animate::reverse() const {
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    if (_origFrame != nullptr) {
-        _origFrame->release();
-        _origFrame = nullptr;
-    }
+    _origFrame.reset();
     auto* sprite = dynamic_cast<Sprite*>(target);
     _targetIsSprite = sprite != nullptr;
     if (target != nullptr && sprite == nullptr) {
@@ -122,9 +95,6 @@ void Animate::startWithTarget(Node* target) {
     }
     if (sprite != nullptr && _animation->getRestoreOriginalFrame()) {
         _origFrame = sprite->getSpriteFrame();
-        if (_origFrame != nullptr) {
-            _origFrame->retain();
-        }
     }
     _nextFrame = 0;
     _executedLoops = 0;
@@ -133,7 +103,7 @@ void Animate::startWithTarget(Node* target) {
 void Animate::stop() {
     if (_animation->getRestoreOriginalFrame() && _target != nullptr && _targetIsSprite &&
         _origFrame != nullptr) {
-        static_cast<Sprite*>(_target)->setSpriteFrame(_origFrame);
+        static_cast<Sprite*>(_target)->setSpriteFrame(_origFrame.get());
     }
     ActionInterval::stop();
 }
@@ -174,8 +144,8 @@ void Animate::update(float t) {
         const ValueMap& userInfo = frame->getUserInfo();
         if (!userInfo.empty()) {
             if (_frameDisplayedEvent == nullptr) {
-                _frameDisplayedEvent =
-                    new (std::nothrow) EventCustom("CCAnimationFrameDisplayedNotification");
+                _frameDisplayedEvent = RefPtr<EventCustom>::adopt(
+                    new (std::nothrow) EventCustom("CCAnimationFrameDisplayedNotification"));
                 if (_frameDisplayedEvent == nullptr) {
                     continue;
                 }
@@ -184,7 +154,7 @@ void Animate::update(float t) {
             _frameDisplayedEventInfo.userInfo = &userInfo;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
             if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
-                dispatcher->dispatchEvent(_frameDisplayedEvent);
+                dispatcher->dispatchEvent(_frameDisplayedEvent.get());
             }
             // A listener may have stopped this run.
             if (_target == nullptr) {

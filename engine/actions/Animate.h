@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
 
 namespace engine {
@@ -31,8 +32,8 @@ public:
     /// Lasts one loop times the loops; refuses a null animation.
     bool initWithAnimation(Animation* animation);
 
-    Animation* getAnimation() { return _animation; }
-    const Animation* getAnimation() const { return _animation; }
+    Animation* getAnimation() { return _animation.get(); }
+    const Animation* getAnimation() const { return _animation.get(); }
     /// Retains the new animation, then releases the old one.
     void setAnimation(Animation* animation);
 
@@ -46,7 +47,7 @@ public:
     void update(float t) override;
 
 protected:
-    Animate();
+    Animate() = default;
 
     Animate(const Animate&) = delete;
     Animate& operator=(const Animate&) = delete;
@@ -54,15 +55,15 @@ protected:
     /// The normalised start time of each frame of one loop, in frame order.
     std::vector<float> _splitTimes;
     /// The first frame of the current loop not yet shown.
-    int _nextFrame;
-    SpriteFrame* _origFrame;
+    int _nextFrame = 0;
+    RefPtr<SpriteFrame> _origFrame;
     /// Loops begun after the first.
-    unsigned int _executedLoops;
-    Animation* _animation;
-    EventCustom* _frameDisplayedEvent;
+    unsigned int _executedLoops = 0;
+    RefPtr<Animation> _animation;
+    RefPtr<EventCustom> _frameDisplayedEvent;
     DisplayedEventInfo _frameDisplayedEventInfo;
     /// Whether the node of this run is a sprite; frames are shown only on sprites.
-    bool _targetIsSprite;
+    bool _targetIsSprite = false;
 };
 
 }  // namespace engine

@@ -18,9 +18,9 @@ CallFunc* CallFunc::create(Ref* selectorTarget, SEL_CallFunc selector) {
 }
 
 CallFunc::~CallFunc() {
-    if (_selectorTarget != nullptr) {
-        _selectorTarget->release();
-    }
+    // The target goes first, then the function with whatever it captured: both may hold objects
+    // whose destructors can be seen from outside, and these end in this order.
+    _selectorTarget.reset();
 }
 
 bool CallFunc::initWithFunction(const std::function<void()>& func) {
@@ -29,19 +29,13 @@ bool CallFunc::initWithFunction(const std::function<void()>& func) {
 }
 
 bool CallFunc::initWithTarget(Ref* selectorTarget) {
-    if (selectorTarget != nullptr) {
-        selectorTarget->retain();
-    }
-    if (_selectorTarget != nullptr) {
-        _selectorTarget->release();
-    }
     _selectorTarget = selectorTarget;
     return true;
 }
 
 void CallFunc::execute() {
     if (_callFunc != nullptr && _selectorTarget != nullptr) {
-        (_selectorTarget->*_callFunc)();
+        (_selectorTarget.get()->*_callFunc)();
     } else if (_function) {
         _function();
     }
@@ -53,7 +47,7 @@ CallFunc* CallFunc::clone() const {
         return nullptr;
     }
     if (_selectorTarget != nullptr) {
-        action->initWithTarget(_selectorTarget);
+        action->initWithTarget(_selectorTarget.get());
         action->_callFunc = _callFunc;
     } else if (_function) {
         action->initWithFunction(_function);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/actions/ActionInstant.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -34,7 +35,7 @@ public:
     CallFunc* reverse() const override;
     void update(float t) override;
 
-    Ref* getTargetCallback() const { return _selectorTarget; }
+    Ref* getTargetCallback() const { return _selectorTarget.get(); }
 
 protected:
     CallFunc() = default;
@@ -42,7 +43,7 @@ protected:
     CallFunc(const CallFunc&) = delete;
     CallFunc& operator=(const CallFunc&) = delete;
 
-    Ref* _selectorTarget = nullptr;
+    RefPtr<Ref> _selectorTarget;
     // The node-taking selector lives in the subclass, in a type of its own: calling one through
     // the other's type would be undefined.
     SEL_CallFunc _callFunc = nullptr;

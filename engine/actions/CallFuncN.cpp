@@ -29,7 +29,7 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
 
 void CallFuncN::execute() {
     if (_callFuncN != nullptr && _selectorTarget != nullptr) {
-        (_selectorTarget->*_callFuncN)(_target);
+        (_selectorTarget.get()->*_callFuncN)(_target);
     } else if (_functionN) {
         _functionN(_target);
     }
@@ -41,7 +41,7 @@ CallFuncN* CallFuncN::clone() const {
         return nullptr;
     }
     if (_selectorTarget != nullptr) {
-        action->initWithTarget(_selectorTarget);
+        action->initWithTarget(_selectorTarget.get());
         action->_callFuncN = _callFuncN;
     } else if (_functionN) {
         action->initWithFunction(_functionN);

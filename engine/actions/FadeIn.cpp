@@ -11,22 +11,10 @@ FadeIn* FadeIn::create(float duration) {
     return autoreleasedOrNull(action, action != nullptr && action->initWithDuration(duration, 255));
 }
 
-FadeIn::~FadeIn() {
-    if (_reverseAction != nullptr) {
-        _reverseAction->release();
-    }
-}
-
 void FadeIn::setReverseAction(FadeTo* ac) {
     // Held so that the partner's starting opacity can still be read when this fade starts, even
     // after everything else let go of the partner. A link only ever points to the older action,
     // so no cycle forms.
-    if (ac != nullptr) {
-        ac->retain();
-    }
-    if (_reverseAction != nullptr) {
-        _reverseAction->release();
-    }
     _reverseAction = ac;
 }
 

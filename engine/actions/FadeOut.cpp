@@ -11,22 +11,10 @@ FadeOut* FadeOut::create(float duration) {
     return autoreleasedOrNull(action, action != nullptr && action->initWithDuration(duration, 0));
 }
 
-FadeOut::~FadeOut() {
-    if (_reverseAction != nullptr) {
-        _reverseAction->release();
-    }
-}
-
 void FadeOut::setReverseAction(FadeTo* ac) {
     // Held so that the partner's starting opacity can still be read when this fade starts, even
     // after everything else let go of the partner. A link only ever points to the older action,
     // so no cycle forms.
-    if (ac != nullptr) {
-        ac->retain();
-    }
-    if (_reverseAction != nullptr) {
-        _reverseAction->release();
-    }
     _reverseAction = ac;
 }
 

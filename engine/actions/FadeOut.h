@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/FadeTo.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -9,8 +10,6 @@ namespace engine {
 class FadeOut : public FadeTo {
 public:
     static FadeOut* create(float duration);
-
-    ~FadeOut() override;
 
     /// Links the fade whose starting opacity this one returns to; the link is retained.
     void setReverseAction(FadeTo* ac);
@@ -24,7 +23,7 @@ public:
 protected:
     FadeOut() = default;
 
-    FadeTo* _reverseAction = nullptr;
+    RefPtr<FadeTo> _reverseAction;
 };
 
 }  // namespace engine

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <new>
 
+#include "engine/math/MathUtils.h"
+
 namespace engine {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kPi = 3.14159265358979f;
 
 // Rounding can carry a ratio of lengths a hair past 1, where acosf and asinf have no answer.

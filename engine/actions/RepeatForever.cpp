@@ -7,14 +7,6 @@
 
 namespace engine {
 
-RepeatForever::RepeatForever() : _innerAction(nullptr) {}
-
-RepeatForever::~RepeatForever() {
-    if (_innerAction != nullptr) {
-        _innerAction->release();
-    }
-}
-
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* repeat = new (std::nothrow) RepeatForever();
     return autoreleasedOrNull(repeat, repeat != nullptr && repeat->initWithAction(action));
@@ -24,10 +16,6 @@ bool RepeatForever::initWithAction(ActionInterval* action) {
     if (action == nullptr) {
         logMessage("RepeatForever: cannot repeat a null action");
         return false;
-    }
-    action->retain();
-    if (_innerAction != nullptr) {
-        _innerAction->release();
     }
     _innerAction = action;
     return true;

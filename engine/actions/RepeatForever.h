@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -12,11 +13,9 @@ public:
     /// Null (with a log line) when the action is null.
     static RepeatForever* create(ActionInterval* action);
 
-    ~RepeatForever() override;
-
     bool initWithAction(ActionInterval* action);
 
-    ActionInterval* getInnerAction() const { return _innerAction; }
+    ActionInterval* getInnerAction() const { return _innerAction.get(); }
 
     /// Null when the inner action cannot be cloned.
     RepeatForever* clone() const override;
@@ -27,12 +26,12 @@ public:
     void step(float dt) override;
 
 protected:
-    RepeatForever();
+    RepeatForever() = default;
 
     RepeatForever(const RepeatForever&) = delete;
     RepeatForever& operator=(const RepeatForever&) = delete;
 
-    ActionInterval* _innerAction;
+    RefPtr<ActionInterval> _innerAction;
 };
 
 }  // namespace engine

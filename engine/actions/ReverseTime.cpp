@@ -6,14 +6,6 @@
 
 namespace engine {
 
-ReverseTime::ReverseTime() : _other(nullptr) {}
-
-ReverseTime::~ReverseTime() {
-    if (_other != nullptr) {
-        _other->release();
-    }
-}
-
 ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
     auto* reverseTime = new (std::nothrow) ReverseTime();
     return autoreleasedOrNull(
@@ -27,16 +19,12 @@ bool ReverseTime::initWithAction(FiniteTimeAction* action) {
         return false;
     }
     initWithDuration(action->getDuration());
-    action->retain();
-    if (_other != nullptr) {
-        _other->release();
-    }
     _other = action;
     return true;
 }
 
 ReverseTime* ReverseTime::clone() const {
-    return create(_other);
+    return create(_other.get());
 }
 
 FiniteTimeAction* ReverseTime::reverse() const {

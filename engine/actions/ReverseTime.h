@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -10,8 +11,6 @@ class ReverseTime : public ActionInterval {
 public:
     /// Null (with a log line) when the action is null or cannot be cloned.
     static ReverseTime* create(FiniteTimeAction* action);
-
-    ~ReverseTime() override;
 
     /// Holds the action itself (create passes it a clone); refuses a null one.
     bool initWithAction(FiniteTimeAction* action);
@@ -24,12 +23,12 @@ public:
     void update(float t) override;
 
 protected:
-    ReverseTime();
+    ReverseTime() = default;
 
     ReverseTime(const ReverseTime&) = delete;
     ReverseTime& operator=(const ReverseTime&) = delete;
 
-    FiniteTimeAction* _other;
+    RefPtr<FiniteTimeAction> _other;
 };
 
 }  // namespace engine

@@ -8,14 +8,11 @@
 
 namespace engine {
 
-Sequence::Sequence() : _actions{nullptr, nullptr}, _split(0.0f), _last(-1) {}
-
 Sequence::~Sequence() {
-    for (FiniteTimeAction* action : _actions) {
-        if (action != nullptr) {
-            action->release();
-        }
-    }
+    // The parts go in the order they run, so that a list folded into nested pairs lets its
+    // actions go from the first to the last.
+    _actions[0].reset();
+    _actions[1].reset();
 }
 
 Sequence* Sequence::create(FiniteTimeAction* action1, ...) {
@@ -42,13 +39,6 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* sec
         return false;
     }
     initWithDuration(first->getDuration() + second->getDuration());
-    first->retain();
-    second->retain();
-    for (FiniteTimeAction* old : _actions) {
-        if (old != nullptr) {
-            old->release();
-        }
-    }
     _actions[0] = first;
     _actions[1] = second;
     return true;

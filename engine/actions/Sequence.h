@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -33,16 +34,16 @@ public:
     void update(float t) override;
 
 protected:
-    Sequence();
+    Sequence() = default;
 
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
 
-    FiniteTimeAction* _actions[2];
+    RefPtr<FiniteTimeAction> _actions[2];
     /// The share of the first action in the whole duration.
-    float _split;
+    float _split = 0.0f;
     /// The index of the inner action updated last; -1 before any.
-    int _last;
+    int _last = -1;
 };
 
 }  // namespace engine

@@ -9,15 +9,11 @@
 
 namespace engine {
 
-Spawn::Spawn() : _one(nullptr), _two(nullptr) {}
-
 Spawn::~Spawn() {
-    if (_one != nullptr) {
-        _one->release();
-    }
-    if (_two != nullptr) {
-        _two->release();
-    }
+    // The parts go in the order they were listed, so that a folded list lets its actions go from
+    // the first to the last.
+    _one.reset();
+    _two.reset();
 }
 
 Spawn* Spawn::create(FiniteTimeAction* action1, ...) {
@@ -53,14 +49,6 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     }
     if (one == nullptr || two == nullptr) {
         return false;
-    }
-    one->retain();
-    two->retain();
-    if (_one != nullptr) {
-        _one->release();
-    }
-    if (_two != nullptr) {
-        _two->release();
     }
     _one = one;
     _two = two;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/RefPtr.h"
 
 namespace engine {
 
@@ -32,13 +33,13 @@ public:
     void update(float t) override;
 
 protected:
-    Spawn();
+    Spawn() = default;
 
     Spawn(const Spawn&) = delete;
     Spawn& operator=(const Spawn&) = delete;
 
-    FiniteTimeAction* _one;
-    FiniteTimeAction* _two;
+    RefPtr<FiniteTimeAction> _one;
+    RefPtr<FiniteTimeAction> _two;
 };
 
 }  // namespace engine

@@ -4,12 +4,6 @@
 
 namespace engine {
 
-TiledGrid3DAction::~TiledGrid3DAction() {
-    if (_tiledGrid != nullptr) {
-        _tiledGrid->release();
-    }
-}
-
 GridBase* TiledGrid3DAction::getGrid() {
     return TiledGrid3D::create(_gridSize);
 }
@@ -24,12 +18,6 @@ void TiledGrid3DAction::startWithTarget(Node* target) {
                                 grid->getGridSize().height != _gridSize.height)) {
             grid = nullptr;
         }
-    }
-    if (grid != nullptr) {
-        grid->retain();
-    }
-    if (_tiledGrid != nullptr) {
-        _tiledGrid->release();
     }
     _tiledGrid = grid;
 }

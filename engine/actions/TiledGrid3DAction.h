@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/GridAction.h"
+#include "engine/core/RefPtr.h"
 #include "engine/math/Vec2.h"
 #include "engine/renderer/TiledGrid3D.h"
 
@@ -9,8 +10,6 @@ namespace engine {
 /// A grid action over separate tiles.
 class TiledGrid3DAction : public GridAction {
 public:
-    ~TiledGrid3DAction() override;
-
     /// A new tile grid of the action's grid size.
     GridBase* getGrid() override;
     /// The grid-action start; then the target's tile grid is held for the updates.
@@ -28,13 +27,13 @@ public:
     }
 
 protected:
-    TiledGrid3DAction() : _tiledGrid(nullptr) {}
+    TiledGrid3DAction() = default;
 
     /// The tile grid this action works on, retained from its start: the target's grid when it
     /// is a tile grid of this action's size, else null (no grid node, a grid that could not be
     /// made, or another grid kept for reuse), so that updates never reach past the tiles there
     /// are.
-    TiledGrid3D* _tiledGrid;
+    RefPtr<TiledGrid3D> _tiledGrid;
 };
 
 }  // namespace engine

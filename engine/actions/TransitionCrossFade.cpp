@@ -52,8 +52,8 @@ void TransitionCrossFade::onEnter() {
 
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     const Size size = _director->getWinSize();
-    RenderTexture* inTexture = pictureOf(_inScene, size);
-    RenderTexture* outTexture = inTexture != nullptr ? pictureOf(_outScene, size) : nullptr;
+    RenderTexture* inTexture = pictureOf(_inScene.get(), size);
+    RenderTexture* outTexture = inTexture != nullptr ? pictureOf(_outScene.get(), size) : nullptr;
     if (layer == nullptr || outTexture == nullptr) {
         // Without its pictures there is nothing to fade: the incoming scene takes over at once,
         // and the switch comes as after any transition.

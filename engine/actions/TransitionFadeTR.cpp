@@ -19,7 +19,7 @@ ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) {
 
 void TransitionFadeTR::onEnter() {
     TransitionScene::onEnter();
-    _outSceneProxy.enter(_outScene);
+    _outSceneProxy.enter(_outScene.get());
 
     ActionInterval* wave = actionWithSize(TransitionGridProxy::tileGridSize());
     runTransitionAction(_outSceneProxy.get(), _outSceneProxy.timeline(wave, this, this));

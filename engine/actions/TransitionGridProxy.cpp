@@ -13,17 +13,10 @@
 
 namespace engine {
 
-TransitionGridProxy::TransitionGridProxy() : _proxy(NodeGrid::create()) {
-    if (_proxy != nullptr) {
-        _proxy->retain();
-    }
-}
+TransitionGridProxy::TransitionGridProxy() : _proxy(NodeGrid::create()) {}
 
-TransitionGridProxy::~TransitionGridProxy() {
-    if (_proxy != nullptr) {
-        _proxy->release();
-    }
-}
+// Out of line, where the grid node's class is complete.
+TransitionGridProxy::~TransitionGridProxy() = default;
 
 void TransitionGridProxy::enter(Node* target) {
     if (_proxy != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 
@@ -26,7 +27,7 @@ public:
     TransitionGridProxy(const TransitionGridProxy&) = delete;
     TransitionGridProxy& operator=(const TransitionGridProxy&) = delete;
 
-    NodeGrid* get() const { return _proxy; }
+    NodeGrid* get() const { return _proxy.get(); }
 
     /// The scene becomes the grid node's target and the grid node enters.
     void enter(Node* target);
@@ -45,7 +46,7 @@ public:
     static Size tileGridSize();
 
 private:
-    NodeGrid* _proxy;
+    RefPtr<NodeGrid> _proxy;
 };
 
 }  // namespace engine

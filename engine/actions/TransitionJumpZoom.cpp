@@ -37,9 +37,9 @@ void TransitionJumpZoom::onEnter() {
         Sequence::create(jump != nullptr ? jump->clone() : nullptr, scaleIn, nullptr);
     ActionInterval* delay = DelayTime::create(_duration / 2);
 
-    runTransitionAction(_outScene, jumpZoomOut);
+    runTransitionAction(_outScene.get(), jumpZoomOut);
     runTransitionAction(
-        _inScene,
+        _inScene.get(),
         Sequence::create(delay, jumpZoomIn, CallFunc::create([this] { finish(); }), nullptr));
 }
 

@@ -19,7 +19,7 @@ TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene) {
 void TransitionMoveInL::onEnter() {
     TransitionScene::onEnter();
     initScenes();
-    runTransitionAction(_inScene,
+    runTransitionAction(_inScene.get(),
                         Sequence::create(easeActionWithAction(action()),
                                          CallFunc::create([this] { finish(); }), nullptr));
 }

@@ -30,9 +30,9 @@ void TransitionRotoZoom::onEnter() {
                                        RotateBy::create(_duration / 2, 360 * 2), nullptr),
                          DelayTime::create(_duration / 2), nullptr);
 
-    runTransitionAction(_outScene, rotoZoom);
+    runTransitionAction(_outScene.get(), rotoZoom);
     runTransitionAction(
-        _inScene,
+        _inScene.get(),
         Sequence::create(rotoZoom->reverse(), CallFunc::create([this] { finish(); }), nullptr));
 }
 

@@ -9,12 +9,11 @@
 namespace engine {
 
 TransitionScene::~TransitionScene() {
-    if (_inScene != nullptr) {
-        _inScene->release();
-    }
-    if (_outScene != nullptr) {
-        _outScene->release();
-    }
+    // The incoming scene is let go before the outgoing one, and both before the actions this
+    // transition started: when the transition holds the last references, the scenes (and the
+    // screens on them) end in this order.
+    _inScene.reset();
+    _outScene.reset();
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene) {
@@ -39,9 +38,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         }
     }
     _inScene = scene;
-    _inScene->retain();
     _outScene = outScene;
-    _outScene->retain();
     sceneOrder();
     return true;
 }
@@ -96,7 +93,7 @@ void TransitionScene::cleanup() {
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    drawScenes(renderer, transform, flags, _outScene);
+    drawScenes(renderer, transform, flags, _outScene.get());
 }
 
 void TransitionScene::drawScenes(Renderer* renderer, const Mat4& transform, uint32_t flags,
@@ -119,7 +116,7 @@ void TransitionScene::drawScenes(Renderer* renderer, const Mat4& transform, uint
 void TransitionScene::finish() {
     _inScene->setVisible(true);
     _outScene->setVisible(false);
-    for (Scene* scene : {_inScene, _outScene}) {
+    for (Scene* scene : {_inScene.get(), _outScene.get()}) {
         scene->setPosition(0, 0);
         scene->setScale(1.0f);
         scene->setRotation(0.0f);
@@ -135,7 +132,7 @@ void TransitionScene::finish() {
 void TransitionScene::setNewScene(float) {
     unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
     _isSendCleanupToScene = _director->isSendCleanupToScene();
-    _director->replaceScene(_inScene);
+    _director->replaceScene(_inScene.get());
     // A scene that comes back later must not come back hidden.
     _outScene->setVisible(true);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/actions/Action.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Vector.h"
 #include "engine/scene/Scene.h"
 
@@ -48,8 +49,8 @@ public:
     /// Shows the incoming scene and hides the outgoing one.
     void hideOutShowIn();
 
-    Scene* getInScene() const { return _inScene; }
-    Scene* getOutScene() const { return _outScene; }
+    Scene* getInScene() const { return _inScene.get(); }
+    Scene* getOutScene() const { return _outScene.get(); }
     float getDuration() const { return _duration; }
     bool isInSceneOnTop() const { return _isInSceneOnTop; }
 
@@ -71,8 +72,8 @@ protected:
     /// the grid node that draws it (null draws nothing in its place).
     void drawScenes(Renderer* renderer, const Mat4& transform, uint32_t flags, Node* outgoing);
 
-    Scene* _inScene = nullptr;
-    Scene* _outScene = nullptr;
+    RefPtr<Scene> _inScene;
+    RefPtr<Scene> _outScene;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;

@@ -69,11 +69,11 @@ void TransitionSceneOriented::runFlip(const Flip& flip) {
     if (inAction == nullptr || outAction == nullptr) {
         // Half a timeline would leave a callback behind the handover: none runs, and the
         // transition hands over at once.
-        runTransitionAction(_inScene, nullptr);
+        runTransitionAction(_inScene.get(), nullptr);
         return;
     }
-    runTransitionAction(_inScene, inAction);
-    runTransitionAction(_outScene, outAction);
+    runTransitionAction(_inScene.get(), inAction);
+    runTransitionAction(_outScene.get(), outAction);
 }
 
 }  // namespace engine

@@ -25,8 +25,8 @@ void TransitionShrinkGrow::onEnter() {
 
     ActionInterval* scaleOut = ScaleTo::create(_duration, 0.01f);
     ActionInterval* scaleIn = ScaleTo::create(_duration, 1.0f);
-    runTransitionAction(_inScene, easeActionWithAction(scaleIn));
-    runTransitionAction(_outScene,
+    runTransitionAction(_inScene.get(), easeActionWithAction(scaleIn));
+    runTransitionAction(_outScene.get(),
                         Sequence::create(easeActionWithAction(scaleOut),
                                          CallFunc::create([this] { finish(); }), nullptr));
 }

@@ -22,8 +22,8 @@ void TransitionSlideInL::onEnter() {
 
     ActionInterval* in = action();
     ActionInterval* out = action();
-    runTransitionAction(_inScene, easeActionWithAction(in));
-    runTransitionAction(_outScene,
+    runTransitionAction(_inScene.get(), easeActionWithAction(in));
+    runTransitionAction(_outScene.get(),
                         Sequence::create(easeActionWithAction(out),
                                          CallFunc::create([this] { finish(); }), nullptr));
 }

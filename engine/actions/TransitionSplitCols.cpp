@@ -26,7 +26,7 @@ ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action
 
 void TransitionSplitCols::onEnter() {
     TransitionScene::onEnter();
-    _gridProxy.enter(_outScene);
+    _gridProxy.enter(_outScene.get());
 
     ActionInterval* split = action();
     ActionInterval* halves = nullptr;
@@ -44,7 +44,7 @@ void TransitionSplitCols::onExit() {
 
 void TransitionSplitCols::switchTargetToInscene() {
     if (_gridProxy.get() != nullptr) {
-        _gridProxy.get()->setTarget(_inScene);
+        _gridProxy.get()->setTarget(_inScene.get());
     }
 }
 

@@ -23,7 +23,7 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
 
 void TransitionTurnOffTiles::onEnter() {
     TransitionScene::onEnter();
-    _outSceneProxy.enter(_outScene);
+    _outSceneProxy.enter(_outScene.get());
 
     ActionInterval* tiles = TurnOffTiles::create(_duration, TransitionGridProxy::tileGridSize());
     runTransitionAction(_outSceneProxy.get(), _outSceneProxy.timeline(tiles, this, this));

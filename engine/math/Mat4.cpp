@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/math/MathUtils.h"
+
 namespace engine {
 
 namespace {
@@ -61,7 +63,7 @@ void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPl
                              float zFarPlane, Mat4* dst) {
     // The half angle is formed in float, as every caller's angle is, so that 180 degrees lands
     // on the guard below.
-    const float theta = fieldOfView * 0.017453292f * 0.5f;
+    const float theta = fieldOfView * kDegreesToRadians * 0.5f;
     if (std::fabs(std::fmod(static_cast<double>(theta), M_PI_2)) < 1e-6) {
         return;
     }

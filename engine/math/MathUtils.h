@@ -4,6 +4,10 @@
 
 namespace engine {
 
+/// Degrees to radians and radians to degrees: the floats nearest to pi / 180 and 180 / pi.
+inline constexpr float kDegreesToRadians = 0.017453292f;
+inline constexpr float kRadiansToDegrees = 57.29578f;
+
 /// The smallest power of two at or above x; 0 stays 0.
 uint32_t nextPowerOfTwo(uint32_t x);
 

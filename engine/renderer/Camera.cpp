@@ -6,13 +6,13 @@
 #include <new>
 
 #include "engine/core/Director.h"
+#include "engine/math/MathUtils.h"
 #include "engine/math/Quaternion.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 namespace {
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr float kFieldOfView = 60.0f;
 constexpr float kPerspectiveNear = 10.0f;
 constexpr float kOrthographicNear = -1024.0f;

@@ -13,6 +13,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/math/MathUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/scene/Scene.h"
@@ -20,8 +21,6 @@
 namespace engine {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.01745329238f;
 
 // Whether the transform keeps the plane: no turn out of it and no perspective.
 bool isPlanar(const Mat4& transform) {
@@ -43,7 +42,6 @@ void multiplyByPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
         d[12 + r] = p[r] * l[12] + p[4 + r] * l[13] + p[8 + r] * l[14] + p[12 + r];
     }
 }
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // Drawing order among siblings: local z-order, then order of arrival.
 bool childDrawOrderLess(Node* a, Node* b) {

@@ -22,9 +22,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
-
 // A fresh value in [-1, 1) from the C library's generator. Computed in floating point, because
 // 2 × rand() overflows int.
 float randomMinus1To1() {

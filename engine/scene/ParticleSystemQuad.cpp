@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/math/MathUtils.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kQuadIndexBytes = 6 * sizeof(GLushort);
-constexpr float kDegreesToRadians = 0.017453292f;
 
 GLsizeiptr bytes(int count, size_t each) {
     return static_cast<GLsizeiptr>(static_cast<size_t>(count) * each);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/CallFunc.h"
@@ -15,6 +18,7 @@
 #include "engine/actions/ReverseTime.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -207,6 +211,54 @@ TEST_F(CompositeActionTest, DelayWaitsAndItsCloneAndReverseWaitAsLong) {
     EXPECT_FLOAT_EQ(delay->clone()->getDuration(), 0.5f);
     EXPECT_FLOAT_EQ(delay->reverse()->getDuration(), 0.5f);
     EXPECT_EQ(DelayTime::create(0)->getDuration(), FLT_EPSILON);
+}
+
+// An action of one second that does nothing and notes in a log when it is freed.
+class FreedAction : public ActionInterval {
+public:
+    static FreedAction* create(std::string name, ActionLog* log) {
+        auto* action = new FreedAction(std::move(name), log);
+        action->initWithDuration(1.0f);
+        action->autorelease();
+        return action;
+    }
+    ~FreedAction() override { _log->push_back("free " + _name); }
+
+    FreedAction* clone() const override { return nullptr; }
+    FreedAction* reverse() const override { return nullptr; }
+    void update(float) override {}
+
+private:
+    FreedAction(std::string name, ActionLog* log) : _name(std::move(name)), _log(log) {}
+
+    std::string _name;
+    ActionLog* _log;
+};
+
+TEST_F(CompositeActionTest, ListsLetTheirPartsGoFromTheFirstToTheLast) {
+    using Make =
+        std::function<FiniteTimeAction*(FiniteTimeAction*, FiniteTimeAction*, FiniteTimeAction*)>;
+    const struct {
+        const char* name;
+        Make make;
+    } cases[] = {
+        {"Sequence", [](auto* a, auto* b, auto* c) { return Sequence::create(a, b, c, nullptr); }},
+        {"Spawn", [](auto* a, auto* b, auto* c) { return Spawn::create(a, b, c, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // ((a, b), c) of parts that last alike, so that no part is padded with a delay.
+        FiniteTimeAction* list =
+            c.make(FreedAction::create("a", &log), FreedAction::create("b", &log),
+                   FreedAction::create("c", &log));
+        ASSERT_NE(list, nullptr);
+        list->retain();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_TRUE(take().empty());
+
+        list->release();
+        EXPECT_EQ(take(), (ActionLog{"free a", "free b", "free c"}));
+    }
 }
 
 // The frame loop on the virtual clock, as the game runs a candy's flight.

@@ -23,6 +23,14 @@ TEST(MathNumeric, NextPowerOfTwo) {
     }
 }
 
+TEST(MathNumeric, AngleRatiosAreTheFloatsNearestToTheExactOnes) {
+    EXPECT_EQ(kDegreesToRadians, static_cast<float>(M_PI / 180.0));
+    EXPECT_EQ(kRadiansToDegrees, static_cast<float>(180.0 / M_PI));
+    // Whole turns come back as whole turns.
+    EXPECT_FLOAT_EQ(90.0f * kDegreesToRadians * kRadiansToDegrees, 90.0f);
+    EXPECT_FLOAT_EQ(180.0f * kDegreesToRadians, static_cast<float>(M_PI));
+}
+
 TEST(MathNumeric, ParseFloat8KeepsSevenFractionDigits) {
     struct Case {
         const char* text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace audio {
 
@@ -10,20 +11,13 @@ CDAudioInterruptTargetGroup* CDAudioInterruptTargetGroup::create() {
     return engine::autoreleasedOrNull(group, group != nullptr);
 }
 
-CDAudioInterruptTargetGroup::~CDAudioInterruptTargetGroup() {
-    for (const Child& child : children_) {
-        child.object->release();
-    }
-}
-
 void CDAudioInterruptTargetGroup::addTarget(engine::Ref* object, CDAudioInterruptProtocol* target) {
     if (!object || !target) {
         return;
     }
     target->setMute(mute_);
     target->setEnabled(enabled_);
-    object->retain();
-    children_.push_back(Child{object, target});
+    children_.push_back(Child{engine::RefPtr<engine::Ref>(object), target});
 }
 
 void CDAudioInterruptTargetGroup::removeAudioInterruptTarget(CDAudioInterruptProtocol* target) {
@@ -31,9 +25,9 @@ void CDAudioInterruptTargetGroup::removeAudioInterruptTarget(CDAudioInterruptPro
         std::find_if(children_.begin(), children_.end(),
                      [target](const Child& child) { return child.target == target; });
     if (found != children_.end()) {
-        engine::Ref* object = found->object;
+        // Let go only once the member is out of the list, which its destructor may come back to.
+        const engine::RefPtr<engine::Ref> object = std::move(found->object);
         children_.erase(found);
-        object->release();
     }
 }
 

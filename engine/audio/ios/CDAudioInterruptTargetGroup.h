@@ -4,6 +4,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace audio {
 
@@ -12,7 +13,6 @@ class CDAudioInterruptTargetGroup : public engine::Ref, public CDAudioInterruptP
 public:
     /// Autoreleased.
     static CDAudioInterruptTargetGroup* create();
-    ~CDAudioInterruptTargetGroup() override;
 
     /// Gives the target the group's switches and keeps it (retained).
     template <class Target>
@@ -31,7 +31,7 @@ private:
     void addTarget(engine::Ref* object, CDAudioInterruptProtocol* target);
 
     struct Child {
-        engine::Ref* object;
+        engine::RefPtr<engine::Ref> object;
         CDAudioInterruptProtocol* target;
     };
     std::vector<Child> children_;

@@ -102,30 +102,20 @@ CDAudioManager* CDAudioManager::alloc(int mode) {
 
 bool CDAudioManager::init(int mode) {
     host::AudioSession::sharedInstance().setDelegate(this);
-    _mode = mode;
-    _mute = false;
-    enabled_ = true;
-    _resigned = false;
-    _interrupted = false;
-    _audioSessionActive = false;
-    _isObservingAppEvents = false;
-    _resignBehavior = kAMRBDoNothing;
     setMode(mode);
     soundEngine_ = CDSoundEngine::create();
     if (!soundEngine_) {
         return false;
     }
-    soundEngine_->retain();
     for (int channel = 0; channel < 2; ++channel) {
         CDLongAudioSource* source = CDLongAudioSource::create();
         if (!source) {
             return false;
         }
-        source->retain();
         source->setBackgroundMusic(channel == kASC_Left);
-        audioSourceChannels.push_back(source);
+        audioSourceChannels.emplace_back(source);
     }
-    backgroundMusic_ = audioSourceChannels[kASC_Left];
+    backgroundMusic_ = audioSourceChannels[kASC_Left].get();
     backgroundMusic_->setDelegate(this);
     host::NotificationCenter::defaultCenter().addObserver(
         this, kCDN_BadAlContext, [this](const host::Notification&) { badAlContextHandler(); });
@@ -136,24 +126,23 @@ CDAudioManager::~CDAudioManager() {
     if (backgroundMusic_) {
         backgroundMusic_->stop();
     }
-    if (soundEngine_) {
-        soundEngine_->release();
-        soundEngine_ = nullptr;
-    }
+    // The manager comes down in this order: the music stopped, the sound engine (and with it the
+    // OpenAL context) let go while the session is still active, then the observers, the session,
+    // the channels and the completion listener.
+    soundEngine_.reset();
     host::NotificationCenter::defaultCenter().removeObserver(this);
     if (host::AudioSession::sharedInstance().delegate() == this) {
         host::AudioSession::sharedInstance().setDelegate(nullptr);
     }
     audioSessionSetActive(false);
-    for (CDLongAudioSource* source : audioSourceChannels) {
+    // Each channel forgets this manager before it is let go.
+    for (engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
         source->setDelegate(nullptr);
-        source->release();
+        source.reset();
     }
     audioSourceChannels.clear();
     backgroundMusic_ = nullptr;
-    if (backgroundMusicCompletionListener) {
-        backgroundMusicCompletionListener->release();
-    }
+    backgroundMusicCompletionListener.reset();
 }
 
 void CDAudioManager::setMode(int mode) {
@@ -239,7 +228,7 @@ CDLongAudioSource* CDAudioManager::audioSourceForChannel(int channel) const {
     if (channel < 0 || channel >= static_cast<int>(audioSourceChannels.size())) {
         return nullptr;
     }
-    return audioSourceChannels[static_cast<std::size_t>(channel)];
+    return audioSourceChannels[static_cast<std::size_t>(channel)].get();
 }
 
 CDLongAudioSource* CDAudioManager::audioSourceLoad(const std::string& filePath, int channel) {
@@ -256,7 +245,7 @@ void CDAudioManager::setMute(bool mute) {
     }
     _mute = mute;
     soundEngine_->setMute(mute);
-    for (CDLongAudioSource* source : audioSourceChannels) {
+    for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
         source->setMute(mute);
     }
 }
@@ -267,7 +256,7 @@ void CDAudioManager::setEnabled(bool enabled) {
     }
     enabled_ = enabled;
     soundEngine_->setEnabled(enabled);
-    for (CDLongAudioSource* source : audioSourceChannels) {
+    for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
         source->setEnabled(enabled);
     }
 }
@@ -278,19 +267,13 @@ bool CDAudioManager::isDeviceMuted() const {
 
 void CDAudioManager::setBackgroundMusicCompletionListener(
     engine::Ref* listener, std::function<void(engine::Ref*)> selector) {
-    if (listener) {
-        listener->retain();
-    }
-    if (backgroundMusicCompletionListener) {
-        backgroundMusicCompletionListener->release();
-    }
     backgroundMusicCompletionListener = listener;
     backgroundMusicCompletionSelector = std::move(selector);
 }
 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSource) {
     if (backgroundMusicCompletionSelector) {
-        backgroundMusicCompletionSelector(backgroundMusicCompletionListener);
+        backgroundMusicCompletionSelector(backgroundMusicCompletionListener.get());
     }
 }
 
@@ -360,12 +343,12 @@ void CDAudioManager::applicationWillResignActive() {
     audioSessionSetCategory(host::AudioSessionCategory::Ambient);
     switch (_resignBehavior) {
         case kAMRBStop:
-            for (CDLongAudioSource* source : audioSourceChannels) {
+            for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
                 source->stop();
             }
             break;
         case kAMRBStopPlay:
-            for (CDLongAudioSource* source : audioSourceChannels) {
+            for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
                 if (source->isPlaying()) {
                     source->setSystemPaused(true);
                     source->stop();
@@ -386,7 +369,7 @@ void CDAudioManager::applicationDidBecomeActive() {
     _resigned = false;
     setMode(_mode);
     if (_resignBehavior == kAMRBStopPlay && willPlayBackgroundMusic_) {
-        for (CDLongAudioSource* source : audioSourceChannels) {
+        for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
             if (source->systemPaused()) {
                 source->resume();
                 source->setSystemPaused(false);

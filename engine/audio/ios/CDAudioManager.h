@@ -7,6 +7,7 @@
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "host/AudioSession.h"
 
 namespace audio {
@@ -71,7 +72,7 @@ public:
     bool isBackgroundMusicPlaying() const;
     bool willPlayBackgroundMusic() const { return willPlayBackgroundMusic_; }
 
-    CDSoundEngine* soundEngine() const { return soundEngine_; }
+    CDSoundEngine* soundEngine() const { return soundEngine_.get(); }
     CDLongAudioSource* backgroundMusic() const { return backgroundMusic_; }
     CDLongAudioSource* audioSourceForChannel(int channel) const;
     CDLongAudioSource* audioSourceLoad(const std::string& filePath, int channel);
@@ -110,8 +111,9 @@ private:
     CDAudioManager() = default;
     bool init(int mode);
 
-    CDSoundEngine* soundEngine_ = nullptr;
-    std::vector<CDLongAudioSource*> audioSourceChannels;
+    engine::RefPtr<CDSoundEngine> soundEngine_;
+    std::vector<engine::RefPtr<CDLongAudioSource>> audioSourceChannels;
+    /// Channel 0, held through the channels.
     CDLongAudioSource* backgroundMusic_ = nullptr;
     int _mode = kAMM_FxPlusMusicIfNoOtherAudio;
     host::AudioSessionCategory _audioSessionCategory = host::AudioSessionCategory::SoloAmbient;
@@ -123,7 +125,7 @@ private:
     bool _audioSessionActive = false;
     bool _isObservingAppEvents = false;
     int _resignBehavior = kAMRBDoNothing;
-    engine::Ref* backgroundMusicCompletionListener = nullptr;
+    engine::RefPtr<engine::Ref> backgroundMusicCompletionListener;
     std::function<void(engine::Ref*)> backgroundMusicCompletionSelector;
 };
 

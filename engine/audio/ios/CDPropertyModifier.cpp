@@ -22,23 +22,14 @@ bool CDPropertyModifier::init(engine::Ref* target, int type, float startVal, flo
     if (!interpolator) {
         return false;
     }
-    interpolator->retain();
     this->target = target;
-    target->retain();
     _startValue = startVal;
     _endValue = endVal;
-    stopTargetWhenComplete = false;
     return true;
 }
 
-CDPropertyModifier::~CDPropertyModifier() {
-    if (target) {
-        target->release();
-    }
-    if (interpolator) {
-        interpolator->release();
-    }
-}
+// Out of line, where the interpolator's class is complete.
+CDPropertyModifier::~CDPropertyModifier() = default;
 
 void CDPropertyModifier::modify(float t) {
     if (t < 1.0f) {
@@ -75,15 +66,15 @@ CDSoundSourceFader* CDSoundSourceFader::create(CDSoundSource* target, int type, 
 }
 
 void CDSoundSourceFader::_setTargetProperty(float value) {
-    static_cast<CDSoundSource*>(target)->setGain(value);
+    static_cast<CDSoundSource*>(target.get())->setGain(value);
 }
 
 float CDSoundSourceFader::_getTargetProperty() {
-    return static_cast<CDSoundSource*>(target)->gain();
+    return static_cast<CDSoundSource*>(target.get())->gain();
 }
 
 void CDSoundSourceFader::_stopTarget() {
-    static_cast<CDSoundSource*>(target)->stop();
+    static_cast<CDSoundSource*>(target.get())->stop();
 }
 
 CDSoundSourcePanner* CDSoundSourcePanner::create(CDSoundSource* target, int type, float startVal,
@@ -92,15 +83,15 @@ CDSoundSourcePanner* CDSoundSourcePanner::create(CDSoundSource* target, int type
 }
 
 void CDSoundSourcePanner::_setTargetProperty(float value) {
-    static_cast<CDSoundSource*>(target)->setPan(value);
+    static_cast<CDSoundSource*>(target.get())->setPan(value);
 }
 
 float CDSoundSourcePanner::_getTargetProperty() {
-    return static_cast<CDSoundSource*>(target)->pan();
+    return static_cast<CDSoundSource*>(target.get())->pan();
 }
 
 void CDSoundSourcePanner::_stopTarget() {
-    static_cast<CDSoundSource*>(target)->stop();
+    static_cast<CDSoundSource*>(target.get())->stop();
 }
 
 CDSoundSourcePitchBender* CDSoundSourcePitchBender::create(CDSoundSource* target, int type,
@@ -109,15 +100,15 @@ CDSoundSourcePitchBender* CDSoundSourcePitchBender::create(CDSoundSource* target
 }
 
 void CDSoundSourcePitchBender::_setTargetProperty(float value) {
-    static_cast<CDSoundSource*>(target)->setPitch(value);
+    static_cast<CDSoundSource*>(target.get())->setPitch(value);
 }
 
 float CDSoundSourcePitchBender::_getTargetProperty() {
-    return static_cast<CDSoundSource*>(target)->pitch();
+    return static_cast<CDSoundSource*>(target.get())->pitch();
 }
 
 void CDSoundSourcePitchBender::_stopTarget() {
-    static_cast<CDSoundSource*>(target)->stop();
+    static_cast<CDSoundSource*>(target.get())->stop();
 }
 
 CDSoundEngineFader* CDSoundEngineFader::create(CDSoundEngine* target, int type, float startVal,
@@ -126,15 +117,15 @@ CDSoundEngineFader* CDSoundEngineFader::create(CDSoundEngine* target, int type, 
 }
 
 void CDSoundEngineFader::_setTargetProperty(float value) {
-    static_cast<CDSoundEngine*>(target)->setMasterGain(value);
+    static_cast<CDSoundEngine*>(target.get())->setMasterGain(value);
 }
 
 float CDSoundEngineFader::_getTargetProperty() {
-    return static_cast<CDSoundEngine*>(target)->masterGain();
+    return static_cast<CDSoundEngine*>(target.get())->masterGain();
 }
 
 void CDSoundEngineFader::_stopTarget() {
-    static_cast<CDSoundEngine*>(target)->stopAllSounds();
+    static_cast<CDSoundEngine*>(target.get())->stopAllSounds();
 }
 
 CDLongAudioSourceFader* CDLongAudioSourceFader::create(CDLongAudioSource* target, int type,
@@ -143,15 +134,15 @@ CDLongAudioSourceFader* CDLongAudioSourceFader::create(CDLongAudioSource* target
 }
 
 void CDLongAudioSourceFader::_setTargetProperty(float value) {
-    static_cast<CDLongAudioSource*>(target)->setVolume(value);
+    static_cast<CDLongAudioSource*>(target.get())->setVolume(value);
 }
 
 float CDLongAudioSourceFader::_getTargetProperty() {
-    return static_cast<CDLongAudioSource*>(target)->volume();
+    return static_cast<CDLongAudioSource*>(target.get())->volume();
 }
 
 void CDLongAudioSourceFader::_stopTarget() {
-    static_cast<CDLongAudioSource*>(target)->pause();
+    static_cast<CDLongAudioSource*>(target.get())->pause();
 }
 
 }  // namespace audio

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 
 namespace audio {
 
@@ -47,10 +48,10 @@ protected:
             modifier, modifier && modifier->init(target, type, startVal, endVal));
     }
 
-    engine::Ref* target = nullptr;
+    engine::RefPtr<engine::Ref> target;
     float _startValue = 0.0f;
     float _endValue = 0.0f;
-    CDFloatInterpolator* interpolator = nullptr;
+    engine::RefPtr<CDFloatInterpolator> interpolator;
 };
 
 /// Fades a sound source's gain; stopping stops the source.

@@ -20,13 +20,11 @@ CDSoundSource::CDSoundSource(host::al::Uint sourceId, int sourceIndex, CDSoundEn
     : _sourceId(sourceId),
       _sourceIndex(static_cast<unsigned int>(sourceIndex)),
       _engine(soundEngine) {
-    _engine->retain();
     _preMuteGain = gain();
 }
 
 CDSoundSource::~CDSoundSource() {
     _engine->_soundSourcePreRelease(this);
-    _engine->release();
 }
 
 void CDSoundSource::storeError() {

@@ -2,6 +2,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "host/OpenAL.h"
 
 namespace audio {
@@ -53,7 +54,7 @@ private:
 
     host::al::Uint _sourceId;
     unsigned int _sourceIndex;
-    CDSoundEngine* _engine;
+    engine::RefPtr<CDSoundEngine> _engine;
     int _soundId = -1;
     float _preMuteGain = 1.0f;
     bool enabled_ = true;

@@ -77,8 +77,6 @@ bool SimpleAudioEngine::init() {
         }
         bufferManager->retain();
     }
-    mute_ = false;
-    enabled_ = true;
     return true;
 }
 
