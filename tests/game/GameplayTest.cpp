@@ -11,8 +11,8 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
 #include "game/ResultLayer.h"
-#include "host/Clock.h"
-#include "host/ServiceJournal.h"
+#include "host/app/Clock.h"
+#include "host/services/ServiceJournal.h"
 #include "tests/game/GameScreenFixture.h"
 
 namespace {

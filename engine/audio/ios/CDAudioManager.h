@@ -7,7 +7,7 @@
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
 #include "engine/core/Ref.h"
-#include "host/AudioSession.h"
+#include "host/audio/AudioSession.h"
 
 namespace audio {
 

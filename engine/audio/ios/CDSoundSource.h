@@ -2,7 +2,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
-#include "host/OpenAL.h"
+#include "host/audio/OpenAL.h"
 
 namespace audio {
 
