@@ -412,10 +412,6 @@ void GameLayer::showPraise() {
         engine::RemoveSelf::create(true), nullptr));
 }
 
-float GameLayer::boardFontSize(int score) {
-    return score < 1000 ? 140.0f : 70.0f;
-}
-
 void GameLayer::gameOver() {
     _gameOver = true;
 
