@@ -11,6 +11,7 @@
 
 #include "host/app/PlatformLog.h"
 #include "host/storage/Bundle.h"
+#include "host/storage/JsonSettings.h"
 
 namespace host {
 
@@ -20,24 +21,9 @@ constexpr const char* kFileName = "sdkbox_config.json";
 /// A settings file is a few hundred bytes; anything far larger is not one.
 constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 
-const rapidjson::Value* objectMember(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    auto member = object.FindMember(name);
-    if (member == object.MemberEnd() || !member->value.IsObject()) {
-        return nullptr;
-    }
-    return &member->value;
-}
-
 bool hasString(const rapidjson::Value* object, const char* name) {
-    if (object == nullptr) {
-        return false;
-    }
-    auto member = object->FindMember(name);
-    return member != object->MemberEnd() && member->value.IsString() &&
-           member->value.GetStringLength() > 0;
+    const rapidjson::Value* text = jsonStringMember(object, name);
+    return text != nullptr && text->GetStringLength() > 0;
 }
 
 std::string findInBundle() {
@@ -68,9 +54,7 @@ std::string findInBundle() {
 KitConfig KitConfig::parse(const char* bytes, std::size_t length) {
     KitConfig config;
     rapidjson::Document document;
-    // Iterative parsing keeps deep nesting off the stack; the encoding is checked as read.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(bytes,
-                                                                                           length);
+    parseJsonSettings(bytes, length, &document);
     if (document.HasParseError() || !document.IsObject()) {
         platformLog("[kit] %s is not a settings object: %s", kFileName,
                     document.HasParseError() ? rapidjson::GetParseError_En(document.GetParseError())
@@ -78,13 +62,13 @@ KitConfig KitConfig::parse(const char* bytes, std::size_t length) {
         return config;
     }
     config.readable = true;
-    const rapidjson::Value* ios = objectMember(document, "ios");
-    const rapidjson::Value* analytics = ios ? objectMember(*ios, "FlurryAnalytics") : nullptr;
-    const rapidjson::Value* ads = ios ? objectMember(*ios, "Chartboost") : nullptr;
+    const rapidjson::Value* ios = jsonObjectMember(&document, "ios");
+    const rapidjson::Value* analytics = jsonObjectMember(ios, "FlurryAnalytics");
+    const rapidjson::Value* ads = jsonObjectMember(ios, "Chartboost");
     config.analyticsKey = hasString(analytics, "APIKey");
     config.adId = hasString(ads, "id");
     config.adSignature = hasString(ads, "signature");
-    config.adAds = ads != nullptr && objectMember(*ads, "ads") != nullptr;
+    config.adAds = jsonObjectMember(ads, "ads") != nullptr;
     return config;
 }
 
