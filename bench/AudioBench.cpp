@@ -21,9 +21,9 @@
 #include "engine/audio/ios/CDOpenALSupport.h"
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "engine/audio/ios/SimpleAudioEngine.h"
-#include "host/AudioFile.h"
-#include "host/AudioFileWriter.h"
-#include "host/OpenAL.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/AudioFileWriter.h"
+#include "host/audio/OpenAL.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/FileUtils.h"
-#include "host/Bundle.h"
+#include "host/storage/Bundle.h"
 
 namespace {
 

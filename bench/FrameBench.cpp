@@ -8,8 +8,8 @@
 #include "bench/support/NullGLView.h"
 #include "engine/core/Director.h"
 #include "engine/platform/ios/GLView.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/GLStateCache.h"
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 #include "tests/renderer/GLCallCounter.h"
 // The benchmark links no test library, so the GL call counter is compiled into it here.
 #include "tests/renderer/GLCallCounter.cpp"

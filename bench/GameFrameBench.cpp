@@ -34,8 +34,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

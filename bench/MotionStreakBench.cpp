@@ -26,8 +26,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/MotionStreak.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

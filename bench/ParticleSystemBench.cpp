@@ -33,8 +33,8 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 
 namespace {
 

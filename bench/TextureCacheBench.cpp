@@ -19,9 +19,9 @@
 #include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "host/Bundle.h"
-#include "host/GLContext.h"
-#include "host/PixelImage.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/PixelImage.h"
+#include "host/storage/Bundle.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "engine/math/Mat4.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/NodeGrid.h"
-#include "host/Clock.h"
-#include "host/Window.h"
+#include "host/app/Clock.h"
+#include "host/gl/Window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/support/FuzzSupport.h"
 #include "game/PlatformServices.h"
-#include "host/Bundle.h"
+#include "host/storage/Bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string bundle = [] {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/support/FuzzSupport.h"
-#include "host/DefaultsStore.h"
-#include "host/PropertyList.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/PropertyList.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontCharMap.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "host/GLContext.h"
-#include "host/PixelImage.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/PixelImage.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "game/GameConfig.h"
 #include "game/PlatformServices.h"
-#include "host/Bundle.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
+#include "host/storage/Bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string bundle = [] {

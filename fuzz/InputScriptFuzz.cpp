@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/InputScript.h"
+#include "host/input/InputScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const host::InputScript script =

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/support/FuzzSupport.h"
-#include "host/LeaderboardStore.h"
+#include "host/storage/LeaderboardStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::LeaderboardStore::Table table;

@@ -8,8 +8,8 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/UserDefault.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "host/DefaultsStore.h"
-#include "host/Folders.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/Folders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::scratchFolder();

@@ -17,7 +17,7 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 
 namespace {
 

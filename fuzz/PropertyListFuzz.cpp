@@ -6,7 +6,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "host/PropertyList.h"
+#include "host/storage/PropertyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::scratchFolder();

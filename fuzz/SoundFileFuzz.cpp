@@ -10,7 +10,7 @@
 
 #include "engine/audio/ios/CDOpenALSupport.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "host/AudioFile.h"
+#include "host/audio/AudioFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
 #include "game/RootViewController.h"
-#include "host/Window.h"
+#include "host/gl/Window.h"
 
 bool AppController::applicationDidFinishLaunching(host::Window& window) {
     engine::Application* app = engine::Application::getInstance();

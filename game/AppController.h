@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/AdInterstitial.h"
-#include "host/Application.h"
-#include "host/LeaderboardViewController.h"
+#include "host/app/Application.h"
+#include "host/services/AdInterstitial.h"
+#include "host/services/LeaderboardViewController.h"
 
 class RootViewController;
 

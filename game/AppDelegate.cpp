@@ -15,7 +15,7 @@
 #include "game/SceneSwitch.h"
 #include "game/ScreenLayout.h"
 #include "game/SoundManager.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "game/GameLayer.h"
 #include "game/MainMenu.h"
 #include "game/ResultLayer.h"
-#include "host/InputScript.h"
-#include "host/ServiceJournal.h"
+#include "host/input/InputScript.h"
+#include "host/services/ServiceJournal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/AdPlugin.h"
+#include "host/services/AdPlugin.h"
 
 /// The game's listener of the service kit's advertising plug-in: it lets every ad event pass.
 class CBListener : public host::AdPluginListener {

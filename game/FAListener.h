@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "host/AnalyticsPlugin.h"
+#include "host/services/AnalyticsPlugin.h"
 
 /// The game's listener of the service kit's analytics plug-in: a started session needs nothing.
 class FAListener : public host::AnalyticsListener {

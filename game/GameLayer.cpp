@@ -38,7 +38,7 @@
 #include "game/SceneSwitch.h"
 #include "game/ScreenLayout.h"
 #include "game/SoundManager.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 
 namespace {
 
@@ -410,10 +410,6 @@ void GameLayer::showPraise() {
         engine::Spawn::create(engine::MoveTo::create(1.2f, engine::Vec2(w / 2 + 140, h / 2 + 300)),
                               engine::FadeOut::create(1.5f), nullptr),
         engine::RemoveSelf::create(true), nullptr));
-}
-
-float GameLayer::boardFontSize(int score) {
-    return score < 1000 ? 140.0f : 70.0f;
 }
 
 void GameLayer::gameOver() {

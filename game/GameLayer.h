@@ -77,8 +77,6 @@ public:
     static bool isOnOpenAxis(const std::string& name, float degrees);
     /// The word of praise for a new score; null at scores without one.
     static const char* praiseFor(int score);
-    /// The font size of the score on the board: 140 below 1000, else 70.
-    static float boardFontSize(int score);
 
     // What the screen shows, for the result screen's hand-over and for tests.
     engine::LayerColor* getGameField() const { return _contentLayer; }

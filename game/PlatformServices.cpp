@@ -15,18 +15,19 @@
 #include "game/FAListener.h"
 #include "game/GameConfig.h"
 #include "game/RootViewController.h"
-#include "host/ActivityViewController.h"
-#include "host/AdInterstitial.h"
-#include "host/AdPlugin.h"
-#include "host/AnalyticsPlugin.h"
-#include "host/Application.h"
-#include "host/Device.h"
-#include "host/Image.h"
-#include "host/LeaderboardViewController.h"
-#include "host/LocalPlayer.h"
-#include "host/PopoverController.h"
-#include "host/Score.h"
-#include "host/URLOpener.h"
+#include "host/app/Application.h"
+#include "host/app/Device.h"
+#include "host/gl/Image.h"
+#include "host/services/ActivityViewController.h"
+#include "host/services/AdInterstitial.h"
+#include "host/services/AdPlugin.h"
+#include "host/services/AnalyticsPlugin.h"
+#include "host/services/LeaderboardViewController.h"
+#include "host/services/LocalPlayer.h"
+#include "host/services/PopoverController.h"
+#include "host/services/Score.h"
+#include "host/services/URLOpener.h"
+#include "host/storage/JsonSettings.h"
 
 namespace {
 
@@ -51,19 +52,6 @@ AppController* appController() {
 host::ViewController* rootViewController() {
     AppController* controller = appController();
     return controller != nullptr ? controller->viewController() : nullptr;
-}
-
-const rapidjson::Value* objectMember(const rapidjson::Value& object, const char* name) {
-    // Each level is checked to be an object before it is searched: a keyed look-up on anything
-    // else is not defined.
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    auto member = object.FindMember(name);
-    if (member == object.MemberEnd() || !member->value.IsObject()) {
-        return nullptr;
-    }
-    return &member->value;
 }
 
 /// Entry k of the list under key as text, under key k of map; a missing or malformed list leaves
@@ -113,21 +101,16 @@ void loadAdConfig() {
         return;
     }
     rapidjson::Document document;
-    // Iterative parsing keeps deep nesting off the stack; the encoding is checked as read.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
-        text.data(), text.size());
+    host::parseJsonSettings(text.data(), text.size(), &document);
     if (document.HasParseError()) {
         engine::logMessage("read json file %s failed because of %s", path.c_str(),
                            rapidjson::GetParseError_En(document.GetParseError()));
         return;
     }
-    const rapidjson::Value* ios = objectMember(document, "ios");
-    const rapidjson::Value* adMob = ios != nullptr ? objectMember(*ios, "AdMob") : nullptr;
-    if (adMob != nullptr) {
-        auto id = adMob->FindMember("id");
-        if (id != adMob->MemberEnd() && id->value.IsString()) {
-            adUnit.assign(id->value.GetString(), id->value.GetStringLength());
-        }
+    const rapidjson::Value* adMob =
+        host::jsonObjectMember(host::jsonObjectMember(&document, "ios"), "AdMob");
+    if (const rapidjson::Value* id = host::jsonStringMember(adMob, "id")) {
+        adUnit.assign(id->GetString(), id->GetStringLength());
     }
     if (adUnit.empty()) {
         return;

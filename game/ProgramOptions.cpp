@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/InputScript.h"
+#include "host/input/InputScript.h"
 
 const char kProgramUsage[] =
     "usage: glombi-brakkus [--headless --frames N --screenshot-dir DIR "

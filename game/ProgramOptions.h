@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/Application.h"
+#include "host/app/Application.h"
 
 /// What the command line asks of the program.
 struct ProgramOptions {

@@ -4,7 +4,7 @@
 #include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
-#include "host/Application.h"
+#include "host/app/Application.h"
 
 bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
     return orientation == static_cast<int>(host::InterfaceOrientation::LandscapeRight) ||

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ViewController.h"
+#include "host/gl/ViewController.h"
 
 /// The window's root view controller; its view is the game's GL view. It holds no state.
 class RootViewController : public host::ViewController {

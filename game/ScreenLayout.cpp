@@ -16,7 +16,6 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
-#include "game/GameLayer.h"
 
 const char kGameFont[] = "Comfortaa-Bold.ttf";
 const char kPollenList[] = "pollen.plist";
@@ -117,8 +116,12 @@ engine::Label* createGameLabel(const std::string& text, float fontSize,
     return label;
 }
 
+float boardFontSize(int score) {
+    return score < 1000 ? 140.0f : 70.0f;
+}
+
 engine::Label* addBoardScore(engine::Node* board, int score, float width) {
-    const float fontSize = GameLayer::boardFontSize(score);
+    const float fontSize = boardFontSize(score);
     engine::Label* label = createGameLabel(
         std::to_string(score), fontSize, engine::Size(width, 100), engine::TextHAlignment::CENTER);
     if (label == nullptr) {

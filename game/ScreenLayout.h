@@ -40,7 +40,9 @@ engine::MenuItemImage* addButton(engine::Menu* menu, const char* image,
 /// A white TrueType label of the game's font, anchored at its centre.
 engine::Label* createGameLabel(const std::string& text, float fontSize,
                                const engine::Size& dimensions, engine::TextHAlignment hAlignment);
-/// The score on a score board: size 140 below 1000, else 70, centred in a (width, 100) box
+/// The font size of the score on a score board: 140 below 1000, else 70.
+float boardFontSize(int score);
+/// The score on a score board: size boardFontSize(score), centred in a (width, 100) box
 /// above the board's middle; a child of the board at z 10.
 engine::Label* addBoardScore(engine::Node* board, int score, float width);
 /// "Best score   N" on the content layer at z 5, only when the stored "best_score" is above 0.

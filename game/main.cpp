@@ -4,7 +4,7 @@
 #include "game/AppDelegate.h"
 #include "game/Autoplay.h"
 #include "game/ProgramOptions.h"
-#include "host/Application.h"
+#include "host/app/Application.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
 #include "host/Geometry.h"
-#include "host/Window.h"
+#include "host/gl/Window.h"
 
 namespace bench {
 

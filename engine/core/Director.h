@@ -7,7 +7,7 @@
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/renderer/GLExtensions.h"
 
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 
 namespace engine {
 

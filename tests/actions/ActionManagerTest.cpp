@@ -13,7 +13,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/scene/Node.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {

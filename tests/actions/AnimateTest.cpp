@@ -18,7 +18,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/RendererFixture.h"
 

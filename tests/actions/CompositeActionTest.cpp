@@ -22,7 +22,7 @@
 #include "engine/core/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
 #include "tests/actions/ActionFixture.h"
 #include "tests/scene/SceneTestSupport.h"
 

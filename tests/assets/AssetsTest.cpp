@@ -29,8 +29,8 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "host/AudioFile.h"
-#include "host/Bundle.h"
+#include "host/audio/AudioFile.h"
+#include "host/storage/Bundle.h"
 #include "tests/support/RendererFixture.h"
 #include "tests/support/TempBundle.h"
 

@@ -10,7 +10,7 @@
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDPropertyModifier.h"
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "host/NotificationCenter.h"
+#include "host/app/NotificationCenter.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/audio/ios/CDUtilities.h"
-#include "host/AudioFile.h"
+#include "host/audio/AudioFile.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 

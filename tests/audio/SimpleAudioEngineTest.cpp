@@ -11,8 +11,8 @@
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
-#include "host/AssertionHandler.h"
-#include "host/AudioDevice.h"
+#include "host/app/AssertionHandler.h"
+#include "host/audio/AudioDevice.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 

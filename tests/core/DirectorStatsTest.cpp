@@ -15,8 +15,8 @@
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "host/PixelImage.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
+#include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/RendererFixture.h"
 

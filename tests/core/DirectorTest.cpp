@@ -10,8 +10,8 @@
 #include "engine/core/DisplayLinkDirector.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/ios/CCDirectorCaller.h"
-#include "host/Clock.h"
-#include "host/RunLoop.h"
+#include "host/app/Clock.h"
+#include "host/app/RunLoop.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/DefaultsStore.h"
-#include "host/Folders.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/Folders.h"
 #include "tests/support/TempBundle.h"
 
 namespace engine {

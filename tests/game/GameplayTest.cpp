@@ -11,8 +11,9 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
 #include "game/ResultLayer.h"
-#include "host/Clock.h"
-#include "host/ServiceJournal.h"
+#include "game/ScreenLayout.h"
+#include "host/app/Clock.h"
+#include "host/services/ServiceJournal.h"
 #include "tests/game/GameScreenFixture.h"
 
 namespace {
@@ -214,8 +215,8 @@ TEST_F(Gameplay, PraiseComesAtExactlyItsScores) {
 }
 
 TEST_F(Gameplay, TheBoardGrowsWithTheScoreAndTheResultScreenFollows) {
-    EXPECT_EQ(GameLayer::boardFontSize(999), 140);
-    EXPECT_EQ(GameLayer::boardFontSize(1000), 70);
+    EXPECT_EQ(boardFontSize(999), 140);
+    EXPECT_EQ(boardFontSize(1000), 70);
     setStored("best_score", 3);
     GameLayer* game = startRun();
     game->getFrame()->setRotation(0);

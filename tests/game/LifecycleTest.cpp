@@ -6,7 +6,7 @@
 #include "engine/audio/ios/SimpleAudioEngine.h"
 #include "engine/core/UserDefault.h"
 #include "game/SoundManager.h"
-#include "host/InputScript.h"
+#include "host/input/InputScript.h"
 #include "tests/game/GameFixture.h"
 #include "tests/support/SoundFixtures.h"
 

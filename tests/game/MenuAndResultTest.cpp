@@ -16,7 +16,7 @@
 #include "game/MainMenu.h"
 #include "game/ResultLayer.h"
 #include "game/SoundManager.h"
-#include "host/ServiceJournal.h"
+#include "host/services/ServiceJournal.h"
 #include "tests/game/GameScreenFixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "engine/core/FileUtils.h"
 #include "game/RootViewController.h"
-#include "host/Folders.h"
-#include "host/LeaderboardStore.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
+#include "host/storage/Folders.h"
+#include "host/storage/LeaderboardStore.h"
 #include "tests/game/GameFixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/platform/ios/GLView.h"
 #include "engine/scene/Scene.h"
 #include "game/MainMenu.h"
-#include "host/DefaultsStore.h"
-#include "host/Folders.h"
-#include "host/PlistValue.h"
-#include "host/PropertyList.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/Folders.h"
+#include "host/storage/PlistValue.h"
+#include "host/storage/PropertyList.h"
 #include "tests/game/GameFixture.h"
 
 namespace {

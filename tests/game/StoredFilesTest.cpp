@@ -7,8 +7,8 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
 #include "game/SceneSwitch.h"
-#include "host/DefaultsStore.h"
-#include "host/Folders.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/Folders.h"
 #include "tests/game/GameFixture.h"
 #include "tests/support/UnreadableFile.h"
 

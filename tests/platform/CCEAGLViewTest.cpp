@@ -11,10 +11,10 @@
 #include "engine/platform/ios/SurfaceGL.h"
 #include "engine/platform/ios/TextInputDelegate.h"
 #include "engine/platform/ios/TextInputDispatcher.h"
-#include "host/Fatal.h"
-#include "host/GLContext.h"
-#include "host/NotificationCenter.h"
-#include "host/Window.h"
+#include "host/app/Fatal.h"
+#include "host/app/NotificationCenter.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/Window.h"
 #include "tests/support/GLTestContext.h"
 
 namespace {

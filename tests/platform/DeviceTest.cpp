@@ -15,11 +15,11 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/platform/ios/CCAccelerometerDispatcher.h"
-#include "host/Application.h"
-#include "host/FontEngine.h"
-#include "host/MotionManager.h"
-#include "host/RunLoop.h"
-#include "host/TextLayout.h"
+#include "host/app/Application.h"
+#include "host/app/RunLoop.h"
+#include "host/input/MotionManager.h"
+#include "host/text/FontEngine.h"
+#include "host/text/TextLayout.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {

@@ -12,7 +12,7 @@
 #include "engine/math/Mat4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/renderer/GLProgram.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 #include "tests/renderer/GLCallCounter.h"
 #include "tests/support/RendererFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/renderer/GLStateCache.h"
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 #include "tests/renderer/GLCallCounter.h"
 #include "tests/support/RendererFixture.h"
 

@@ -19,8 +19,8 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/NodeGrid.h"
 #include "engine/scene/Scene.h"
-#include "host/PixelImage.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
+#include "host/gl/PixelImage.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {

@@ -17,7 +17,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES

@@ -16,7 +16,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture2D.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {

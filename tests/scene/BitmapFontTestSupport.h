@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/math/Types.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
 #include "tests/support/ImageEncoders.h"
 #include "tests/support/TempBundle.h"
 

@@ -16,7 +16,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace engine {

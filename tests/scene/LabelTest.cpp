@@ -11,8 +11,8 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/FontAtlasCache.h"
 #include "engine/scene/Scene.h"
-#include "host/PixelImage.h"
-#include "host/TextContext.h"
+#include "host/gl/PixelImage.h"
+#include "host/text/TextContext.h"
 #include "tests/scene/LabelTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
 

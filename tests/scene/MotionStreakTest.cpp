@@ -13,7 +13,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/ImageEncoders.h"
 #include "tests/support/RendererFixture.h"

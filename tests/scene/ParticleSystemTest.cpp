@@ -18,7 +18,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "host/PixelImage.h"
+#include "host/gl/PixelImage.h"
 #include "tests/renderer/TextureFixture.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/ImageEncoders.h"

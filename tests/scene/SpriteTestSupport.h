@@ -11,7 +11,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
-#include "host/RunLoop.h"
+#include "host/app/RunLoop.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/platform/ios/CCDirectorCaller.h"
-#include "host/Clock.h"
+#include "host/app/Clock.h"
 
 namespace engine {
 namespace test {

@@ -6,9 +6,9 @@
 
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/CCESRenderer.h"
-#include "host/GLContext.h"
-#include "host/Screen.h"
-#include "host/Window.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/Screen.h"
+#include "host/gl/Window.h"
 
 GLTestContext::GLTestContext(int pixelWidth, int pixelHeight)
     : _width(pixelWidth), _height(pixelHeight) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/Layer.h"
-#include "host/PixelImage.h"
+#include "host/gl/Layer.h"
+#include "host/gl/PixelImage.h"
 
 namespace host {
 class GLContext;

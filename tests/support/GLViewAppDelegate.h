@@ -8,8 +8,8 @@
 #include "engine/platform/ios/Application.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
-#include "host/Application.h"
-#include "host/Window.h"
+#include "host/app/Application.h"
+#include "host/gl/Window.h"
 
 namespace engine {
 namespace test {

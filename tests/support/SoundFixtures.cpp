@@ -7,9 +7,9 @@
 
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "engine/core/AutoreleasePool.h"
-#include "host/AudioDevice.h"
-#include "host/AudioFile.h"
-#include "host/AudioSession.h"
+#include "host/audio/AudioDevice.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/AudioSession.h"
 
 std::vector<std::int16_t> toneSamples(double seconds, int sampleRate, int channels,
                                       double frequency, double amplitude) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/AudioFileWriter.h"
+#include "host/audio/AudioFileWriter.h"
 
 /// Interleaved 16-bit samples of a sine tone (the same in every channel); amplitude 0 gives
 /// silence.

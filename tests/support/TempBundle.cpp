@@ -14,8 +14,8 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/UserDefault.h"
-#include "host/Bundle.h"
-#include "host/DefaultsStore.h"
+#include "host/storage/Bundle.h"
+#include "host/storage/DefaultsStore.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "engine/core/Log.h"
-#include "host/AssertionHandler.h"
-#include "host/Clock.h"
-#include "host/NotificationCenter.h"
-#include "host/OpenAL.h"
-#include "host/OperationQueue.h"
+#include "host/app/AssertionHandler.h"
+#include "host/app/Clock.h"
+#include "host/app/NotificationCenter.h"
+#include "host/app/OperationQueue.h"
+#include "host/audio/OpenAL.h"
 
 namespace audio {
 

@@ -8,7 +8,7 @@
 #include "engine/audio/ios/CDLongAudioSource.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
-#include "host/AudioSession.h"
+#include "host/audio/AudioSession.h"
 
 namespace audio {
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
-#include "host/AudioPlayer.h"
+#include "host/audio/AudioPlayer.h"
 
 namespace audio {
 

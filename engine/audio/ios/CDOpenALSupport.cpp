@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "host/AudioFile.h"
-#include "host/OpenAL.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/OpenAL.h"
 
 namespace audio {
 

@@ -8,9 +8,9 @@
 #include "engine/audio/ios/CDSoundSource.h"
 #include "engine/audio/ios/CDUtilities.h"
 #include "engine/core/Log.h"
-#include "host/AudioDevice.h"
-#include "host/NotificationCenter.h"
-#include "host/OperationQueue.h"
+#include "host/app/NotificationCenter.h"
+#include "host/app/OperationQueue.h"
+#include "host/audio/AudioDevice.h"
 
 namespace audio {
 

@@ -10,7 +10,7 @@
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Value.h"
-#include "host/OpenAL.h"
+#include "host/audio/OpenAL.h"
 
 namespace host {
 class AudioDevice;

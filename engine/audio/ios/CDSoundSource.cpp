@@ -4,7 +4,7 @@
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "host/NotificationCenter.h"
+#include "host/app/NotificationCenter.h"
 
 namespace audio {
 

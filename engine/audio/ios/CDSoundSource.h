@@ -3,7 +3,7 @@
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
-#include "host/OpenAL.h"
+#include "host/audio/OpenAL.h"
 
 namespace audio {
 

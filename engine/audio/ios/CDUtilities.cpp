@@ -1,6 +1,6 @@
 #include "engine/audio/ios/CDUtilities.h"
 
-#include "host/Bundle.h"
+#include "host/storage/Bundle.h"
 
 namespace audio {
 

@@ -7,7 +7,7 @@
 #include "engine/audio/ios/CDBufferManager.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "host/AssertionHandler.h"
+#include "host/app/AssertionHandler.h"
 
 namespace audio {
 namespace ios {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/platform/ios/CCDirectorCaller.h"
-#include "host/Device.h"
-#include "host/Locale.h"
-#include "host/URLOpener.h"
+#include "host/app/Device.h"
+#include "host/app/Locale.h"
+#include "host/services/URLOpener.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include "engine/core/Director.h"
 #include "engine/events/EventAcceleration.h"
 #include "engine/events/EventDispatcher.h"
-#include "host/Application.h"
-#include "host/Fatal.h"
-#include "host/RunLoop.h"
+#include "host/app/Application.h"
+#include "host/app/Fatal.h"
+#include "host/app/RunLoop.h"
 
 namespace {
 

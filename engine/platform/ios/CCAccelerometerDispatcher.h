@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/events/Acceleration.h"
-#include "host/MotionManager.h"
+#include "host/input/MotionManager.h"
 
 /// Brings the device's accelerometer readings to the engine: each one, turned to follow the
 /// interface's orientation, goes out as an engine::EventAcceleration through the Director's event

@@ -5,9 +5,9 @@
 #include "engine/core/Director.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLView.h"
-#include "host/DisplayLink.h"
-#include "host/GLContext.h"
-#include "host/RunLoop.h"
+#include "host/app/DisplayLink.h"
+#include "host/app/RunLoop.h"
+#include "host/gl/GLContext.h"
 
 namespace {
 CCDirectorCaller* s_sharedDirectorCaller = nullptr;

@@ -16,13 +16,13 @@
 #include "engine/platform/ios/GLView.h"
 #include "engine/platform/ios/SurfaceGL.h"
 #include "engine/platform/ios/TextInputDispatcher.h"
-#include "host/Application.h"
-#include "host/Device.h"
-#include "host/Fatal.h"
-#include "host/Font.h"
-#include "host/GLContext.h"
-#include "host/Screen.h"
-#include "host/Window.h"
+#include "host/app/Application.h"
+#include "host/app/Device.h"
+#include "host/app/Fatal.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/Screen.h"
+#include "host/gl/Window.h"
+#include "host/text/Font.h"
 
 namespace {
 

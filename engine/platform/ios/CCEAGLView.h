@@ -9,9 +9,9 @@
 
 #include "engine/math/Size.h"
 #include "host/Geometry.h"
-#include "host/NotificationCenter.h"
-#include "host/TextInput.h"
-#include "host/View.h"
+#include "host/app/NotificationCenter.h"
+#include "host/gl/View.h"
+#include "host/input/TextInput.h"
 
 namespace host {
 class GLContext;

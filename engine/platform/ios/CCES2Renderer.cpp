@@ -7,9 +7,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/ios/SurfaceGL.h"
-#include "host/Fatal.h"
-#include "host/GLContext.h"
-#include "host/Layer.h"
+#include "host/app/Fatal.h"
+#include "host/gl/GLContext.h"
+#include "host/gl/Layer.h"
 
 namespace {
 const char* const kInitMethod =

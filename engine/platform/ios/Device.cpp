@@ -9,9 +9,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/ios/CCAccelerometerDispatcher.h"
-#include "host/FontEngine.h"
-#include "host/TextContext.h"
-#include "host/TextLayout.h"
+#include "host/text/FontEngine.h"
+#include "host/text/TextContext.h"
+#include "host/text/TextLayout.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include "engine/core/ByteBuffer.h"
 #include "engine/math/Size.h"
 #include "engine/scene/FontDefinition.h"
-#include "host/TextFont.h"
+#include "host/text/TextFont.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/math/MathUtils.h"
-#include "host/FileManager.h"
-#include "host/Folders.h"
-#include "host/PropertyList.h"
+#include "host/storage/FileManager.h"
+#include "host/storage/Folders.h"
+#include "host/storage/PropertyList.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/FileUtils.h"
-#include "host/Bundle.h"
+#include "host/storage/Bundle.h"
 
 namespace engine {
 

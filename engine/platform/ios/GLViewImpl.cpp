@@ -7,7 +7,7 @@
 
 #include "engine/platform/ios/CCDirectorCaller.h"
 #include "engine/platform/ios/CCEAGLView.h"
-#include "host/Layer.h"
+#include "host/gl/Layer.h"
 
 namespace engine {
 

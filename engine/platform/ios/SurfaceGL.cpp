@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/GLContext.h"
+#include "host/gl/GLContext.h"
 
 namespace engine {
 

@@ -11,9 +11,9 @@
 #include "engine/core/Base64.h"
 #include "engine/core/FileUtils.h"
 #include "engine/math/MathUtils.h"
-#include "host/DefaultsStore.h"
-#include "host/Folders.h"
-#include "host/PlatformLog.h"
+#include "host/app/PlatformLog.h"
+#include "host/storage/DefaultsStore.h"
+#include "host/storage/Folders.h"
 
 namespace engine {
 

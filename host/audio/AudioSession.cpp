@@ -1,0 +1,168 @@
+#include "host/audio/AudioSession.h"
+
+#include <algorithm>
+
+#include "host/audio/AudioPlayer.h"
+
+namespace host {
+
+AudioSession& AudioSession::sharedInstance() {
+    static AudioSession instance;
+    return instance;
+}
+
+bool AudioSession::setCategory(AudioSessionCategory category) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _category = category;
+    return true;
+}
+
+AudioSessionCategory AudioSession::category() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _category;
+}
+
+bool AudioSession::setActive(bool active) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (active) {
+        ++_activationRequests;
+        if (_failingActivations != 0) {
+            if (_failingActivations > 0) {
+                --_failingActivations;
+            }
+            return false;
+        }
+    }
+    _active = active;
+    return true;
+}
+
+bool AudioSession::isActive() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _active;
+}
+
+void AudioSession::setDelegate(AudioSessionDelegate* delegate) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _delegate = delegate;
+}
+
+AudioSessionDelegate* AudioSession::delegate() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _delegate;
+}
+
+bool AudioSession::isOtherAudioPlaying() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _otherAudioPlaying;
+}
+
+std::string AudioSession::audioRoute() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _route;
+}
+
+void AudioSession::setOtherAudioPlaying(bool playing) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _otherAudioPlaying = playing;
+}
+
+void AudioSession::setAudioRoute(const std::string& route) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _route = route;
+}
+
+void AudioSession::failActivations(int count) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _failingActivations = count;
+}
+
+int AudioSession::activationRequests() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _activationRequests;
+}
+
+void AudioSession::beginInterruption() {
+    std::vector<AudioPlayer*> players;
+    AudioSessionDelegate* delegate;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        players = _players;
+        delegate = _delegate;
+        _active = false;
+    }
+    std::vector<AudioPlayer*> paused;
+    for (AudioPlayer* player : players) {
+        if (player->isPlaying()) {
+            player->pause();
+            paused.push_back(player);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _interruptedPlayers = paused;
+    }
+    // Delegates are told after every player has paused; a delegate may destroy its player.
+    for (AudioPlayer* player : paused) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (std::find(_players.begin(), _players.end(), player) == _players.end()) {
+            continue;
+        }
+        lock.unlock();
+        if (AudioPlayerDelegate* playerDelegate = player->delegate()) {
+            playerDelegate->audioPlayerBeginInterruption(player);
+        }
+    }
+    if (delegate) {
+        delegate->beginInterruption();
+    }
+}
+
+void AudioSession::endInterruption() {
+    AudioSessionDelegate* delegate;
+    std::vector<AudioPlayer*> paused;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        delegate = _delegate;
+        paused.swap(_interruptedPlayers);
+    }
+    if (delegate) {
+        delegate->endInterruption();
+    }
+    for (AudioPlayer* player : paused) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (std::find(_players.begin(), _players.end(), player) == _players.end()) {
+            continue;
+        }
+        lock.unlock();
+        if (AudioPlayerDelegate* playerDelegate = player->delegate()) {
+            playerDelegate->audioPlayerEndInterruption(player);
+        }
+    }
+}
+
+void AudioSession::reset() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _category = AudioSessionCategory::SoloAmbient;
+    _active = false;
+    _otherAudioPlaying = false;
+    _route = "Speaker";
+    _failingActivations = 0;
+    _activationRequests = 0;
+    _interruptedPlayers.clear();
+}
+
+void AudioSession::addPlayer(AudioPlayer* player) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _players.push_back(player);
+}
+
+void AudioSession::removePlayer(AudioPlayer* player) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _players.erase(std::remove(_players.begin(), _players.end(), player), _players.end());
+    _interruptedPlayers.erase(
+        std::remove(_interruptedPlayers.begin(), _interruptedPlayers.end(), player),
+        _interruptedPlayers.end());
+}
+
+}  // namespace host
