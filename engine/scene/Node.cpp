@@ -23,13 +23,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.01745329238f;
 
-// Whether the transform keeps the plane: no turn out of it and no perspective.
-bool isPlanar(const Mat4& transform) {
-    const float* m = transform.m;
-    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f &&
-           m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
-}
-
 // parent × local for a planar local transform: the products with its zero entries are left
 // out, which changes no value of the result.
 void multiplyByPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
@@ -1093,7 +1086,7 @@ uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlag
 
 Mat4 Node::composeModelView(const Mat4& parentTransform) const {
     const Mat4& local = getNodeToParentTransform();
-    if (!isPlanar(local)) {
+    if (!local.isPlanar()) {
         return parentTransform * local;
     }
     Mat4 modelView;
