@@ -6,15 +6,7 @@ namespace engine {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init()) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init());
 }
 
 EventListenerTouchOneByOne::EventListenerTouchOneByOne() : _needSwallow(false) {}
