@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
+#include "engine/core/RefPtr.h"
 
 // Running out of memory inside the scheduler's tables leaves no sane way to go on.
 #define uthash_fatal(msg) exit(-1)
@@ -115,9 +116,9 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
         }
     }
 
-    auto* timer = new TimerTargetSelector(this, target, selector, interval, repeat, delay);
-    refArrayAppend(entry->timers, timer);
-    timer->release();
+    const auto timer = RefPtr<TimerTargetSelector>::adopt(
+        new TimerTargetSelector(this, target, selector, interval, repeat, delay));
+    refArrayAppend(entry->timers, timer.get());
 }
 
 void Scheduler::scheduleRepeatForever(ScheduleSelector selector, Ref* target, float interval,
