@@ -63,17 +63,7 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
 
 }  // namespace
 
-Scheduler::Scheduler()
-    : _timeScale(1.0f),
-      _updatesNegList(nullptr),
-      _updates0List(nullptr),
-      _updatesPosList(nullptr),
-      _hashForUpdates(nullptr),
-      _hashForTimers(nullptr),
-      _currentTarget(nullptr),
-      _currentTargetSalvaged(false),
-      _updateHashLocked(false),
-      _functionsWaiting(false) {
+Scheduler::Scheduler() {
     _functionsToPerform.reserve(kPostedFunctionsCapacity);
 }
 

@@ -70,7 +70,7 @@ private:
     const RefPtr<EventDispatcher> _dispatcher;
 };
 
-EventDispatcher::EventDispatcher() : _inDispatch(0), _isEnabled(false), _nodePriorityIndex(0) {
+EventDispatcher::EventDispatcher() {
     _toAddedListeners.reserve(kDeferredCapacity);
     _internalCustomListenerIDs.insert("event_come_to_foreground");
     _internalCustomListenerIDs.insert("event_come_to_background");

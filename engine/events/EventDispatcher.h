@@ -118,9 +118,9 @@ private:
     std::vector<std::pair<float, Node*>> _globalZOrderNodes;
     ListenerList _toAddedListeners;
     std::set<Node*> _dirtyNodes;
-    int _inDispatch;
-    bool _isEnabled;
-    int _nodePriorityIndex;
+    int _inDispatch = 0;
+    bool _isEnabled = false;
+    int _nodePriorityIndex = 0;
     std::set<std::string> _internalCustomListenerIDs;
     /// Ids whose listeners were removed during a dispatch and still sit in their vectors.
     std::set<EventListener::ListenerID> _idsWithRemovals;

@@ -9,7 +9,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     return autoreleasedOrNull(listener, listener != nullptr && listener->init());
 }
 
-EventListenerTouchOneByOne::EventListenerTouchOneByOne() : _needSwallow(false) {}
+EventListenerTouchOneByOne::EventListenerTouchOneByOne() = default;
 
 EventListenerTouchOneByOne::~EventListenerTouchOneByOne() = default;
 
