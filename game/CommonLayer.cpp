@@ -24,6 +24,8 @@ engine::ScaleTo* scaleStep(double factor, double sx, double sy) {
 }  // namespace
 
 CommonLayer::CommonLayer() {
+    // The layer keeps its own hold on the listener: the Director's purge empties the dispatcher
+    // before it frees the scenes, and the destructor below still names the listener then.
     _touchListener = engine::EventListenerTouchAllAtOnce::create();
     _touchListener->onTouchesBegan = [this](const std::vector<engine::Touch*>& touches,
                                             engine::Event* event) {
@@ -41,20 +43,15 @@ CommonLayer::CommonLayer() {
                                                 engine::Event* event) {
         onTouchesCancelled(touches, event);
     };
-    // The layer keeps its own hold on the listener: the Director's purge empties the dispatcher
-    // before it frees the scenes, and the destructor below still names the listener then.
-    _touchListener->retain();
-    engine::Director::getInstance()->getEventDispatcher()->addListenerWithPriority(_touchListener,
-                                                                                   1);
+    engine::Director::getInstance()->getEventDispatcher()->addListenerWithPriority(
+        _touchListener.get(), 1);
 }
 
 CommonLayer::~CommonLayer() {
     // The listener calls this layer: it leaves the dispatcher before any part of the layer goes.
     if (engine::EventDispatcher* events = dispatcher()) {
-        events->removeListener(_touchListener);
+        events->removeListener(_touchListener.get());
     }
-    _touchListener->release();
-    _touchListener = nullptr;
 }
 
 void CommonLayer::setupGUI() {}

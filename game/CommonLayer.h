@@ -33,7 +33,7 @@ public:
 protected:
     CommonLayer();
 
-    engine::EventListenerTouchAllAtOnce* _touchListener = nullptr;
+    engine::RefPtr<engine::EventListenerTouchAllAtOnce> _touchListener;
     /// Set by a screen's setupGUI; the play screen uses it as its game field.
     engine::LayerColor* _contentLayer = nullptr;
 };

@@ -89,14 +89,7 @@ GameLayer* GameLayer::create() {
     return engine::autoreleasedOrNull(layer, layer != nullptr && layer->init());
 }
 
-GameLayer::~GameLayer() {
-    if (_eatAnimation != nullptr) {
-        _eatAnimation->release();
-    }
-    if (_loseAnimation != nullptr) {
-        _loseAnimation->release();
-    }
-}
+GameLayer::~GameLayer() = default;
 
 bool GameLayer::init() {
     if (!engine::LayerColor::init()) {
@@ -172,11 +165,9 @@ bool GameLayer::buildScreen() {
 
     _eatAnimation = makeAnimate("hole_%02d.png", 8, 0.03f);
     _loseAnimation = makeAnimate("hole3_%02d.png", 5, 0.05f);
-    if (_eatAnimation == nullptr || _loseAnimation == nullptr) {
+    if (!_eatAnimation || !_loseAnimation) {
         return false;
     }
-    _eatAnimation->retain();
-    _loseAnimation->retain();
 
     _frame = engine::Sprite::create("frame.png");
     if (_frame == nullptr) {
@@ -361,7 +352,7 @@ void GameLayer::onCandyArrived(engine::Node* node) {
 void GameLayer::eatCandy() {
     playEffect("yum.mp3");
     _creature->runAction(
-        engine::Sequence::create(engine::DelayTime::create(0.1f), _eatAnimation, nullptr));
+        engine::Sequence::create(engine::DelayTime::create(0.1f), _eatAnimation.get(), nullptr));
     ++_score;
     showPraise();
     updateScoreLabel();
@@ -439,7 +430,7 @@ void GameLayer::gameOver() {
     }
     reportScore(static_cast<std::int64_t>(best > _score ? best : _score), 0);
 
-    _creature->runAction(_loseAnimation);
+    _creature->runAction(_loseAnimation.get());
 
     engine::Sprite* board = engine::Sprite::create("counter_backing.png");
     if (board == nullptr) {

@@ -119,8 +119,8 @@ protected:
     int _difficultyLevel = 0;
     engine::Sprite* _frame = nullptr;
     engine::Sprite* _creature = nullptr;
-    engine::Animate* _eatAnimation = nullptr;
-    engine::Animate* _loseAnimation = nullptr;
+    engine::RefPtr<engine::Animate> _eatAnimation;
+    engine::RefPtr<engine::Animate> _loseAnimation;
     int _turnState = 0;
     float _roundTime = 0;
     bool _paused = false;

@@ -35,11 +35,7 @@ MainMenu* MainMenu::create() {
     return engine::autoreleasedOrNull(layer, layer != nullptr && layer->init());
 }
 
-MainMenu::~MainMenu() {
-    if (_creatureAnimation != nullptr) {
-        _creatureAnimation->release();
-    }
-}
+MainMenu::~MainMenu() = default;
 
 bool MainMenu::init() {
     if (!engine::LayerColor::init()) {
@@ -110,10 +106,9 @@ bool MainMenu::buildScreen() {
     engine::Animation* animation =
         engine::Animation::createWithSpriteFrames(animationFrames, 0.03f, 1);
     _creatureAnimation = animation != nullptr ? engine::Animate::create(animation) : nullptr;
-    if (_creatureAnimation == nullptr) {
+    if (!_creatureAnimation) {
         return false;
     }
-    _creatureAnimation->retain();
 
     if (addSoundToggle(menu, engine::Vec2(w / 2 - 110, h / 2 - 100), this,
                        [this]() { playMenuMusic(); }) == nullptr) {
@@ -122,7 +117,7 @@ bool MainMenu::buildScreen() {
     engine::MenuItemImage* play = addButton(
         menu, "btn_play.png", engine::Vec2(w / 2, h / 2 - 170), [this](engine::Ref* sender) {
             playClick();
-            _creature->runAction(_creatureAnimation);
+            _creature->runAction(_creatureAnimation.get());
             animateButton(static_cast<engine::MenuItem*>(sender), [](engine::Ref*) { goToGame(); });
         });
     engine::MenuItemImage* social =

@@ -32,7 +32,7 @@ protected:
 
     bool buildScreen();
 
-    engine::Animate* _creatureAnimation = nullptr;
+    engine::RefPtr<engine::Animate> _creatureAnimation;
     engine::Sprite* _creature = nullptr;
     /// False once building the screen has failed; init then fails.
     bool _screenBuilt = false;

@@ -184,14 +184,14 @@ bool preloadScreenFiles() {
         logMissingResource(screen, kPollenList);
         return false;
     }
-    // The face alone, without an atlas: the labels make theirs at their own sizes.
-    engine::FontFreeType* font = engine::FontFreeType::create(
-        kGameFont, kFontCheckSize, engine::GlyphCollection::DYNAMIC, nullptr);
-    if (font == nullptr) {
+    // The face alone, without an atlas: the labels make theirs at their own sizes. It comes with
+    // its creation reference, which goes once the check is done.
+    const auto font = engine::RefPtr<engine::FontFreeType>::adopt(engine::FontFreeType::create(
+        kGameFont, kFontCheckSize, engine::GlyphCollection::DYNAMIC, nullptr));
+    if (!font) {
         logMissingResource(screen, kGameFont);
         return false;
     }
-    font->release();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/RefPtr.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -38,11 +39,10 @@ bool ComponentContainer::add(Component* component) {
 
 void ComponentContainer::detach(std::string name, Component* component) {
     // Kept alive through onExit, which may itself change the container.
-    component->retain();
+    const RefPtr<Component> held(component);
     component->onExit();
     component->setOwner(nullptr);
     _components->erase(name);
-    component->release();
 }
 
 bool ComponentContainer::removeByName(const std::string& name) {
@@ -88,19 +88,18 @@ void ComponentContainer::visit(float delta) {
     if (!_components) {
         return;
     }
-    _owner->retain();
-    // A component's update may add or remove components: the loop walks a retained snapshot.
-    std::vector<Component*> components;
+    const RefPtr<Node> owner(_owner);
+    // A component's update may add or remove components: the loop walks a retained snapshot,
+    // letting go of each component once it has been updated.
+    std::vector<RefPtr<Component>> components;
     components.reserve(_components->size());
     for (const auto& entry : *_components) {
-        entry.second->retain();
-        components.push_back(entry.second);
+        components.emplace_back(entry.second);
     }
-    for (Component* component : components) {
+    for (RefPtr<Component>& component : components) {
         component->update(delta);
-        component->release();
+        component.reset();
     }
-    _owner->release();
 }
 
 bool ComponentContainer::isEmpty() const {

@@ -72,68 +72,22 @@ Director* Director::getExistingInstance() {
     return s_SharedDirector;
 }
 
-Director::Director()
-    : _purgeDirectorInNextLoop(false),
-      _restartDirectorInNextLoop(false),
-      _scheduler(nullptr),
-      _actionManager(nullptr),
-      _eventDispatcher(nullptr),
-      _eventProjectionChanged(nullptr),
-      _eventAfterDraw(nullptr),
-      _eventAfterVisit(nullptr),
-      _eventAfterUpdate(nullptr),
-      _renderer(nullptr),
-      _console(nullptr),
-      _deltaTime(0.0f),
-      _openGLView(nullptr),
-      _textureCache(nullptr),
-      _animationInterval(0.0),
-      _oldAnimationInterval(0.0),
-      _displayStats(false),
-      _accumDt(0.0f),
-      _frameRate(0.0f),
-      _FPSLabel(nullptr),
-      _drawnBatchesLabel(nullptr),
-      _drawnVerticesLabel(nullptr),
-      _paused(false),
-      _secondsPerFrame(1.0f),
-      _runningScene(nullptr),
-      _nextScene(nullptr),
-      _sendCleanupToScene(false),
-      _lastUpdate(nullptr),
-      _nextDeltaTimeZero(false),
-      _projection(Projection::DEFAULT),
-      _contentScaleFactor(1.0f),
-      _notificationNode(nullptr),
-      _isStatusLabelUpdated(true) {}
+Director::Director() = default;
 
 bool Director::init() {
     readDefaults();
 
-    _runningScene = nullptr;
-    _nextScene = nullptr;
-    _notificationNode = nullptr;
     _scenesStack.reserve(kSceneStackCapacity);
-    _accumDt = 0.0f;
-    _frameRate = 0.0f;
-    _lastUpdate = new host::TimeOfDay();
-    _secondsPerFrame = 1.0f;
-    _paused = false;
-    _purgeDirectorInNextLoop = false;
-    _restartDirectorInNextLoop = false;
-    _winSizeInPoints = Size();
-    _openGLView = nullptr;
-    _contentScaleFactor = 1.0f;
 
-    _console = new (std::nothrow) Console();
+    _console = RefPtr<Console>::adopt(new (std::nothrow) Console());
     // Other threads reach the console through the log only from here on.
-    setLogConsole(_console);
+    setLogConsole(_console.get());
 
-    _scheduler = new (std::nothrow) Scheduler();
-    _actionManager = new (std::nothrow) ActionManager();
+    _scheduler = RefPtr<Scheduler>::adopt(new (std::nothrow) Scheduler());
+    _actionManager = RefPtr<ActionManager>::adopt(new (std::nothrow) ActionManager());
     scheduleActionManager();
 
-    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventDispatcher = RefPtr<EventDispatcher>::adopt(new (std::nothrow) EventDispatcher());
     for (auto [event, name] : {std::pair{&_eventAfterDraw, EVENT_AFTER_DRAW},
                                std::pair{&_eventAfterVisit, EVENT_AFTER_VISIT},
                                std::pair{&_eventAfterUpdate, EVENT_AFTER_UPDATE},
@@ -153,34 +107,26 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    // Not the reverse of the declarations: the statistics labels and the scenes go first, while
+    // what their ends may reach through the Director still stands; then the scheduler and the
+    // action manager; the console stops taking log lines before it goes; the event dispatcher
+    // last, after the renderer.
     releaseStatsLabels();
-    if (_runningScene != nullptr) {
-        _runningScene->release();
-    }
-    if (_notificationNode != nullptr) {
-        _notificationNode->release();
-    }
-    if (_scheduler != nullptr) {
-        _scheduler->release();
-    }
-    if (_actionManager != nullptr) {
-        _actionManager->release();
-    }
+    _runningScene.reset();
+    _notificationNode.reset();
+    _scheduler.reset();
+    _actionManager.reset();
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
-    if (_console != nullptr) {
+    if (_console) {
         // Before the console goes, the log stops handing it lines (and waits for one underway).
         setLogConsole(nullptr);
-        _console->release();
-        _console = nullptr;
+        _console.reset();
     }
     delete _renderer;
-    if (_eventDispatcher != nullptr) {
-        _eventDispatcher->release();
-    }
-    delete _lastUpdate;
+    _eventDispatcher.reset();
     Configuration::destroyInstance();
     s_SharedDirector = nullptr;
 }
@@ -221,14 +167,13 @@ void Director::readDefaults() {
 }
 
 void Director::initTextureCache() {
-    _textureCache = new (std::nothrow) TextureCache();
+    _textureCache = RefPtr<TextureCache>::adopt(new (std::nothrow) TextureCache());
 }
 
 void Director::destroyTextureCache() {
-    if (_textureCache != nullptr) {
+    if (_textureCache) {
         _textureCache->waitForQuit();
-        _textureCache->release();
-        _textureCache = nullptr;
+        _textureCache.reset();
     }
 }
 
@@ -238,11 +183,7 @@ void Director::setGLView(GLView* openGLView) {
     }
     Configuration::getInstance()->gatherGpuInfo();
 
-    if (_openGLView != nullptr) {
-        _openGLView->release();
-    }
     _openGLView = openGLView;
-    _openGLView->retain();
 
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     _isStatusLabelUpdated = true;
@@ -270,13 +211,13 @@ void Director::calculateDeltaTime() {
         _deltaTime = 0;
         _nextDeltaTimeZero = false;
     } else {
-        _deltaTime = (now.seconds - _lastUpdate->seconds) +
-                     (now.microseconds - _lastUpdate->microseconds) / 1000000.0f;
+        _deltaTime = (now.seconds - _lastUpdate.seconds) +
+                     (now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
         if (_deltaTime < 0) {
             _deltaTime = 0;
         }
     }
-    *_lastUpdate = now;
+    _lastUpdate = now;
 }
 
 void Director::drawFrame() {
@@ -330,13 +271,12 @@ void Director::drawFrame() {
 
     if (_displayStats) {
         // Smoothed time spent inside the frame, from its start to after the swap.
-        static float prevSecondsPerFrame = 0;
         host::TimeOfDay now;
         if (host::Clock::getTimeOfDay(&now)) {
-            float spf = (now.seconds - _lastUpdate->seconds) +
-                        (now.microseconds - _lastUpdate->microseconds) / 1000000.0f;
-            _secondsPerFrame = spf * 0.1f + prevSecondsPerFrame * 0.9f;
-            prevSecondsPerFrame = _secondsPerFrame;
+            float spf = (now.seconds - _lastUpdate.seconds) +
+                        (now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
+            _secondsPerFrame = spf * 0.1f + _prevSecondsPerFrame * 0.9f;
+            _prevSecondsPerFrame = _secondsPerFrame;
         }
     }
 
@@ -384,7 +324,7 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::switchToNextScene() {
-    Scene* previous = _runningScene;
+    Scene* previous = _runningScene.get();
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous) != nullptr;
     const bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
@@ -397,13 +337,9 @@ void Director::switchToNextScene() {
         }
     }
 
-    // The new scene is held before the old one is let go: they may be the same scene.
+    // The handle holds the new scene before it lets go of the old one: they may be the same.
     _runningScene = _nextScene;
-    _runningScene->retain();
     _nextScene = nullptr;
-    if (previous != nullptr) {
-        previous->release();
-    }
 
     // A transition that ran to its end has entered its incoming scene already. One replaced
     // before its end has exited the scene it entered, and any other scene never entered: those
@@ -415,12 +351,6 @@ void Director::switchToNextScene() {
 }
 
 void Director::setNotificationNode(Node* node) {
-    if (node != nullptr) {
-        node->retain();
-    }
-    if (_notificationNode != nullptr) {
-        _notificationNode->release();
-    }
     _notificationNode = node;
 }
 
@@ -447,7 +377,7 @@ void Director::resume() {
 void Director::scheduleActionManager() {
     // The smallest priority: actions are stepped before every other per-frame update.
     if (_scheduler != nullptr && _actionManager != nullptr) {
-        _scheduler->scheduleUpdate(_actionManager, INT_MIN, false);
+        _scheduler->scheduleUpdate(_actionManager.get(), INT_MIN, false);
     }
 }
 
@@ -456,12 +386,11 @@ void Director::end() {
 }
 
 void Director::reset() {
-    if (_runningScene != nullptr) {
+    if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
-        _runningScene->release();
     }
-    _runningScene = nullptr;
+    _runningScene.reset();
     _nextScene = nullptr;
 
     _scheduler->unscheduleAll();
@@ -498,10 +427,9 @@ void Director::reset() {
 
 void Director::purge() {
     reset();
-    if (_openGLView != nullptr) {
-        // end() releases the view; the Director only forgets it.
-        _openGLView->end();
-        _openGLView = nullptr;
+    if (_openGLView) {
+        // end() releases the view itself, so the Director hands its reference over.
+        _openGLView.detach()->end();
     }
     release();
 }
@@ -520,12 +448,9 @@ void Director::restart() {
 }
 
 void Director::releaseStatsLabels() {
-    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel}) {
-        if (*label != nullptr) {
-            (*label)->release();
-            *label = nullptr;
-        }
-    }
+    _FPSLabel.reset();
+    _drawnBatchesLabel.reset();
+    _drawnVerticesLabel.reset();
 }
 
 void Director::buildStatsLabels() {
@@ -551,13 +476,12 @@ void Director::buildStatsLabels() {
     const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
     Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
     Texture2D* texture = nullptr;
-    auto* image = new (std::nothrow) Image();
-    if (image != nullptr &&
-        image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize()))) {
-        texture = _textureCache->addImageWithKey(image, kFpsImagesKey);
-    }
-    if (image != nullptr) {
-        image->release();
+    {
+        const auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
+        if (image &&
+            image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize()))) {
+            texture = _textureCache->addImageWithKey(image.get(), kFpsImagesKey);
+        }
     }
     if (texture == nullptr) {
         logMessage("Director: the statistics image does not decode; no statistics are shown");
@@ -571,7 +495,6 @@ void Director::buildStatsLabels() {
         if (label == nullptr) {
             return nullptr;
         }
-        label->retain();
         // Set before init: the grid is measured there, in pixels of the image.
         label->setIgnoreContentScaleFactor(true);
         label->initWithString(text, texture, kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
@@ -607,9 +530,8 @@ void Director::drawStats() {
         _drawnVerticesLabel == nullptr) {
         return;
     }
-    static float prevDeltaTime = 0.016f;
-    const float deltaTime = _deltaTime * 0.1f + prevDeltaTime * 0.9f;
-    prevDeltaTime = deltaTime;
+    const float deltaTime = _deltaTime * 0.1f + _prevDeltaTime * 0.9f;
+    _prevDeltaTime = deltaTime;
     _frameRate = 1.0f / deltaTime;
 
     if (_accumDt > 0.1f) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Vector.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
@@ -57,7 +58,7 @@ public:
     virtual void startAnimation() = 0;
     virtual void mainLoop() = 0;
 
-    GLView* getOpenGLView() const { return _openGLView; }
+    GLView* getOpenGLView() const { return _openGLView.get(); }
     void setGLView(GLView* openGLView);
 
     void drawFrame();
@@ -67,12 +68,12 @@ public:
     /// The scene takes the place of the running one in the next frame, which is then cleaned up.
     /// Without a running scene, the same as runFirstScene.
     void replaceScene(Scene* scene);
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const { return _runningScene.get(); }
     /// Whether the scene that is replaced next gets cleanup.
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     /// A node visited after the running scene each frame (retained); null for none.
     void setNotificationNode(Node* node);
-    Node* getNotificationNode() const { return _notificationNode; }
+    Node* getNotificationNode() const { return _notificationNode.get(); }
 
     void pause();
     void resume();
@@ -113,22 +114,22 @@ public:
     void setContentScaleFactor(float scaleFactor);
     void markStatsLabelsOutdated() { _isStatusLabelUpdated = true; }
     /// The statistics labels: null until the first frame with statistics on builds them.
-    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
-    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
-    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
+    LabelAtlas* getFPSLabel() const { return _FPSLabel.get(); }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel.get(); }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel.get(); }
 
     Vec2 convertToGL(const Vec2& point);
     Vec2 convertToUI(const Vec2& point);
     void glToClipTransform(Mat4* transformOut) const;
 
-    Scheduler* getScheduler() const { return _scheduler; }
-    ActionManager* getActionManager() const { return _actionManager; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Scheduler* getScheduler() const { return _scheduler.get(); }
+    ActionManager* getActionManager() const { return _actionManager.get(); }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
     /// The renderer, created by init; null when it could not be allocated.
     Renderer* getRenderer() const { return _renderer; }
-    Console* getConsole() const { return _console; }
+    Console* getConsole() const { return _console.get(); }
     /// The texture cache, created by init and restart; null after reset.
-    TextureCache* getTextureCache() const { return _textureCache; }
+    TextureCache* getTextureCache() const { return _textureCache.get(); }
 
 protected:
     Director();
@@ -150,55 +151,60 @@ protected:
     void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
 
-    bool _purgeDirectorInNextLoop;
-    bool _restartDirectorInNextLoop;
+    bool _purgeDirectorInNextLoop = false;
+    bool _restartDirectorInNextLoop = false;
 
     // Stacks of values with room reserved, so pushing around a node's drawing never allocates.
     std::vector<Mat4> _modelViewMatrixStack;
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;
 
-    Scheduler* _scheduler;
-    ActionManager* _actionManager;
-    EventDispatcher* _eventDispatcher;
+    // The destructor lets these go in an order of its own, not in reverse declaration order.
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<EventDispatcher> _eventDispatcher;
     // Owned and deleted directly; each carries the Director as its user data.
-    EventCustom* _eventProjectionChanged;
-    EventCustom* _eventAfterDraw;
-    EventCustom* _eventAfterVisit;
-    EventCustom* _eventAfterUpdate;
-    Renderer* _renderer;
-    Console* _console;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    Renderer* _renderer = nullptr;
+    RefPtr<Console> _console;
 
-    float _deltaTime;
-    GLView* _openGLView;
-    TextureCache* _textureCache;
-    double _animationInterval;
-    double _oldAnimationInterval;
-    bool _displayStats;
-    float _accumDt;
-    float _frameRate;
-    LabelAtlas* _FPSLabel;
-    LabelAtlas* _drawnBatchesLabel;
-    LabelAtlas* _drawnVerticesLabel;
-    bool _paused;
-    float _secondsPerFrame;
-    Scene* _runningScene;
+    float _deltaTime = 0.0f;
+    RefPtr<GLView> _openGLView;
+    RefPtr<TextureCache> _textureCache;
+    double _animationInterval = 0.0;
+    double _oldAnimationInterval = 0.0;
+    bool _displayStats = false;
+    float _accumDt = 0.0f;
+    float _frameRate = 0.0f;
+    RefPtr<LabelAtlas> _FPSLabel;
+    RefPtr<LabelAtlas> _drawnBatchesLabel;
+    RefPtr<LabelAtlas> _drawnVerticesLabel;
+    bool _paused = false;
+    float _secondsPerFrame = 1.0f;
+    RefPtr<Scene> _runningScene;
     /// Not retained: the scene stack holds it.
-    Scene* _nextScene;
-    bool _sendCleanupToScene;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
-    host::TimeOfDay* _lastUpdate;
-    bool _nextDeltaTimeZero;
-    Projection _projection;
+    host::TimeOfDay _lastUpdate;
+    bool _nextDeltaTimeZero = false;
+    Projection _projection = Projection::DEFAULT;
     Size _winSizeInPoints;
-    float _contentScaleFactor;
-    Node* _notificationNode;
-    bool _isStatusLabelUpdated;
+    float _contentScaleFactor = 1.0f;
+    RefPtr<Node> _notificationNode;
+    bool _isStatusLabelUpdated = true;
     // The counts the batches and vertices labels show; new labels show the counts of their
     // first frame, whatever the counts were before.
     unsigned long _shownDrawnBatches = 0;
     unsigned long _shownDrawnVertices = 0;
     unsigned int _totalFrames = 0;
+    // The smoothed frame time and time step the statistics show; each Director starts them
+    // afresh.
+    float _prevSecondsPerFrame = 0.0f;
+    float _prevDeltaTime = 0.016f;
 
     friend class GLView;
 };

@@ -6,7 +6,7 @@
 namespace engine {
 
 void DisplayLinkDirector::startAnimation() {
-    host::Clock::getTimeOfDay(_lastUpdate);
+    host::Clock::getTimeOfDay(&_lastUpdate);
     _invalid = false;
     if (Application* application = Application::getInstance()) {
         application->setAnimationInterval(_animationInterval);

@@ -66,6 +66,14 @@ public:
         }
     }
 
+    /// Gives up the reference without releasing it and answers the object: for an owner whose
+    /// object lets go of that reference itself.
+    T* detach() {
+        T* object = _object;
+        _object = nullptr;
+        return object;
+    }
+
     T* get() const { return _object; }
     T* operator->() const { return _object; }
     T& operator*() const { return *_object; }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
+#include "engine/core/RefPtr.h"
 
 // Running out of memory inside the scheduler's tables leaves no sane way to go on.
 #define uthash_fatal(msg) exit(-1)
@@ -62,17 +63,7 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
 
 }  // namespace
 
-Scheduler::Scheduler()
-    : _timeScale(1.0f),
-      _updatesNegList(nullptr),
-      _updates0List(nullptr),
-      _updatesPosList(nullptr),
-      _hashForUpdates(nullptr),
-      _hashForTimers(nullptr),
-      _currentTarget(nullptr),
-      _currentTargetSalvaged(false),
-      _updateHashLocked(false),
-      _functionsWaiting(false) {
+Scheduler::Scheduler() {
     _functionsToPerform.reserve(kPostedFunctionsCapacity);
 }
 
@@ -115,9 +106,9 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
         }
     }
 
-    auto* timer = new TimerTargetSelector(this, target, selector, interval, repeat, delay);
-    refArrayAppend(entry->timers, timer);
-    timer->release();
+    const auto timer = RefPtr<TimerTargetSelector>::adopt(
+        new TimerTargetSelector(this, target, selector, interval, repeat, delay));
+    refArrayAppend(entry->timers, timer.get());
 }
 
 void Scheduler::scheduleRepeatForever(ScheduleSelector selector, Ref* target, float interval,

@@ -77,19 +77,19 @@ private:
     void addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry);
     void removeUpdateEntry(UpdateListEntry* entry);
 
-    float _timeScale;
-    UpdateListEntry* _updatesNegList;
-    UpdateListEntry* _updates0List;
-    UpdateListEntry* _updatesPosList;
-    UpdateHashEntry* _hashForUpdates;
-    TimerHashEntry* _hashForTimers;
-    TimerHashEntry* _currentTarget;
-    bool _currentTargetSalvaged;
-    bool _updateHashLocked;
+    float _timeScale = 1.0f;
+    UpdateListEntry* _updatesNegList = nullptr;
+    UpdateListEntry* _updates0List = nullptr;
+    UpdateListEntry* _updatesPosList = nullptr;
+    UpdateHashEntry* _hashForUpdates = nullptr;
+    TimerHashEntry* _hashForTimers = nullptr;
+    TimerHashEntry* _currentTarget = nullptr;
+    bool _currentTargetSalvaged = false;
+    bool _updateHashLocked = false;
     std::vector<std::function<void()>> _functionsToPerform;
     std::mutex _performMutex;
     // Set under the mutex, read without it, so that a tick with nothing posted takes no lock.
-    std::atomic<bool> _functionsWaiting;
+    std::atomic<bool> _functionsWaiting{false};
 };
 
 }  // namespace engine

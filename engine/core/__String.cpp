@@ -25,12 +25,7 @@ __String* __String::createWithFormat(const char* format, ...) {
     va_start(args, format);
     const bool formatted = result->initWithFormatAndValist(format, args);
     va_end(args);
-    if (!formatted) {
-        result->release();
-        return nullptr;
-    }
-    result->autorelease();
-    return result;
+    return autoreleasedOrNull(result, formatted);
 }
 
 __String::~__String() {

@@ -44,28 +44,33 @@ bool takesPart(const EventListener* listener) {
     return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
 }
 
+// Lets go of the dispatcher's references to listeners taken out of its tables, once the tables
+// are consistent again: a listener's end may call back into the dispatcher.
+void releaseAll(const std::vector<EventListener*>& released) {
+    for (EventListener* listener : released) {
+        listener->release();
+    }
+}
+
 }  // namespace
 
 class EventDispatcher::DispatchGuard {
 public:
     explicit DispatchGuard(EventDispatcher* dispatcher) : _dispatcher(dispatcher) {
-        // A callback may let go of the dispatcher's last owner; it lives until the walk is over.
-        _dispatcher->retain();
         ++_dispatcher->_inDispatch;
     }
-    ~DispatchGuard() {
-        --_dispatcher->_inDispatch;
-        _dispatcher->release();
-    }
+    // The count goes down before the hold is let go.
+    ~DispatchGuard() { --_dispatcher->_inDispatch; }
 
     DispatchGuard(const DispatchGuard&) = delete;
     DispatchGuard& operator=(const DispatchGuard&) = delete;
 
 private:
-    EventDispatcher* _dispatcher;
+    // A callback may let go of the dispatcher's last owner; it lives until the walk is over.
+    const RefPtr<EventDispatcher> _dispatcher;
 };
 
-EventDispatcher::EventDispatcher() : _inDispatch(0), _isEnabled(false), _nodePriorityIndex(0) {
+EventDispatcher::EventDispatcher() {
     _toAddedListeners.reserve(kDeferredCapacity);
     _internalCustomListenerIDs.insert("event_come_to_foreground");
     _internalCustomListenerIDs.insert("event_come_to_background");
@@ -216,12 +221,42 @@ void EventDispatcher::dissociateNodeAndListener(Node* node, EventListener* liste
 
 // ---- removing ----
 
+void EventDispatcher::unregister(EventListener* listener) {
+    listener->setRegistered(false);
+    if (Node* node = listener->getAssociatedNode()) {
+        dissociateNodeAndListener(node, listener);
+        listener->setAssociatedNode(nullptr);
+    }
+}
+
+template <class Match>
+bool EventDispatcher::sweepListeners(ListenerList* list, const Match& match, bool keep,
+                                     ListenerList* released) {
+    bool keptRegistered = false;
+    for (auto it = list->begin(); it != list->end();) {
+        EventListener* listener = *it;
+        if (!match(listener)) {
+            ++it;
+            continue;
+        }
+        keptRegistered = keptRegistered || (keep && listener->isRegistered());
+        unregister(listener);
+        if (keep) {
+            ++it;
+        } else {
+            released->push_back(listener);
+            it = list->erase(it);
+        }
+    }
+    return keptRegistered;
+}
+
 void EventDispatcher::removeListener(EventListener* listener) {
     if (listener == nullptr || !listener->isRegistered()) {
         return;
     }
     // Held until the tables are consistent again: erasing may drop the dispatcher's reference.
-    listener->retain();
+    const RefPtr<EventListener> held(listener);
     const EventListener::ListenerID& id = listener->getListenerID();
 
     bool found = false;
@@ -241,11 +276,7 @@ void EventDispatcher::removeListener(EventListener* listener) {
                 continue;
             }
             found = true;
-            listener->setRegistered(false);
-            if (Node* node = listener->getAssociatedNode()) {
-                dissociateNodeAndListener(node, listener);
-                listener->setAssociatedNode(nullptr);
-            }
+            unregister(listener);
             if (_inDispatch == 0) {
                 entry.part->erase(it);
                 listener->release();
@@ -270,7 +301,6 @@ void EventDispatcher::removeListener(EventListener* listener) {
             listener->release();
         }
     }
-    listener->release();
 }
 
 void EventDispatcher::removeListenersForNode(Node* node, bool recursive) {
@@ -290,20 +320,11 @@ void EventDispatcher::removeListenersForNode(Node* node, bool recursive) {
     }
 
     ListenerList released;
-    for (auto it = _toAddedListeners.begin(); it != _toAddedListeners.end();) {
-        EventListener* listener = *it;
-        if (listener->getAssociatedNode() == node) {
-            listener->setAssociatedNode(nullptr);
-            listener->setRegistered(false);
-            released.push_back(listener);
-            it = _toAddedListeners.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (EventListener* listener : released) {
-        listener->release();
-    }
+    sweepListeners(
+        &_toAddedListeners,
+        [node](const EventListener* listener) { return listener->getAssociatedNode() == node; },
+        false, &released);
+    releaseAll(released);
 
     if (recursive) {
         const Vector<Node*>& children = node->getChildren();
@@ -322,27 +343,13 @@ void EventDispatcher::removeListenersForId(const EventListener::ListenerID& list
     auto found = _listenerMap.find(id);
     if (found != _listenerMap.end()) {
         EventListenerVector* record = found->second.get();
+        // During a dispatch they stay in their vectors until its end.
+        const bool keep = _inDispatch > 0;
         for (ListenerList* part : {record->getSceneGraphListeners(), record->getFixedListeners()}) {
-            if (part == nullptr) {
-                continue;
-            }
-            for (auto it = part->begin(); it != part->end();) {
-                EventListener* listener = *it;
-                const bool wasRegistered = listener->isRegistered();
-                listener->setRegistered(false);
-                if (Node* node = listener->getAssociatedNode()) {
-                    dissociateNodeAndListener(node, listener);
-                    listener->setAssociatedNode(nullptr);
-                }
-                if (_inDispatch == 0) {
-                    released.push_back(listener);
-                    it = part->erase(it);
-                } else {
-                    if (wasRegistered) {
-                        _idsWithRemovals.insert(id);
-                    }
-                    ++it;
-                }
+            if (part != nullptr &&
+                sweepListeners(
+                    part, [](const EventListener*) { return true; }, keep, &released)) {
+                _idsWithRemovals.insert(id);
             }
         }
         _priorityDirtyFlagMap.erase(id);
@@ -351,21 +358,11 @@ void EventDispatcher::removeListenersForId(const EventListener::ListenerID& list
         }
     }
 
-    for (auto it = _toAddedListeners.begin(); it != _toAddedListeners.end();) {
-        EventListener* listener = *it;
-        if (listener->getListenerID() == id) {
-            listener->setRegistered(false);
-            listener->setAssociatedNode(nullptr);
-            released.push_back(listener);
-            it = _toAddedListeners.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    for (EventListener* listener : released) {
-        listener->release();
-    }
+    sweepListeners(
+        &_toAddedListeners,
+        [&id](const EventListener* listener) { return listener->getListenerID() == id; }, false,
+        &released);
+    releaseAll(released);
 }
 
 void EventDispatcher::removeAllListeners() {
@@ -829,9 +826,7 @@ void EventDispatcher::applyPendingChanges() {
             }
         }
         _idsWithRemovals.clear();
-        for (EventListener* listener : released) {
-            listener->release();
-        }
+        releaseAll(released);
     }
 
     if (!_toAddedListeners.empty()) {

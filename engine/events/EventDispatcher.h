@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -79,6 +80,13 @@ private:
     void queueOrAddListener(EventListener* listener);
     void insertListener(EventListener* listener);
     void associateNodeAndListener(Node* node, EventListener* listener);
+    /// Marks the listener unregistered and takes it off its node.
+    void unregister(EventListener* listener);
+    /// Unregisters the listeners of the list that match. They leave the list for released,
+    /// taking the list's references with them, unless keep is set (during a dispatch); answers
+    /// whether a listener that was registered stayed in the list.
+    template <class Match>
+    bool sweepListeners(ListenerList* list, const Match& match, bool keep, ListenerList* released);
     void dissociateNodeAndListener(Node* node, EventListener* listener);
     /// Sets the paused flag of the node's listeners, also those waiting to be added.
     void setPausedForNode(Node* node, bool paused, bool recursive);
@@ -110,9 +118,9 @@ private:
     std::vector<std::pair<float, Node*>> _globalZOrderNodes;
     ListenerList _toAddedListeners;
     std::set<Node*> _dirtyNodes;
-    int _inDispatch;
-    bool _isEnabled;
-    int _nodePriorityIndex;
+    int _inDispatch = 0;
+    bool _isEnabled = false;
+    int _nodePriorityIndex = 0;
     std::set<std::string> _internalCustomListenerIDs;
     /// Ids whose listeners were removed during a dispatch and still sit in their vectors.
     std::set<EventListener::ListenerID> _idsWithRemovals;

@@ -9,15 +9,7 @@ namespace engine {
 
 EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationCallback& callback) {
     auto* listener = new (std::nothrow) EventListenerAcceleration();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init(callback)) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init(callback));
 }
 
 EventListenerAcceleration::EventListenerAcceleration() = default;

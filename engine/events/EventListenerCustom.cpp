@@ -10,15 +10,7 @@ namespace engine {
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const CustomCallback& callback) {
     auto* listener = new (std::nothrow) EventListenerCustom();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init(eventName, callback)) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init(eventName, callback));
 }
 
 EventListenerCustom::EventListenerCustom() = default;

@@ -8,15 +8,7 @@ namespace engine {
 
 EventListenerKeyboard* EventListenerKeyboard::create() {
     auto* listener = new (std::nothrow) EventListenerKeyboard();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init()) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init());
 }
 
 EventListenerKeyboard::EventListenerKeyboard() = default;

@@ -6,15 +6,7 @@ namespace engine {
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
     auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init()) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init());
 }
 
 EventListenerTouchAllAtOnce::EventListenerTouchAllAtOnce() = default;

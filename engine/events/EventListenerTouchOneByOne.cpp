@@ -6,18 +6,10 @@ namespace engine {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener == nullptr) {
-        return nullptr;
-    }
-    if (!listener->init()) {
-        listener->release();
-        return nullptr;
-    }
-    listener->autorelease();
-    return listener;
+    return autoreleasedOrNull(listener, listener != nullptr && listener->init());
 }
 
-EventListenerTouchOneByOne::EventListenerTouchOneByOne() : _needSwallow(false) {}
+EventListenerTouchOneByOne::EventListenerTouchOneByOne() = default;
 
 EventListenerTouchOneByOne::~EventListenerTouchOneByOne() = default;
 

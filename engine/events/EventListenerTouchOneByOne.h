@@ -41,7 +41,7 @@ protected:
     bool init();
 
     std::vector<Touch*> _claimedTouches;
-    bool _needSwallow;
+    bool _needSwallow = false;
 
     friend class EventDispatcher;
 };

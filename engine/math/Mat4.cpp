@@ -204,6 +204,11 @@ bool Mat4::decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const
     return true;
 }
 
+bool Mat4::isPlanar() const {
+    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f &&
+           m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
 float Mat4::determinant() const {
     // 2 × 2 minors of the upper two rows (a) and the lower two rows (b).
     const float a0 = m[0] * m[5] - m[1] * m[4];

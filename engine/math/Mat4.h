@@ -35,6 +35,9 @@ public:
     /// rotation untouched) when a rotation is asked of a matrix with a zero scale.
     bool decompose(Vec3* scale, Quaternion* rotation, Vec3* translation) const;
     float determinant() const;
+    /// Whether the matrix keeps the plane z = 0 as a plane of its own: no turn out of it and no
+    /// perspective, so the products with those zero entries can be left out.
+    bool isPlanar() const;
     /// decompose with only the rotation asked.
     bool getRotation(Quaternion* rotation) const;
 

@@ -33,7 +33,7 @@ void copyToWorld(V3F_C4B_T2F* destination, const V3F_C4B_T2F* source, int count,
                  const Mat4& modelView) {
     const float* m = modelView.m;
     // A model-view that keeps the plane (the usual 2D one) needs no products with its zeros.
-    if (m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f) {
+    if (modelView.isPlanar()) {
         for (int i = 0; i < count; ++i) {
             const V3F_C4B_T2F& from = source[i];
             V3F_C4B_T2F& to = destination[i];

@@ -13,27 +13,12 @@
 
 namespace engine {
 
-Layer::Layer()
-    : _touchEnabled(false),
-      _accelerometerEnabled(false),
-      _keyboardEnabled(false),
-      _touchListener(nullptr),
-      _keyboardListener(nullptr),
-      _accelerationListener(nullptr),
-      _touchMode(TouchMode::ALL_AT_ONCE),
-      _swallowsTouches(true) {
+Layer::Layer() {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Layer::~Layer() {
-    // The node's own end removes the listeners from the dispatcher; the layer's hold goes here.
-    for (EventListener* listener : {_touchListener, _keyboardListener, _accelerationListener}) {
-        if (listener != nullptr) {
-            listener->release();
-        }
-    }
-}
+Layer::~Layer() = default;
 
 Layer* Layer::create() {
     Layer* layer = new (std::nothrow) Layer();
@@ -91,13 +76,12 @@ void Layer::onAcceleration(Acceleration*, Event*) {}
 
 void Layer::legacyInputHook() {}
 
-void Layer::dropListener(EventListener*& listener) {
-    if (listener == nullptr) {
+void Layer::dropListener(RefPtr<EventListener>& listener) {
+    if (!listener) {
         return;
     }
-    _eventDispatcher->removeListener(listener);
-    listener->release();
-    listener = nullptr;
+    _eventDispatcher->removeListener(listener.get());
+    listener.reset();
 }
 
 void Layer::setTouchEnabled(bool enabled) {
@@ -109,7 +93,7 @@ void Layer::setTouchEnabled(bool enabled) {
         dropListener(_touchListener);
         return;
     }
-    if (_touchListener != nullptr) {
+    if (_touchListener) {
         return;
     }
     // The callbacks call the virtual handlers, so a subclass's overrides get the touches.
@@ -147,8 +131,7 @@ void Layer::setTouchEnabled(bool enabled) {
         };
         _touchListener = listener;
     }
-    _touchListener->retain();
-    _eventDispatcher->addListenerForNode(_touchListener, this);
+    _eventDispatcher->addListenerForNode(_touchListener.get(), this);
 }
 
 void Layer::setTouchMode(TouchMode mode) {
@@ -197,9 +180,8 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     }
     _accelerationListener = EventListenerAcceleration::create(
         [this](Acceleration* acceleration, Event* event) { onAcceleration(acceleration, event); });
-    if (_accelerationListener != nullptr) {
-        _accelerationListener->retain();
-        _eventDispatcher->addListenerForNode(_accelerationListener, this);
+    if (_accelerationListener) {
+        _eventDispatcher->addListenerForNode(_accelerationListener.get(), this);
     }
 }
 
@@ -233,8 +215,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
         onKeyReleased(keyCode, event);
     };
     _keyboardListener = listener;
-    _keyboardListener->retain();
-    _eventDispatcher->addListenerForNode(_keyboardListener, this);
+    _eventDispatcher->addListenerForNode(_keyboardListener.get(), this);
 }
 
 void Layer::legacyKeyPressed(EventKeyboard::KeyCode) {}

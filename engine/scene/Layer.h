@@ -90,18 +90,18 @@ protected:
     Layer();
 
     /// Removes the listener from the dispatcher and lets go of it; null is ignored.
-    void dropListener(EventListener*& listener);
+    void dropListener(RefPtr<EventListener>& listener);
 
-    bool _touchEnabled;
-    bool _accelerometerEnabled;
-    bool _keyboardEnabled;
+    bool _touchEnabled = false;
+    bool _accelerometerEnabled = false;
+    bool _keyboardEnabled = false;
     // Held while registered, so that a dispatcher emptied behind the layer's back leaves no
-    // dangling pointer here.
-    EventListener* _touchListener;
-    EventListener* _keyboardListener;
-    EventListener* _accelerationListener;
-    TouchMode _touchMode;
-    bool _swallowsTouches;
+    // dangling pointer here. The node's own end removes them from the dispatcher.
+    RefPtr<EventListener> _touchListener;
+    RefPtr<EventListener> _keyboardListener;
+    RefPtr<EventListener> _accelerationListener;
+    TouchMode _touchMode = TouchMode::ALL_AT_ONCE;
+    bool _swallowsTouches = true;
 };
 
 }  // namespace engine

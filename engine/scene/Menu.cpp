@@ -10,7 +10,7 @@
 
 namespace engine {
 
-Menu::Menu() : _enabled(false), _state(State::WAITING), _selectedItem(nullptr) {}
+Menu::Menu() = default;
 
 Menu::~Menu() = default;
 
@@ -151,15 +151,13 @@ void Menu::onTouchMoved(Touch* touch, Event*) {
 void Menu::onTouchEnded(Touch*, Event*) {
     // The callback may remove the item, the menu or the whole scene: both are held until it
     // returns.
-    retain();
-    if (MenuItem* item = _selectedItem) {
-        item->retain();
+    const RefPtr<Menu> menu(this);
+    if (_selectedItem != nullptr) {
+        const RefPtr<MenuItem> item(_selectedItem);
         item->unselected();
         item->activate();
-        item->release();
     }
     _state = State::WAITING;
-    release();
 }
 
 void Menu::onTouchCancelled(Touch*, Event*) {

@@ -73,10 +73,10 @@ protected:
     /// The topmost visible, enabled item whose rectangle holds the touch, or null.
     MenuItem* getItemForTouch(Touch* touch);
 
-    bool _enabled;
-    State _state;
+    bool _enabled = false;
+    State _state = State::WAITING;
     // Not retained: the children hold the items, and removing one forgets it here.
-    MenuItem* _selectedItem;
+    MenuItem* _selectedItem = nullptr;
 };
 
 }  // namespace engine

@@ -22,13 +22,6 @@ namespace engine {
 
 namespace {
 
-// Whether the transform keeps the plane: no turn out of it and no perspective.
-bool isPlanar(const Mat4& transform) {
-    const float* m = transform.m;
-    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f &&
-           m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
-}
-
 // parent × local for a planar local transform: the products with its zero entries are left
 // out, which changes no value of the result.
 void multiplyByPlanar(const Mat4& parent, const Mat4& local, Mat4* product) {
@@ -73,10 +66,8 @@ bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std
                 return true;
             }
         } else {
-            child->retain();
-            const bool stop = enumerateLevel(child, levels, level + 1, callback);
-            child->release();
-            if (stop) {
+            const RefPtr<Node> held(child);
+            if (enumerateLevel(child, levels, level + 1, callback)) {
                 return true;
             }
         }
@@ -92,11 +83,8 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
     }
     const Vector<Node*>& children = node->getChildren();
     for (std::size_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        child->retain();
-        const bool stop = enumerateRecursively(child, levels, callback);
-        child->release();
-        if (stop) {
+        const RefPtr<Node> child(children.at(i));
+        if (enumerateRecursively(child.get(), levels, callback)) {
             return true;
         }
     }
@@ -108,61 +96,18 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
 int Node::s_globalOrderOfArrival = 1;
 
 Node::Node()
-    : _visible(true),
-      _transformUpdated(true),
-      _contentSizeDirty(true),
-      _usingNormalizedPosition(false),
-      _normalizedPositionDirty(false),
-      _reorderChildDirty(false),
-      _cameraMask(1),
-      _localZOrder(0),
-      _director(Director::getInstance()),
-      _rotationX(0.0f),
-      _rotationY(0.0f),
-      _rotationZ_X(0.0f),
-      _rotationZ_Y(0.0f),
-      _scaleX(1.0f),
-      _scaleY(1.0f),
-      _scaleZ(1.0f),
-      _positionZ(0.0f),
-      _skewX(0.0f),
-      _skewY(0.0f),
-      _transformDirty(true),
-      _inverseDirty(true),
-      _useAdditionalTransform(false),
-      _globalZOrder(0.0f),
-      _parent(nullptr),
-      _tag(INVALID_TAG),
-      _hashOfName(0),
-      _userData(nullptr),
-      _userObject(nullptr),
-      _glProgramState(nullptr),
-      _orderOfArrival(0),
+    : _director(Director::getInstance()),
       _scheduler(_director->getScheduler()),
       _actionManager(_director->getActionManager()),
-      _eventDispatcher(_director->getEventDispatcher()),
-      _running(false),
-      _ignoreAnchorPointForPosition(false),
-      _isTransitionFinished(false),
-      _componentContainer(nullptr),
-      _displayedOpacity(255),
-      _realOpacity(255),
-      _displayedColor(Color3B::WHITE),
-      _realColor(Color3B::WHITE),
-      _cascadeColorEnabled(false),
-      _cascadeOpacityEnabled(false) {
-    _scheduler->retain();
-    _actionManager->retain();
-    _eventDispatcher->retain();
-}
+      _eventDispatcher(_director->getEventDispatcher()) {}
 
 Node::~Node() {
-    if (_userObject != nullptr) {
-        _userObject->release();
-    }
-    if (_glProgramState != nullptr) {
-        _glProgramState->release();
-    }
+    // A node's end runs in this order, which the handles' own destruction (reverse declaration
+    // order) would not keep: the user object and the program state go first; the action manager
+    // and the scheduler forget the node before the node lets go of them, and its listeners leave
+    // the dispatcher before the node lets go of it.
+    _userObject.reset();
+    _glProgramState.reset();
     for (Node* child : _children) {
         child->_parent = nullptr;
     }
@@ -170,10 +115,10 @@ Node::~Node() {
     delete _componentContainer;
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    _actionManager->release();
-    _scheduler->release();
+    _actionManager.reset();
+    _scheduler.reset();
     _eventDispatcher->removeListenersForNode(this);
-    _eventDispatcher->release();
+    _eventDispatcher.reset();
 }
 
 Node* Node::create() {
@@ -788,8 +733,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // The lifecycle calls may add or remove children, so the vector is indexed afresh each time
     // and each child is held while its calls run.
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
@@ -798,14 +742,13 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->cleanup();
         }
         child->setParent(nullptr);
-        child->release();
     }
     _children.clear();
 }
 
 void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
     // The child is held through its callbacks, which may themselves remove it.
-    child->retain();
+    const RefPtr<Node> held(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -822,7 +765,6 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
     if (index != -1) {
         _children.erase(static_cast<std::size_t>(index));
     }
-    child->release();
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -875,54 +817,32 @@ void Node::setUserData(void* userData) {
 }
 
 Ref* Node::getUserObject() {
-    return _userObject;
+    return _userObject.get();
 }
 
 const Ref* Node::getUserObject() const {
-    return _userObject;
+    return _userObject.get();
 }
 
 void Node::setUserObject(Ref* userObject) {
-    if (userObject != nullptr) {
-        userObject->retain();
-    }
-    if (_userObject != nullptr) {
-        _userObject->release();
-    }
     _userObject = userObject;
 }
 
 // ---- GL program ----
 
 void Node::setGLProgram(GLProgram* glProgram) {
-    if (_glProgramState != nullptr && _glProgramState->getGLProgram() == glProgram) {
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram) {
         return;
     }
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgram(glProgram);
-    if (state != nullptr) {
-        state->retain();
-    }
-    if (_glProgramState != nullptr) {
-        _glProgramState->release();
-    }
-    _glProgramState = state;
+    _glProgramState = GLProgramState::getOrCreateWithGLProgram(glProgram);
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {
-    if (glProgramState == _glProgramState) {
-        return;
-    }
-    if (glProgramState != nullptr) {
-        glProgramState->retain();
-    }
-    if (_glProgramState != nullptr) {
-        _glProgramState->release();
-    }
     _glProgramState = glProgramState;
 }
 
 GLProgram* Node::getGLProgram() const {
-    return _glProgramState != nullptr ? _glProgramState->getGLProgram() : nullptr;
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
 }
 
 // ---- lifecycle ----
@@ -937,10 +857,8 @@ void Node::onEnter() {
     }
     _isTransitionFinished = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         child->onEnter();
-        child->release();
     }
     resume();
     _running = true;
@@ -952,10 +870,8 @@ void Node::onEnterTransitionDidFinish() {
     }
     _isTransitionFinished = true;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         child->onEnterTransitionDidFinish();
-        child->release();
     }
 }
 
@@ -964,10 +880,8 @@ void Node::onExitTransitionDidStart() {
         _onExitTransitionDidStartCallback();
     }
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         child->onExitTransitionDidStart();
-        child->release();
     }
 }
 
@@ -978,10 +892,8 @@ void Node::onExit() {
     pause();
     _running = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         child->onExit();
-        child->release();
     }
 }
 
@@ -989,10 +901,8 @@ void Node::cleanup() {
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        child->retain();
+        const RefPtr<Node> child(_children.at(i));
         child->cleanup();
-        child->release();
     }
 }
 
@@ -1091,7 +1001,7 @@ uint32_t Node::applyParentFlags(const Mat4& parentTransform, uint32_t parentFlag
 
 Mat4 Node::composeModelView(const Mat4& parentTransform) const {
     const Mat4& local = getNodeToParentTransform();
-    if (!isPlanar(local)) {
+    if (!local.isPlanar()) {
         return parentTransform * local;
     }
     Mat4 modelView;
@@ -1126,21 +1036,19 @@ void Node::setActionManager(ActionManager* actionManager) {
         logMessage("Node::setActionManager: the action manager is null");
         return;
     }
-    if (actionManager == _actionManager) {
+    if (_actionManager == actionManager) {
         return;
     }
     _actionManager->removeAllActionsFromTarget(this);
-    actionManager->retain();
-    _actionManager->release();
     _actionManager = actionManager;
 }
 
 ActionManager* Node::getActionManager() {
-    return _actionManager;
+    return _actionManager.get();
 }
 
 const ActionManager* Node::getActionManager() const {
-    return _actionManager;
+    return _actionManager.get();
 }
 
 Action* Node::runAction(Action* action) {
@@ -1165,12 +1073,10 @@ void Node::setScheduler(Scheduler* scheduler) {
         logMessage("Node::setScheduler: the scheduler is null");
         return;
     }
-    if (scheduler == _scheduler) {
+    if (_scheduler == scheduler) {
         return;
     }
     _scheduler->unscheduleAllForTarget(this);
-    scheduler->retain();
-    _scheduler->release();
     _scheduler = scheduler;
 }
 
@@ -1179,21 +1085,19 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher) {
         logMessage("Node::setEventDispatcher: the dispatcher is null");
         return;
     }
-    if (dispatcher == _eventDispatcher) {
+    if (_eventDispatcher == dispatcher) {
         return;
     }
     _eventDispatcher->removeListenersForNode(this);
-    dispatcher->retain();
-    _eventDispatcher->release();
     _eventDispatcher = dispatcher;
 }
 
 Scheduler* Node::getScheduler() {
-    return _scheduler;
+    return _scheduler.get();
 }
 
 const Scheduler* Node::getScheduler() const {
-    return _scheduler;
+    return _scheduler.get();
 }
 
 void Node::scheduleUpdate() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/TimerTargetSelector.h"
 #include "engine/core/Vector.h"
 #include "engine/math/AffineTransform.h"
@@ -192,7 +193,7 @@ public:
     virtual void setGLProgram(GLProgram* glProgram);
     virtual void setGLProgramState(GLProgramState* glProgramState);
     GLProgram* getGLProgram() const;
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgramState* getGLProgramState() const { return _glProgramState.get(); }
 
     /// True between onEnter and onExit.
     virtual bool isRunning() const;
@@ -224,7 +225,7 @@ public:
 
     /// Takes this node's listeners off the old dispatcher; they are removed, not carried over.
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
 
     virtual void setActionManager(ActionManager* actionManager);
     virtual ActionManager* getActionManager();
@@ -353,62 +354,64 @@ protected:
     void updateRotation3D();
 
     // Read by every visit, kept together so that a visit touches few cache lines.
-    bool _visible;
-    bool _transformUpdated;
-    bool _contentSizeDirty;
-    bool _usingNormalizedPosition;
-    bool _normalizedPositionDirty;
-    bool _reorderChildDirty;
-    unsigned short _cameraMask;
-    int _localZOrder;
+    bool _visible = true;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _reorderChildDirty = false;
+    unsigned short _cameraMask = 1;
+    int _localZOrder = 0;
     Director* _director;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
 
-    float _rotationX;
-    float _rotationY;
-    float _rotationZ_X;
-    float _rotationZ_Y;
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
     Quaternion _rotationQuat;
-    float _scaleX;
-    float _scaleY;
-    float _scaleZ;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
     Vec2 _position;
-    float _positionZ;
+    float _positionZ = 0.0f;
     Vec2 _normalizedPosition;
-    float _skewX;
-    float _skewY;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
     mutable Mat4 _transform;
-    mutable bool _transformDirty;
+    mutable bool _transformDirty = true;
     mutable Mat4 _inverse;
-    mutable bool _inverseDirty;
+    mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
-    bool _useAdditionalTransform;
-    float _globalZOrder;
-    Node* _parent;
-    int _tag;
+    bool _useAdditionalTransform = false;
+    float _globalZOrder = 0.0f;
+    Node* _parent = nullptr;
+    int _tag = INVALID_TAG;
     std::string _name;
-    std::size_t _hashOfName;
-    void* _userData;
-    Ref* _userObject;
-    GLProgramState* _glProgramState;
-    int _orderOfArrival;
-    Scheduler* _scheduler;
-    ActionManager* _actionManager;
-    EventDispatcher* _eventDispatcher;
-    bool _running;
-    bool _ignoreAnchorPointForPosition;
-    bool _isTransitionFinished;
-    ComponentContainer* _componentContainer;
-    GLubyte _displayedOpacity;
-    GLubyte _realOpacity;
-    Color3B _displayedColor;
-    Color3B _realColor;
-    bool _cascadeColorEnabled;
-    bool _cascadeOpacityEnabled;
+    std::size_t _hashOfName = 0;
+    void* _userData = nullptr;
+    // The destructor lets the handles go in an order of its own, not in reverse declaration
+    // order.
+    RefPtr<Ref> _userObject;
+    RefPtr<GLProgramState> _glProgramState;
+    int _orderOfArrival = 0;
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<EventDispatcher> _eventDispatcher;
+    bool _running = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _isTransitionFinished = false;
+    ComponentContainer* _componentContainer = nullptr;
+    GLubyte _displayedOpacity = 255;
+    GLubyte _realOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;

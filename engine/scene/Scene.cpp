@@ -21,7 +21,7 @@ bool cameraDepthLess(const Camera* a, const Camera* b) {
 
 }  // namespace
 
-Scene::Scene() : _defaultCamera(nullptr), _cameraOrderDirty(true), _projectionListener(nullptr) {
+Scene::Scene() {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _defaultCamera = Camera::create();
@@ -31,15 +31,11 @@ Scene::Scene() : _defaultCamera(nullptr), _cameraOrderDirty(true), _projectionLi
     _projectionListener = _eventDispatcher->addCustomListener(
         Director::EVENT_PROJECTION_CHANGED,
         [this](EventCustom* event) { onProjectionChanged(event); });
-    if (_projectionListener != nullptr) {
-        _projectionListener->retain();
-    }
 }
 
 Scene::~Scene() {
-    if (_projectionListener != nullptr) {
-        _eventDispatcher->removeListener(_projectionListener);
-        _projectionListener->release();
+    if (_projectionListener) {
+        _eventDispatcher->removeListener(_projectionListener.get());
     }
     // The cameras outlive this part of the scene (they are released with the children), so they
     // forget it now.
@@ -63,14 +59,11 @@ std::string Scene::getDescription() const {
 }
 
 void Scene::removeAllChildren() {
-    Camera* defaultCamera = _defaultCamera;
-    if (defaultCamera != nullptr) {
-        defaultCamera->retain();
-    }
+    // Held through the removal, which lets go of the children's references.
+    const RefPtr<Camera> defaultCamera(_defaultCamera);
     Node::removeAllChildrenWithCleanup(true);
-    if (defaultCamera != nullptr) {
-        addChild(defaultCamera);
-        defaultCamera->release();
+    if (defaultCamera) {
+        addChild(defaultCamera.get());
     }
 }
 

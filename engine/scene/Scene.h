@@ -46,10 +46,10 @@ protected:
     friend class Camera;
 
     std::vector<Camera*> _cameras;
-    Camera* _defaultCamera;
-    bool _cameraOrderDirty;
-    /// Listens to the Director's projection changes; retained.
-    EventListenerCustom* _projectionListener;
+    Camera* _defaultCamera = nullptr;
+    bool _cameraOrderDirty = true;
+    /// Listens to the Director's projection changes.
+    RefPtr<EventListenerCustom> _projectionListener;
 };
 
 }  // namespace engine

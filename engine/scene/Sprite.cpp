@@ -652,7 +652,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
     if (_insideBounds) {
         _quadCommand.init(_globalZOrder, _texture != nullptr ? _texture->getName() : 0,
-                          _glProgramState, _blendFunc, &_quad, 1, transform, flags);
+                          _glProgramState.get(), _blendFunc, &_quad, 1, transform, flags);
         renderer->addCommand(&_quadCommand);
     }
 }

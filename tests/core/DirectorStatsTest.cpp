@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/FpsDigitsImage.h"
+#include "engine/core/Scheduler.h"
 #include "engine/image/Image.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
@@ -15,6 +17,7 @@
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "host/app/Clock.h"
 #include "host/app/RunLoop.h"
 #include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
@@ -27,6 +30,11 @@ class DirectorStatsTest : public test::RendererFixture {
 protected:
     void SetUp() override {
         RendererFixture::SetUp();
+        start();
+    }
+
+    // A Director showing its statistics over an empty scene, in a view of its own.
+    void start() {
         view = gl.createView(240, 100, 1);
         ASSERT_NE(view, nullptr);
         director = Director::getInstance();
@@ -160,6 +168,29 @@ TEST_F(DirectorStatsTest, ANewContentScaleRebuildsTheLabelsWithTheirTexts) {
     director->setDisplayStats(false);
     frames(1);
     EXPECT_EQ(director->getFPSLabel(), fps);
+}
+
+TEST_F(DirectorStatsTest, ANewDirectorAfterAPurgeStartsItsSmoothedFiguresAfresh) {
+    frames(1);
+    const float firstRate = director->getFrameRate();
+    const float firstFrameTime = director->getSecondsPerFrame();
+
+    // Frames that take a tenth of a second inside them move both smoothed figures away.
+    director->getScheduler()->schedulePerFrame([](float) { host::Clock::advanceRefreshes(6); },
+                                               this, 0, false);
+    frames(5);
+    ASSERT_NE(director->getFrameRate(), firstRate);
+    ASSERT_NE(director->getSecondsPerFrame(), firstFrameTime);
+
+    director->end();
+    director->mainLoop();
+    ASSERT_EQ(Director::getExistingInstance(), nullptr);
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    start();
+    frames(1);
+    EXPECT_EQ(director->getFrameRate(), firstRate);
+    EXPECT_EQ(director->getSecondsPerFrame(), firstFrameTime);
 }
 
 }  // namespace

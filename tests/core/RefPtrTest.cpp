@@ -108,6 +108,17 @@ const HandleCase kCases[] = {
          handle.reset();
      },
      {"a"}},
+    {"DetachHandsTheReferenceOverWithoutReleasing",
+     [](World& w) {
+         RefPtr<Owned> handle = RefPtr<Owned>::adopt(w.make("a"));
+         Owned* a = handle.detach();
+         EXPECT_FALSE(handle);
+         EXPECT_EQ(a->getReferenceCount(), 1u);
+         handle.reset();
+         EXPECT_TRUE(w.deaths.empty());
+         a->release();
+     },
+     {"a"}},
     // The owner's only reference is held by the object its own handle points at: replacing
     // that object frees the owner, handle included, in the middle of the assignment.
     {"ReplacingTheObjectThatKeepsTheOwnerAlive",

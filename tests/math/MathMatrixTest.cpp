@@ -253,6 +253,23 @@ TEST(MathMatrix, TransformVectorAndTranspose) {
     EXPECT_EQ(m.m[12], 0.0f);
 }
 
+TEST(MathMatrix, PlanarMeansNoTurnOutOfThePlaneAndNoPerspective) {
+    // A 2D transform (turn in the plane, scale, depth, translation) stays planar; any one entry
+    // that mixes z into x or y, x or y into z, or feeds the w row makes it not planar.
+    Mat4 flat;
+    Mat4::createRotation(Quaternion(0, 0, std::sin(0.3f), std::cos(0.3f)), &flat);
+    flat.m[0] *= 2;
+    flat.m[10] = 3;
+    flat.translate(5, 6, 7);
+    EXPECT_TRUE(flat.isPlanar());
+    EXPECT_TRUE(Mat4::IDENTITY.isPlanar());
+    for (const int index : {2, 3, 6, 7, 8, 9, 11, 15}) {
+        Mat4 bent = flat;
+        bent.m[index] += 0.5f;
+        EXPECT_FALSE(bent.isPlanar()) << "entry " << index;
+    }
+}
+
 TEST(MathAffine, PointRectConcatAndInverse) {
     const AffineTransform move{1, 0, 0, 1, 10, 0};
     const AffineTransform twice{2, 0, 0, 2, 0, 0};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/ActionInterval.h"
@@ -160,6 +161,47 @@ TEST_F(DirectorSceneTest, EndExitsCleansUpAndReleasesTheRunningScene) {
     EXPECT_EQ(lifecycle(), (Log{"exit:only", "cleanup:only"}));
     EXPECT_EQ(scene->getReferenceCount(), 1u);
     scene->release();
+}
+
+// Records, when it dies, what the Director still holds.
+class DirectorWitness : public Node {
+public:
+    static DirectorWitness* create(Log* log) {
+        auto* node = new DirectorWitness(log);
+        node->autorelease();
+        return node;
+    }
+    ~DirectorWitness() override {
+        const Director* director = Director::getExistingInstance();
+        if (director == nullptr) {
+            _log->push_back("no director");
+            return;
+        }
+        for (const auto& [name, held] :
+             {std::pair{"scene", director->getRunningScene() != nullptr},
+              std::pair{"scheduler", director->getScheduler() != nullptr},
+              std::pair{"action manager", director->getActionManager() != nullptr},
+              std::pair{"event dispatcher", director->getEventDispatcher() != nullptr}}) {
+            if (held) {
+                _log->push_back(name);
+            }
+        }
+    }
+
+private:
+    explicit DirectorWitness(Log* log) : _log(log) {}
+    Log* _log;
+};
+
+TEST_F(DirectorSceneTest, PurgeLetsGoOfTheNotificationNodeAfterTheSceneBeforeTheMachinery) {
+    director->runFirstScene(probedScene("only", &log));
+    director->setNotificationNode(DirectorWitness::create(&log));
+    frame();
+    log.clear();
+    director->end();
+    frame();
+    EXPECT_EQ(lifecycle(), (Log{"exit:only", "cleanup:only", "scheduler", "action manager",
+                                "event dispatcher"}));
 }
 
 TEST_F(DirectorSceneTest, FrameCountsWhatTheSceneDrewThenVisitsTheNotificationNode) {

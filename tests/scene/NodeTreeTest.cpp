@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Component.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/LayerColor.h"
@@ -370,6 +374,38 @@ public:
 private:
     Log* _log;
 };
+
+// Runs a check when it dies.
+class DeathCheck : public Ref {
+public:
+    explicit DeathCheck(std::function<void()> check) : _check(std::move(check)) {}
+    ~DeathCheck() override { _check(); }
+
+private:
+    std::function<void()> _check;
+};
+
+TEST_F(NodeTreeTest, ANodesEndLetsGoOfItsUserObjectBeforeItsChildrenAndComponents) {
+    ProbeNode* node = ProbeNode::create("node", &log);
+    const RefPtr<ProbeNode> child(ProbeNode::create("child", &log));
+    node->addChild(child.get());
+    auto* component = new ProbeComponent("part", &log);
+    node->addComponent(component);
+    component->release();
+    auto* userObject = new DeathCheck([&] {
+        log.push_back(std::string("user object; child ") +
+                      (child->getParent() == node ? "attached" : "orphaned"));
+    });
+    node->setUserObject(userObject);
+    userObject->release();
+
+    node->retain();
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    log.clear();
+    node->release();
+    EXPECT_EQ(log, (Log{"user object; child attached", "exit:part"}));
+    EXPECT_EQ(child->getParent(), nullptr);
+}
 
 TEST_F(NodeTreeTest, ComponentsJoinLeaveAndFollowTheNodesUpdate) {
     ProbeNode* node = ProbeNode::create("node", &log);
