@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "host/storage/Bundle.h"
 
 namespace {

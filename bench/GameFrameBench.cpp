@@ -22,7 +22,7 @@
 #include "bench/support/HeapCounter.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
 #include "engine/renderer/Texture2D.h"

@@ -14,7 +14,7 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/Texture2D.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/ZipUtils.h"
+#include "engine/io/ZipUtils.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Console.h"
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "fuzz/support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

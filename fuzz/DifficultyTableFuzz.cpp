@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "game/DifficultyTable.h"
 

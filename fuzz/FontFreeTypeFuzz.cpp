@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/Rect.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"

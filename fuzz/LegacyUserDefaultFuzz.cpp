@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/FileUtils.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "host/storage/DefaultsStore.h"
 #include "host/storage/Folders.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/BraceNotation.h"
 #include "engine/core/Value.h"
+#include "engine/io/BraceNotation.h"
 #include "engine/math/MathUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "host/storage/PropertyList.h"
 

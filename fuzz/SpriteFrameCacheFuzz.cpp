@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "fuzz/support/FuzzSupport.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Base64.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/Base64.h"
+#include "engine/io/StringUtils.h"
 #include "fuzz/support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

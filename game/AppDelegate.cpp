@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
 #include "game/PlatformServices.h"

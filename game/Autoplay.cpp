@@ -11,8 +11,8 @@
 
 #include "engine/actions/TransitionScene.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Label.h"

@@ -5,7 +5,7 @@
 
 #include "engine/actions/Animate.h"
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "engine/platform/ios/Application.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/LayerColor.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Value.h"
+#include "engine/io/FileUtils.h"
 #include "game/AppController.h"
 #include "game/CBListener.h"
 #include "game/FAListener.h"

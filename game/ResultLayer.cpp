@@ -3,9 +3,9 @@
 #include <functional>
 #include <new>
 
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"

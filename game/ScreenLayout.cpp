@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "engine/math/Types.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/FontDefinition.h"

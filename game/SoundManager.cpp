@@ -1,7 +1,7 @@
 #include "game/SoundManager.h"
 
 #include "engine/audio/ios/SimpleAudioEngine.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 
 namespace {
 

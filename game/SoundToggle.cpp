@@ -1,6 +1,6 @@
 #include "game/SoundToggle.h"
 
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"

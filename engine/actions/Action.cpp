@@ -1,6 +1,6 @@
 #include "engine/actions/Action.h"
 
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 
 namespace engine {
 

@@ -16,12 +16,12 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "engine/core/Base64.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/io/Base64.h"
+#include "engine/io/FileUtils.h"
 #include "engine/math/MathUtils.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/TextureCache.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/core/DataVisitor.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 
 namespace engine {
 

@@ -13,12 +13,12 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
-#include "engine/core/ByteBuffer.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/ZipUtils.h"
 #include "engine/image/ETC1.h"
 #include "engine/image/TGAlib.h"
+#include "engine/io/ByteBuffer.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/ZipUtils.h"
 
 namespace engine {
 

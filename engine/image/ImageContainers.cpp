@@ -8,12 +8,12 @@
 #include <map>
 
 #include "engine/core/Configuration.h"
-#include "engine/core/StringUtils.h"
 #include "engine/image/ATITC.h"
 #include "engine/image/ETC1.h"
 #include "engine/image/Image.h"
 #include "engine/image/PVRTC.h"
 #include "engine/image/S3TC.h"
+#include "engine/io/StringUtils.h"
 
 namespace engine {
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/ByteBuffer.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
 #include "engine/image/Image.h"
+#include "engine/io/ByteBuffer.h"
+#include "engine/io/StringUtils.h"
 #include "engine/platform/ios/Device.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"

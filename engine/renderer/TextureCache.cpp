@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
-#include "engine/core/StringUtils.h"
 #include "engine/image/Image.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace engine {

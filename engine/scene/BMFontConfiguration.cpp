@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/ByteBuffer.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/RefMap.h"
+#include "engine/io/ByteBuffer.h"
+#include "engine/io/FileUtils.h"
 
 // A table that cannot grow ends the process, as for the Scheduler's and the action manager's.
 #define uthash_fatal(msg) exit(-1)

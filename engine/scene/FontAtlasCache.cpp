@@ -2,7 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/MathUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/FontAtlas.h"

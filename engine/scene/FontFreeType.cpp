@@ -14,11 +14,11 @@
 #include <new>
 #include <unordered_map>
 
-#include "engine/core/ByteBuffer.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/ByteBuffer.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/MathUtils.h"
 #include "engine/scene/FontAtlas.h"
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/MathUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"

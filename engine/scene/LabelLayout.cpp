@@ -5,7 +5,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/MathUtils.h"
 #include "engine/scene/Font.h"
 #include "engine/scene/FontAtlas.h"

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/StringUtils.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerAcceleration.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouchAllAtOnce.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/io/StringUtils.h"
 #include "engine/platform/ios/Device.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/math/Vec4.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/StringUtils.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/Touch.h"
+#include "engine/io/StringUtils.h"
 
 namespace engine {
 

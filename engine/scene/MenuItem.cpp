@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {

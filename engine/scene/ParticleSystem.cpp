@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/core/Base64.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "engine/core/ZipUtils.h"
 #include "engine/image/Image.h"
+#include "engine/io/Base64.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/ZipUtils.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/MathUtils.h"
 #include "engine/math/Vec3.h"

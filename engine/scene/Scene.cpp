@@ -4,9 +4,9 @@
 #include <new>
 
 #include "engine/core/Director.h"
-#include "engine/core/StringUtils.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
+#include "engine/io/StringUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"
 

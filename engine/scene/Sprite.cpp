@@ -6,8 +6,8 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
 #include "engine/image/Image.h"
+#include "engine/io/StringUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/core/BraceNotation.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/io/BraceNotation.h"
+#include "engine/io/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrame.h"

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "tests/support/ShippedResources.h"
 #include "tests/support/TempBundle.h"
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Base64.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/ZipUtils.h"
 #include "engine/image/Image.h"
+#include "engine/io/Base64.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/ZipUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrame.h"

@@ -13,8 +13,8 @@
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Scheduler.h"
+#include "engine/io/FileUtils.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {

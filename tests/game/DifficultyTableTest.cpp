@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "tests/support/TempBundle.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "engine/math/RandomEngine.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/scene/Label.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/audio/ios/SimpleAudioEngine.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "game/SoundManager.h"
 #include "host/input/InputScript.h"
 #include "tests/game/GameFixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileUtils.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "game/RootViewController.h"
 #include "host/gl/PixelImage.h"
 #include "host/storage/Folders.h"

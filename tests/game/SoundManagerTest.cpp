@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/ios/SimpleAudioEngine.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/actions/TransitionScene.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/scene/Scene.h"
 #include "game/MainMenu.h"

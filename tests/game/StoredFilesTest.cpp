@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameLayer.h"
 #include "game/SceneSwitch.h"

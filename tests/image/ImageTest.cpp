@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "tests/support/ImageEncoders.h"
 #include "tests/support/TempBundle.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "engine/math/Mat4.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/GLProgram.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Director.h"
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 #include "engine/scene/Label.h"
 #include "tests/scene/LabelTestSupport.h"
 #include "tests/support/RendererFixture.h"

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "engine/core/FileUtils.h"
-#include "engine/core/UserDefault.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/UserDefault.h"
 #include "host/storage/Bundle.h"
 #include "host/storage/DefaultsStore.h"
 

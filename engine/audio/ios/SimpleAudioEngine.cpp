@@ -5,8 +5,8 @@
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileUtils.h"
 
 namespace audio {
 

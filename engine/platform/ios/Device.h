@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/ByteBuffer.h"
+#include "engine/io/ByteBuffer.h"
 #include "engine/math/Size.h"
 #include "engine/scene/FontDefinition.h"
 #include "host/text/TextFont.h"

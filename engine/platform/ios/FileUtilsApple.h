@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 #include "host/storage/Bundle.h"
 
 namespace engine {

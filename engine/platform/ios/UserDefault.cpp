@@ -1,4 +1,4 @@
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 
 #include <tinyxml2.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/Base64.h"
-#include "engine/core/FileUtils.h"
+#include "engine/io/Base64.h"
+#include "engine/io/FileUtils.h"
 #include "engine/math/MathUtils.h"
 #include "host/app/PlatformLog.h"
 #include "host/storage/DefaultsStore.h"

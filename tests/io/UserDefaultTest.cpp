@@ -1,4 +1,4 @@
-#include "engine/core/UserDefault.h"
+#include "engine/io/UserDefault.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/ZipUtils.h"
+#include "engine/io/ZipUtils.h"
 
 #include <zlib.h>
 

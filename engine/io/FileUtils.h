@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/ByteBuffer.h"
 #include "engine/core/Value.h"
+#include "engine/io/ByteBuffer.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/BraceNotation.h"
+#include "engine/io/BraceNotation.h"
 
 namespace engine {
 namespace {

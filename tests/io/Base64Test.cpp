@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Base64.h"
+#include "engine/io/Base64.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/ByteBuffer.h"
+#include "engine/io/ByteBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ZipUtils.h"
+#include "engine/io/ZipUtils.h"
 
 namespace engine {
 namespace {

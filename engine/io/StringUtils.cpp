@@ -1,4 +1,4 @@
-#include "engine/core/StringUtils.h"
+#include "engine/io/StringUtils.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/ByteBuffer.h"
+#include "engine/io/ByteBuffer.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/FileUtils.h"
+#include "engine/io/FileUtils.h"
 
 #include <dirent.h>
 #include <ftw.h>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/ByteBuffer.h"
+#include "engine/io/ByteBuffer.h"
 
 namespace tinyxml2 {
 class XMLDocument;

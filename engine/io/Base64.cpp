@@ -1,4 +1,4 @@
-#include "engine/core/Base64.h"
+#include "engine/io/Base64.h"
 
 #include <array>
 #include <cstdio>

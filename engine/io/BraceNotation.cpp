@@ -1,4 +1,4 @@
-#include "engine/core/BraceNotation.h"
+#include "engine/io/BraceNotation.h"
 
 #include "engine/math/MathUtils.h"
 
