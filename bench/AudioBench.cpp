@@ -6,16 +6,13 @@
 //   decoding it straight into a buffer of the right size; "ratio" should stay within 1.5.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/ScratchFolder.h"
 #include "engine/audio/ios/CDAudioManager.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDOpenALSupport.h"
@@ -38,22 +35,8 @@ std::vector<std::int16_t> tone(int frames, int rate) {
     return samples;
 }
 
-const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/audio-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        static std::string removed = made ? made : "";
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
 void BM_PlayEffectAgainstBareOpenAL(benchmark::State& state) {
-    const std::string effect = scratchFolder() + "/effect.wav";
+    const std::string effect = bench::scratchFolder() + "/effect.wav";
     if (!host::writeSoundFile(effect, host::SoundFileKind::Wav16, 22050, 1, tone(2205, 22050))) {
         state.SkipWithError("no effect file");
         return;
@@ -93,7 +76,7 @@ void BM_PlayEffectAgainstBareOpenAL(benchmark::State& state) {
 BENCHMARK(BM_PlayEffectAgainstBareOpenAL)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeMp3AgainstStraightRead(benchmark::State& state) {
-    const std::string music = scratchFolder() + "/second.mp3";
+    const std::string music = bench::scratchFolder() + "/second.mp3";
     if (!host::writeSoundFile(music, host::SoundFileKind::Mp3, 44100, 1, tone(44100, 44100))) {
         state.SkipWithError("no MP3 file");
         return;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/ScratchFolder.h"
 #include "engine/io/FileUtils.h"
 #include "host/storage/Bundle.h"
 
@@ -25,11 +26,10 @@ std::string nameFor(int i) {
 
 // A bundle in a temporary folder, with one file per name.
 std::string makeBundle() {
-    char folder[] = "/tmp/filebench.XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        return std::string();
+    const std::string root = bench::freshScratchFolder("bundle");
+    if (root.empty()) {
+        return root;
     }
-    std::string root = folder;
     std::filesystem::create_directories(root + "/Images");
     for (int i = 0; i < kNames; ++i) {
         if (FILE* f = std::fopen((root + "/" + nameFor(i)).c_str(), "wb")) {

@@ -8,7 +8,6 @@
 // of a game frame (goal 0: nothing spawns, lands or scores in these frames).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +19,7 @@
 
 #include "bench/support/BenchApplication.h"
 #include "bench/support/HeapCounter.h"
+#include "bench/support/ScratchFolder.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -146,12 +146,11 @@ void addFloorOf(engine::Node* node, engine::Node* floor) {
 
 void BM_GameFrame(benchmark::State& state) {
     namespace fs = std::filesystem;
-    char folderName[] = "/tmp/game-frame-bench-XXXXXX";
-    if (mkdtemp(folderName) == nullptr) {
+    const std::string folder = bench::freshScratchFolder("game");
+    if (folder.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string folder = folderName;
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
     if (FILE* table = std::fopen((folder + "/db.dic.plist").c_str(), "w")) {

@@ -12,8 +12,6 @@
 // the heap allocations of the measured updates and frames (the benchmark fails unless 0).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "bench/support/BenchTextures.h"
 #include "bench/support/HeadlessScreen.h"
 #include "bench/support/HeapCounter.h"
+#include "bench/support/ScratchFolder.h"
 #include "bench/support/Timing.h"
 #include "engine/core/Director.h"
 #include "engine/math/Mat4.h"
@@ -135,12 +134,11 @@ void BM_Particles(benchmark::State& state) {
     engine::Director* director = engine::Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
 
-    char folder[] = "/tmp/particle-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    if (bench::scratchFolder().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string listPath = std::string(folder) + "/fountain.plist";
+    const std::string listPath = bench::scratchFolder() + "/fountain.plist";
     if (FILE* file = std::fopen(listPath.c_str(), "w")) {
         std::fputs(kList, file);
         std::fclose(file);
@@ -233,7 +231,6 @@ void BM_Particles(benchmark::State& state) {
 
     bench::closeDirector();
     std::remove(listPath.c_str());
-    rmdir(folder);
 }
 BENCHMARK(BM_Particles)->Unit(benchmark::kMillisecond);
 

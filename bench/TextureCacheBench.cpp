@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/ScratchFolder.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -35,11 +36,10 @@ std::string nameFor(int i) {
 
 // A bundle in a temporary folder with one small PNG per name.
 std::string makeBundle() {
-    char folder[] = "/tmp/texturebench.XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        return std::string();
+    const std::string root = bench::freshScratchFolder("bundle");
+    if (root.empty()) {
+        return root;
     }
-    const std::string root = folder;
     std::filesystem::create_directories(root + "/Images");
     host::PixelImage image;
     image.width = 2;
