@@ -1,10 +1,22 @@
 #include "host/app/NotificationCenter.h"
 
 #include <algorithm>
-#include <thread>
+#include <atomic>
 #include <utility>
 
 namespace host {
+
+namespace {
+
+/// A number for the calling thread that no other thread ever has: a std::thread::id passes on
+/// to a new thread once its owner has ended.
+std::uint64_t threadToken() {
+    static std::atomic<std::uint64_t> next{1};
+    thread_local const std::uint64_t token = next.fetch_add(1);
+    return token;
+}
+
+}  // namespace
 
 /// One addObserver. A post holds it by a shared pointer, so a registration removed meanwhile
 /// stays valid for the rest of that post.
@@ -16,7 +28,58 @@ struct NotificationCenter::Registration {
     bool removed = false;
     /// The threads inside the handler now, once per call (a thread can be in it twice when the
     /// handler posts a notification it hears itself).
-    std::vector<std::thread::id> callers;
+    std::vector<std::uint64_t> callers;
+};
+
+/// One call of a handler, counted from before the call until it ends, however it ends. The last
+/// call of a removed registration lets its handler go, with no lock held.
+class NotificationCenter::CallGuard {
+public:
+    CallGuard(NotificationCenter& center, std::shared_ptr<Registration> registration,
+              std::uint64_t self)
+        : _center(center), _registration(std::move(registration)), _self(self) {}
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+    ~CallGuard() {
+        Handler released;
+        {
+            std::lock_guard<std::mutex> lock(_center._mutex);
+            auto& callers = _registration->callers;
+            callers.erase(std::find(callers.begin(), callers.end(), _self));
+            if (_registration->removed && callers.empty()) {
+                auto& retired = _center._retired;
+                retired.erase(std::remove(retired.begin(), retired.end(), _registration),
+                              retired.end());
+                released = std::move(_registration->handler);
+            }
+        }
+        _center._changed.notify_all();
+    }
+
+private:
+    NotificationCenter& _center;
+    std::shared_ptr<Registration> _registration;
+    std::uint64_t _self;
+};
+
+/// A removal's entry in the table of waits, taken out when the removal stops waiting. Made and
+/// destroyed with the center's mutex held.
+class NotificationCenter::WaitGuard {
+public:
+    WaitGuard(NotificationCenter& center, std::uint64_t self) : _center(center), _self(self) {}
+    WaitGuard(const WaitGuard&) = delete;
+    WaitGuard& operator=(const WaitGuard&) = delete;
+
+    ~WaitGuard() {
+        _center._waits.erase(_self);
+        // A removal that gave way to this one may wait for the call it passed over now.
+        _center._changed.notify_all();
+    }
+
+private:
+    NotificationCenter& _center;
+    std::uint64_t _self;
 };
 
 NotificationCenter& NotificationCenter::defaultCenter() {
@@ -37,44 +100,72 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
     _registrations.push_back(std::move(registration));
 }
 
+bool NotificationCenter::waitsFor(std::uint64_t from, std::uint64_t to) const {
+    // The table never holds a cycle (a removal never waits for a thread that waits for it), so
+    // the search ends.
+    const auto entry = _waits.find(from);
+    if (entry == _waits.end()) {
+        return false;
+    }
+    for (const std::uint64_t thread : entry->second) {
+        if (thread == to || waitsFor(thread, to)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::uint64_t> NotificationCenter::callersToWaitFor(
+    const std::vector<std::shared_ptr<Registration>>& registrations, std::uint64_t self) const {
+    std::vector<std::uint64_t> threads;
+    for (const auto& registration : registrations) {
+        for (const std::uint64_t caller : registration->callers) {
+            if (caller != self && !waitsFor(caller, self) &&
+                std::find(threads.begin(), threads.end(), caller) == threads.end()) {
+                threads.push_back(caller);
+            }
+        }
+    }
+    return threads;
+}
+
 void NotificationCenter::removeObserver(const void* observer) {
-    std::vector<std::shared_ptr<Registration>> removed;
+    const std::uint64_t self = threadToken();
     std::vector<Handler> released;
     {
         std::unique_lock<std::mutex> lock(_mutex);
         for (const auto& registration : _registrations) {
-            if (registration->observer == observer) {
-                registration->removed = true;
-                removed.push_back(registration);
+            if (registration->observer != observer) {
+                continue;
             }
-        }
-        if (removed.empty()) {
-            return;
+            registration->removed = true;
+            if (registration->callers.empty()) {
+                // No call uses the handler, and none can begin: it goes now, on this thread.
+                released.push_back(std::move(registration->handler));
+            } else {
+                _retired.push_back(registration);
+            }
         }
         _registrations.erase(
             std::remove_if(_registrations.begin(), _registrations.end(),
                            [](const auto& registration) { return registration->removed; }),
             _registrations.end());
 
-        // Calls on other threads are waited for; those of this thread are its own callers and
-        // could never end while it waits.
-        const std::thread::id self = std::this_thread::get_id();
-        _callEnded.wait(lock, [&] {
-            for (const auto& registration : removed) {
-                for (const std::thread::id caller : registration->callers) {
-                    if (caller != self) {
-                        return false;
-                    }
-                }
+        // Calls of registrations taken out earlier, by the handler itself or by a removal on
+        // another thread, are waited for as well.
+        std::vector<std::shared_ptr<Registration>> running;
+        for (const auto& registration : _retired) {
+            if (registration->observer == observer) {
+                running.push_back(registration);
             }
-            return true;
-        });
-        // A handler no call uses any more goes now, on this thread; one still running further up
-        // this thread's stack goes when its last post lets go of it.
-        for (const auto& registration : removed) {
-            if (registration->callers.empty()) {
-                released.push_back(std::move(registration->handler));
-            }
+        }
+        if (!running.empty()) {
+            WaitGuard waiting(*this, self);
+            _changed.wait(lock, [&] {
+                std::vector<std::uint64_t>& threads = _waits[self];
+                threads = callersToWaitFor(running, self);
+                return threads.empty();
+            });
         }
     }
     // Released with no lock held: what a handler holds may remove or post in its destructor.
@@ -92,7 +183,7 @@ void NotificationCenter::postNotification(const Notification& notification) {
             }
         }
     }
-    const std::thread::id self = std::this_thread::get_id();
+    const std::uint64_t self = threadToken();
     for (const auto& registration : matching) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
@@ -101,13 +192,8 @@ void NotificationCenter::postNotification(const Notification& notification) {
             }
             registration->callers.push_back(self);
         }
+        CallGuard call(*this, registration, self);
         registration->handler(notification);
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            auto& callers = registration->callers;
-            callers.erase(std::find(callers.begin(), callers.end(), self));
-        }
-        _callEnded.notify_all();
     }
 }
 

@@ -8,14 +8,36 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/HangGuard.h"
 
 namespace {
 
 host::Notification named(const std::string& name) {
     return host::Notification{name, nullptr, {}};
+}
+
+/// Posts "probe" until a post goes unheard: the observer counting probes has been taken out.
+void postProbesUntilUnheard(host::NotificationCenter& center, const int& probes) {
+    int before;
+    do {
+        before = probes;
+        center.postNotification(named("probe"));
+        std::this_thread::yield();
+    } while (probes != before);
+}
+
+/// Gives a removal that should be waiting a while to come back wrongly; true when it did.
+bool cameBackMeanwhile(const std::atomic<bool>& removeReturned) {
+    for (int i = 0; i < 50 && !removeReturned.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return removeReturned.load();
 }
 
 TEST(NotificationCenter, DeliversByNameInOrderAndAllowsRemovalWhilePosting) {
@@ -113,16 +135,8 @@ TEST(NotificationCenter, RemovalWaitsForTheObserversCallOnAnotherThread) {
         entered.set_value();
         // Once a probe goes unheard, the main thread is inside removeObserver; it must not come
         // back while this call runs, however long the call takes from here.
-        int before;
-        do {
-            before = probes;
-            center.postNotification(named("probe"));
-            std::this_thread::yield();
-        } while (probes != before);
-        for (int i = 0; i < 50 && !removeReturned.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        removeReturnedDuringCall = removeReturned.load();
+        postProbesUntilUnheard(center, probes);
+        removeReturnedDuringCall = cameBackMeanwhile(removeReturned);
         callEnded.store(true);
     });
 
@@ -190,6 +204,178 @@ TEST(NotificationCenter, ARemovedObserverIsNeverCalledAgainByPostsOnOtherThreads
     }
     EXPECT_EQ(runningAtRemoval, 0);
     EXPECT_EQ(callsAfterRemoval, 0);
+}
+
+TEST(NotificationCenter, ARemovalWaitsForCallsOfRegistrationsAlreadyTakenOut) {
+    // A one-shot observer removes itself in its call; a removal on another thread takes the
+    // registration out and waits. Either way a later removal of the same observer must wait for
+    // the call too, as its caller frees the observer when it returns.
+    for (const bool takenOutByAnotherRemoval : {false, true}) {
+        SCOPED_TRACE(takenOutByAnotherRemoval ? "taken out by a removal that still waits"
+                                              : "taken out by its own handler");
+        host::NotificationCenter center;
+        auto* observer = new int(0);
+        std::promise<void> takenOut;
+        std::atomic<bool> removeReturned{false};
+        bool removeReturnedDuringCall = false;
+        int probes = 0;
+
+        center.addObserver(observer, "probe", [&](const host::Notification&) { ++probes; });
+        center.addObserver(observer, "go", [&, observer](const host::Notification&) {
+            if (!takenOutByAnotherRemoval) {
+                center.removeObserver(observer);
+            }
+            // Once a probe goes unheard, the observer's registrations are out.
+            postProbesUntilUnheard(center, probes);
+            takenOut.set_value();
+            removeReturnedDuringCall = cameBackMeanwhile(removeReturned);
+            ++*observer;
+        });
+
+        std::thread poster([&] { center.postNotification(named("go")); });
+        std::thread otherRemoval;
+        if (takenOutByAnotherRemoval) {
+            otherRemoval = std::thread([&] { center.removeObserver(observer); });
+        }
+        takenOut.get_future().wait();
+        center.removeObserver(observer);
+        removeReturned.store(true);
+        delete observer;
+        poster.join();
+        if (otherRemoval.joinable()) {
+            otherRemoval.join();
+        }
+        EXPECT_FALSE(removeReturnedDuringCall);
+    }
+}
+
+TEST(NotificationCenter, HandlersOnSeveralThreadsRemovingEachOthersObserverAllReturn) {
+    runUnderHangGuard([] {
+        // A ring: the handler of observer i, running on thread i, removes observer i + 1 once
+        // every handler of the ring is inside its call, so each removal waits for the next.
+        for (const int ringSize : {2, 3}) {
+            SCOPED_TRACE(ringSize);
+            host::NotificationCenter center;
+            std::vector<int> observers(static_cast<std::size_t>(ringSize));
+            std::atomic<int> inside{0};
+            std::atomic<int> calls{0};
+            std::atomic<int> keptAlive{0};
+            for (int i = 0; i < ringSize; ++i) {
+                const void* next = &observers[static_cast<std::size_t>((i + 1) % ringSize)];
+                auto held = std::make_shared<int>(i);
+                center.addObserver(&observers[static_cast<std::size_t>(i)], std::to_string(i),
+                                   [&, next, held, i](const host::Notification&) {
+                                       ++calls;
+                                       ++inside;
+                                       while (inside.load() < ringSize) {
+                                           std::this_thread::yield();
+                                       }
+                                       center.removeObserver(next);
+                                       // The handler is still whole after its removal.
+                                       keptAlive += *held == i ? 1 : 0;
+                                   });
+            }
+            std::vector<std::thread> posters;
+            for (int i = 0; i < ringSize; ++i) {
+                posters.emplace_back([&, i] { center.postNotification(named(std::to_string(i))); });
+            }
+            for (std::thread& poster : posters) {
+                poster.join();
+            }
+            for (int i = 0; i < ringSize; ++i) {
+                center.postNotification(named(std::to_string(i)));
+            }
+            EXPECT_EQ(calls.load(), ringSize);
+            EXPECT_EQ(keptAlive.load(), ringSize);
+        }
+    });
+}
+
+TEST(NotificationCenter, AHandlerThatThrowsEndsItsCallAndItsObserverCanBeRemoved) {
+    runUnderHangGuard([] {
+        host::NotificationCenter center;
+        int thrower = 0, after = 0;
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        int heardAfter = 0;
+        center.addObserver(&thrower, "go", [held](const host::Notification&) {
+            throw std::runtime_error("handler fails");
+        });
+        center.addObserver(&after, "go", [&](const host::Notification&) { ++heardAfter; });
+        held.reset();
+
+        // The exception reaches the poster, on a thread that then ends; its call must not be
+        // left counted, or the removal below would wait for it for ever.
+        bool caught = false;
+        std::thread poster([&] {
+            try {
+                center.postNotification(named("go"));
+            } catch (const std::runtime_error&) {
+                caught = true;
+            }
+        });
+        poster.join();
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(heardAfter, 0);
+
+        center.removeObserver(&thrower);
+        EXPECT_TRUE(watch.expired());
+        center.postNotification(named("go"));
+        EXPECT_EQ(heardAfter, 1);
+    });
+}
+
+TEST(NotificationCenter, OneShotAndCrossRemovalsUnderConcurrentPostsNeitherHangNorOutliveRemoval) {
+    runUnderHangGuard([] {
+        // Posters on several threads run handlers that remove their own observer (one-shots)
+        // and others' observers, while this thread removes and frees observers. Every observer
+        // is freed right after a removal made outside any call; a call still running on it then
+        // touches freed memory, which the sanitizers report.
+        constexpr int kThreads = 4;
+        constexpr int kObservers = 12;
+        constexpr int kRounds = 40;
+        host::NotificationCenter center;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> posters;
+        for (int t = 0; t < kThreads; ++t) {
+            posters.emplace_back([&, t] {
+                int n = t;
+                while (!stop.load()) {
+                    center.postNotification(named(std::to_string(n++ % kObservers)));
+                }
+            });
+        }
+        struct Observer {
+            std::atomic<int> uses{0};
+        };
+        std::mt19937 random(7);
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::unique_ptr<Observer>> observers;
+            for (int i = 0; i < kObservers; ++i) {
+                observers.push_back(std::make_unique<Observer>());
+            }
+            for (int i = 0; i < kObservers; ++i) {
+                Observer* self = observers[static_cast<std::size_t>(i)].get();
+                Observer* other = observers[static_cast<std::size_t>(random() % kObservers)].get();
+                const bool oneShot = i % 2 == 0;
+                center.addObserver(self, std::to_string(i),
+                                   [&center, self, other, oneShot](const host::Notification&) {
+                                       ++self->uses;
+                                       center.removeObserver(oneShot ? self : other);
+                                       std::this_thread::yield();
+                                       ++self->uses;
+                                   });
+            }
+            for (auto& observer : observers) {
+                center.removeObserver(observer.get());
+                observer.reset();
+            }
+        }
+        stop.store(true);
+        for (std::thread& poster : posters) {
+            poster.join();
+        }
+    });
 }
 
 }  // namespace
