@@ -40,9 +40,16 @@ SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, std::string* erro
     std::memset(info, 0, sizeof *info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, info);
     if (!file) {
-        // The file was found, regular and not empty: its contents are at fault. The library's
-        // own message is not passed on: it is process-wide (another thread's open may have set
-        // it), and for some contents, junk named .mp3 among them, it speaks of a missing file.
+        // The file was found, regular and not empty: unless it cannot be opened at all (no
+        // permission to read it), its contents are at fault. The library's own message is not
+        // passed on: it is process-wide (another thread's open may have set it), and for some
+        // contents, junk named .mp3 among them, it speaks of a missing file.
+        FILE* readable = std::fopen(path.c_str(), "rb");
+        if (!readable) {
+            setError(error, std::string("cannot be opened: ") + std::strerror(errno));
+            return nullptr;
+        }
+        std::fclose(readable);
         setError(error, "not a sound file the reader knows");
         return nullptr;
     }

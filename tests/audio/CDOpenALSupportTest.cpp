@@ -10,6 +10,7 @@
 #include "host/audio/AudioFile.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace audio {
 namespace {
@@ -155,6 +156,23 @@ TEST_F(CDOpenALSupportTest, RefusedFilesGiveNullAndWriteNothing) {
     Decoded unnamed;
     decode("", &unnamed);
     EXPECT_EQ(unnamed.data, nullptr);
+}
+
+TEST_F(CDOpenALSupportTest, AFileThatCannotBeReadIsLoggedWithTheReason) {
+    for (const auto kind : {SoundFileKind::Wav16, SoundFileKind::Mp3}) {
+        const std::string path =
+            bundle.path(kind == SoundFileKind::Wav16 ? "denied.wav" : "denied.mp3");
+        SCOPED_TRACE(path);
+        writeTone(path, kind, 0.1);
+        UnreadableFile denied(path);
+        testing::internal::CaptureStdout();
+        Decoded sound;
+        decode(path, &sound);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(sound.data, nullptr);
+        EXPECT_NE(printed.find("Permission denied"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("not a sound file"), std::string::npos) << printed;
+    }
 }
 
 TEST_F(CDOpenALSupportTest, AHeaderClaimingGigabytesIsRefusedWithoutAHugeBlock) {
