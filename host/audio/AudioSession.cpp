@@ -1,10 +1,24 @@
 #include "host/audio/AudioSession.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "host/app/RunLoop.h"
 #include "host/audio/AudioPlayer.h"
 
 namespace host {
+
+namespace {
+
+/// The process's first thread, the one that runs main and the main run loop, is the one whose
+/// thread id is the process id.
+bool onMainThread() {
+    return syscall(SYS_gettid) == getpid();
+}
+
+}  // namespace
 
 AudioSession& AudioSession::sharedInstance() {
     static AudioSession instance;
@@ -83,6 +97,22 @@ int AudioSession::activationRequests() const {
 }
 
 void AudioSession::beginInterruption() {
+    if (onMainThread()) {
+        deliverBeginInterruption();
+    } else {
+        RunLoop::main().addOperation([] { sharedInstance().deliverBeginInterruption(); });
+    }
+}
+
+void AudioSession::endInterruption() {
+    if (onMainThread()) {
+        deliverEndInterruption();
+    } else {
+        RunLoop::main().addOperation([] { sharedInstance().deliverEndInterruption(); });
+    }
+}
+
+void AudioSession::deliverBeginInterruption() {
     std::vector<AudioPlayer*> players;
     AudioSessionDelegate* delegate;
     {
@@ -118,7 +148,7 @@ void AudioSession::beginInterruption() {
     }
 }
 
-void AudioSession::endInterruption() {
+void AudioSession::deliverEndInterruption() {
     AudioSessionDelegate* delegate;
     std::vector<AudioPlayer*> paused;
     {

@@ -48,10 +48,13 @@ public:
     /// Activations asked for since the last reset, granted or not.
     int activationRequests() const;
     /// An interruption begins: every playing player pauses and its delegate hears of it, then the
-    /// session's delegate.
+    /// session's delegate. Any thread may deliver an interruption (the platform does so on a
+    /// thread of its own). Players and delegates belong to the main thread, which may delete
+    /// them at any time, so one delivered on another thread is handed to the main run loop and
+    /// takes effect at its next refresh; on the main thread it takes effect before this returns.
     void beginInterruption();
     /// The interruption ends: the session's delegate hears of it, then the delegates of the
-    /// players it paused (which stay paused until told to play).
+    /// players it paused (which stay paused until told to play). Delivered as beginInterruption.
     void endInterruption();
     /// Back to the quiet defaults (no other audio, a speaker route, inactive).
     void reset();
@@ -61,6 +64,8 @@ private:
     AudioSession() = default;
     void addPlayer(AudioPlayer* player);
     void removePlayer(AudioPlayer* player);
+    void deliverBeginInterruption();
+    void deliverEndInterruption();
 
     mutable std::mutex _mutex;
     AudioSessionCategory _category = AudioSessionCategory::SoloAmbient;
