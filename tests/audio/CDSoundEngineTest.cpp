@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/audio/ios/CDBufferLoadRequest.h"
@@ -254,6 +259,113 @@ TEST_F(CDSoundEngineTest, PlaysAndLookUpsGoOnWhileALoaderThreadGrowsTheTable) {
         EXPECT_TRUE(soundEngine->validateBufferId(request->soundId())) << request->soundId();
     }
     EXPECT_NE(soundEngine->playSound(400, 0, 1, 0, 1, false), CD_MUTE);
+}
+
+/// Loads the file into ids 0 to count - 1 on the engine's loader thread, calling between on this
+/// thread until the loads have announced their end.
+bool loadAsynchronously(CDSoundEngine* soundEngine, const std::string& file, int count,
+                        const std::function<void()>& between) {
+    auto& center = host::NotificationCenter::defaultCenter();
+    std::atomic<bool> loaded{false};
+    center.addObserver(&loaded, kCDN_AsynchLoadComplete,
+                       [&](const host::Notification&) { loaded = true; });
+    std::vector<CDBufferLoadRequest*> requests;
+    for (int id = 0; id < count; ++id) {
+        requests.push_back(CDBufferLoadRequest::create(id, file));
+    }
+    soundEngine->loadBuffersAsynchronously(requests);
+    const bool announced = waitUntil([&] {
+        between();
+        return loaded.load();
+    });
+    center.removeObserver(&loaded);
+    return announced;
+}
+
+TEST_F(CDSoundEngineTest, LoadsOnTheLoaderThreadSucceedWhateverThisThreadAsksOfOpenAL) {
+    // OpenAL keeps one error state for the context, shared by the threads: calls that set an
+    // error here must not make a good load there fail.
+    writeTone(bundle.path("tick.wav"), host::SoundFileKind::Wav16, 0.01);
+    ASSERT_TRUE(load(200));
+    CDSoundSource* source = soundEngine->soundSourceForSound(200, 0);
+    ASSERT_NE(source, nullptr);
+    const struct {
+        const char* call;
+        std::function<void()> make;
+    } calls[] = {
+        {"stopping a refused play", [&] { soundEngine->stopSound(CD_MUTE); }},
+        {"pausing a play without source", [&] { soundEngine->pauseSound(CD_NO_SOURCE); }},
+        {"resuming a refused play", [&] { soundEngine->resumeSound(CD_MUTE); }},
+        {"a sound source's bad pitch", [&] { source->setPitch(-1.0f); }},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.call);
+        testing::internal::CaptureStdout();
+        const bool announced = loadAsynchronously(soundEngine, "tick.wav", 100, [&] {
+            for (int i = 0; i < 1000; ++i) {
+                call.make();
+            }
+        });
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(announced);
+        int loaded = 0;
+        for (int id = 0; id < 100; ++id) {
+            loaded += soundEngine->validateBufferId(id) ? 1 : 0;
+        }
+        EXPECT_EQ(loaded, 100);
+        EXPECT_EQ(printed, "");
+    }
+    EXPECT_NE(source->lastErrorCode(), al::kNoError);
+    source->setPitch(1.0f);
+    EXPECT_EQ(source->lastErrorCode(), al::kNoError);
+}
+
+TEST_F(CDSoundEngineTest, AFailedLoadLogsOneLineNamingItsFile) {
+    writeTone(bundle.path("good.wav"), host::SoundFileKind::Wav16, 0.05);
+    bundle.writeFile("junk.mp3", std::string(2000, 'Z'));
+    const struct {
+        const char* file;
+        bool contextCurrent;
+        int soundId;
+    } cases[] = {{"missing.wav", true, 5}, {"junk.mp3", true, 6}, {"good.wav", false, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Without a current context (as during an interruption) OpenAL takes no data.
+        if (!c.contextCurrent) {
+            al::makeContextCurrent(nullptr);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(soundEngine->loadBuffer(c.soundId, c.file));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        al::makeContextCurrent(soundEngine->openALContext());
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        EXPECT_NE(printed.find(c.file), std::string::npos) << printed;
+        EXPECT_FALSE(soundEngine->validateBufferId(c.soundId));
+    }
+    EXPECT_TRUE(soundEngine->loadBuffer(7, "good.wav"));
+}
+
+TEST_F(CDSoundEngineTest, AsynchronousLoadsShareOneThreadHoweverManyAreAsked) {
+    writeTone(bundle.path("tick.wav"), host::SoundFileKind::Wav16, 0.01);
+    const auto threads = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+    };
+    auto& center = host::NotificationCenter::defaultCenter();
+    std::atomic<int> ended{0};
+    center.addObserver(&ended, kCDN_AsynchLoadComplete,
+                       [&](const host::Notification&) { ++ended; });
+    soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(0, "tick.wav")});
+    ASSERT_TRUE(waitUntil([&] { return ended.load() == 1; }));
+    const auto threadsForOneLoad = threads();
+    for (int i = 1; i <= 200; ++i) {
+        soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(i, "tick.wav")});
+    }
+    const bool allEnded = waitUntil([&] { return ended.load() == 201; });
+    center.removeObserver(&ended);
+    ASSERT_TRUE(allEnded);
+    EXPECT_LE(threads(), threadsForOneLoad);
+    EXPECT_TRUE(soundEngine->validateBufferId(200));
 }
 
 TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {

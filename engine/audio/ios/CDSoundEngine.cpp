@@ -293,14 +293,22 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
     int size = 0;
     int format = 0;
     int frequency = 0;
+    // A file that cannot be decoded is logged by the decoder.
     void* data = loadOpenALAudioData(path, &size, &format, &frequency);
-    const bool loaded = loadBufferFromData(soundId, data, format, size, frequency);
+    const bool loaded = _loadBufferFromData(soundId, data, format, size, frequency, path);
     std::free(data);
     return loaded;
 }
 
 bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, host::al::Enum format,
                                        int size, int freq) {
+    return _loadBufferFromData(soundId, soundData, format, size, freq, std::string());
+}
+
+bool CDSoundEngine::_loadBufferFromData(int soundId, void* soundData, host::al::Enum format,
+                                        int size, int freq, const std::string& filePath) {
+    const std::string what =
+        filePath.empty() ? std::string("sound data") : "sound \"" + filePath + "\"";
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!functioning_ || soundId < 0) {
         return false;
@@ -318,6 +326,8 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, host::al::E
         return false;
     }
     if (buffer.bufferState != CD_BS_EMPTY && !unloadBuffer(soundId)) {
+        engine::logMessage("CDSoundEngine: cannot load %s into buffer %d: its old data stays",
+                           what.c_str(), soundId);
         return false;
     }
     al::getError();
@@ -326,6 +336,8 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, host::al::E
     if (error != al::kNoError) {
         lastErrorCode_ = error;
         buffer.bufferState = CD_BS_FAILED;
+        engine::logMessage("CDSoundEngine: cannot load %s into buffer %d: OpenAL error 0x%X",
+                           what.c_str(), soundId, static_cast<unsigned int>(error));
         return false;
     }
     buffer.format = format;
@@ -426,6 +438,7 @@ int CDSoundEngine::bufferFrequencyInHertz(int soundId) const {
 }
 
 float CDSoundEngine::masterGain() const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (mute_) {
         return _preMuteGain;
     }
@@ -435,6 +448,7 @@ float CDSoundEngine::masterGain() const {
 }
 
 void CDSoundEngine::setMasterGain(float gain) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (mute_) {
         _preMuteGain = gain;
     } else {
@@ -443,6 +457,7 @@ void CDSoundEngine::setMasterGain(float gain) {
 }
 
 void CDSoundEngine::setMute(bool mute) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (mute == mute_) {
         return;
     }
@@ -466,20 +481,32 @@ void CDSoundEngine::setEnabled(bool enabled) {
     }
 }
 
+namespace {
+
+/// A play's refusal value, which names no source: OpenAL would only set an error for it.
+bool isRefusal(unsigned int sourceId) {
+    return sourceId == CD_MUTE || sourceId == CD_NO_SOURCE;
+}
+
+}  // namespace
+
 void CDSoundEngine::stopSound(unsigned int sourceId) {
-    if (functioning_) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (functioning_ && !isRefusal(sourceId)) {
         al::sourceStop(sourceId);
     }
 }
 
 void CDSoundEngine::pauseSound(unsigned int sourceId) {
-    if (functioning_) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (functioning_ && !isRefusal(sourceId)) {
         al::sourcePause(sourceId);
     }
 }
 
 void CDSoundEngine::resumeSound(unsigned int sourceId) {
-    if (!functioning_) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (!functioning_ || isRefusal(sourceId)) {
         return;
     }
     al::Int state = 0;
@@ -490,6 +517,7 @@ void CDSoundEngine::resumeSound(unsigned int sourceId) {
 }
 
 void CDSoundEngine::stopAllSounds() {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     for (int i = 0; i < sourceTotal_; ++i) {
         al::sourceStop(_sources[i].sourceId);
     }
@@ -508,6 +536,7 @@ void CDSoundEngine::resumeAllSounds() {
 }
 
 void CDSoundEngine::_sourceGroupStop(int sourceGroupId) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     const _sourceGroup& group = _sourceGroups[static_cast<std::size_t>(sourceGroupId)];
     for (int status : group.sourceStatuses) {
         al::sourceStop(_sources[status >> 1].sourceId);
@@ -549,16 +578,22 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
     if (!functioning_) {
         return nullptr;
     }
-    const int index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == static_cast<int>(CD_NO_SOURCE)) {
-        return nullptr;
+    CDSoundSource* soundSource;
+    bool attached;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+        const int index = _getSourceIndexForSourceGroup(sourceGroupId);
+        if (index == static_cast<int>(CD_NO_SOURCE)) {
+            return nullptr;
+        }
+        soundSource = new (std::nothrow) CDSoundSource(_sources[index].sourceId, index, this);
+        if (!soundSource) {
+            return nullptr;
+        }
+        _lockSource(index, true);
+        attached = _soundSourceAttachToBuffer(soundSource, soundId);
     }
-    auto* soundSource = new (std::nothrow) CDSoundSource(_sources[index].sourceId, index, this);
-    if (!soundSource) {
-        return nullptr;
-    }
-    _lockSource(index, true);
-    if (!_soundSourceAttachToBuffer(soundSource, soundId)) {
+    if (!attached) {
         // Its release unlocks the source again.
         soundSource->release();
         return nullptr;
@@ -599,14 +634,15 @@ void CDSoundEngine::loadBuffersAsynchronously(
     std::lock_guard<std::mutex> lock(_asynchLoadLock);
     asynchLoadProgress_ = 0.0f;
     auto loader = std::make_shared<CDAsynchBufferLoader>(loadRequests, this);
-    auto queue = std::make_unique<host::OperationQueue>();
-    queue->addOperation([loader] { loader->main(); });
-    _loadQueues.push_back(std::move(queue));
+    if (!_loadQueue) {
+        _loadQueue = std::make_unique<host::OperationQueue>();
+    }
+    _loadQueue->addOperation([loader] { loader->main(); });
 }
 
 CDSoundEngine::~CDSoundEngine() {
     // Loads still running use this engine; they finish first.
-    _loadQueues.clear();
+    _loadQueue.reset();
     if (functioning_) {
         stopAllSounds();
     }

@@ -57,7 +57,9 @@ struct _sourceGroup {
 /// buffers (one per loaded file) and up to 32 sources, hands sources to plays by source groups
 /// (each group taking its sources in turn) and keeps a master gain with mute and enable
 /// switches. Plays run on the main thread; buffer loads may come from a loader thread too, so the
-/// buffer table and what each source has attached change only under the buffer lock.
+/// buffer table and what each source has attached change only under the buffer lock, and every
+/// call into OpenAL on the engine's context is made under it as well: OpenAL keeps one error
+/// state per context, shared by all threads, and an error read after a call must be that call's.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// A new engine, autoreleased. When OpenAL cannot be set up the engine still comes back,
@@ -73,7 +75,8 @@ public:
     unsigned int playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
                            bool loop);
 
-    /// Decodes the file (a full path, or one relative to the bundle) into the buffer id.
+    /// Decodes the file (a full path, or one relative to the bundle) into the buffer id. A
+    /// failure is logged in one line naming the file.
     bool loadBuffer(int soundId, const std::string& filePath);
     /// Puts decoded data into the buffer id, growing the table for a new id.
     bool loadBufferFromData(int soundId, void* soundData, host::al::Enum format, int size,
@@ -93,6 +96,7 @@ public:
     bool enabled() const override { return enabled_; }
     void setEnabled(bool enabled) override;
 
+    /// A refusal value (CD_MUTE, CD_NO_SOURCE) in place of a source is passed over.
     void stopSound(unsigned int sourceId);
     void pauseSound(unsigned int sourceId);
     void resumeSound(unsigned int sourceId);
@@ -116,7 +120,10 @@ public:
     CDSoundSource* soundSourceForSound(int soundId, int sourceGroupId);
 
     /// Loads each request's file into its buffer id on a background thread, one after another;
-    /// progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted at the end.
+    /// progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted at the end (on that
+    /// thread). Every call's loads run on the same thread, in the order asked for, so the engine
+    /// keeps one thread for them however many calls are made; releasing the engine waits for
+    /// loads still running, and so must not happen on that thread (in an observer of the end).
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
 
     host::al::Context* openALContext() const { return context; }
@@ -149,6 +156,9 @@ private:
     bool _soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId);
     void _soundSourcePreRelease(CDSoundSource* soundSource);
     void _sourceGroupStop(int sourceGroupId);
+    /// filePath names the file the data came from in the log line of a failure; empty for none.
+    bool _loadBufferFromData(int soundId, void* soundData, host::al::Enum format, int size,
+                             int freq, const std::string& filePath);
 
     _sourceInfo _sources[CD_SOURCE_LIMIT];
     int sourceTotal_ = 0;
@@ -158,11 +168,14 @@ private:
     unsigned int _sourceGroupTotal = 0;
     host::AudioDevice* _device = nullptr;
     host::al::Context* context = nullptr;
-    /// Guards _buffers, bufferTotal_ and the sources' attached buffers. Recursive: a load
-    /// unloads the buffer's old data, and the look-ups call one another.
+    /// Guards _buffers, bufferTotal_, the sources' attached buffers and OpenAL's error state:
+    /// held across each call into OpenAL on the engine's context, with the error read that
+    /// follows it. Recursive: a load unloads the buffer's old data, and the look-ups call one
+    /// another.
     mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _asynchLoadLock;
-    std::vector<std::unique_ptr<host::OperationQueue>> _loadQueues;
+    /// Runs the asynchronous loads; made by the first.
+    std::unique_ptr<host::OperationQueue> _loadQueue;
     float _preMuteGain = 1.0f;
     bool mute_ = false;
     bool enabled_ = true;

@@ -27,19 +27,21 @@ CDSoundSource::~CDSoundSource() {
     _engine->_soundSourcePreRelease(this);
 }
 
-void CDSoundSource::storeError() {
+template <class Call>
+void CDSoundSource::callOpenAL(Call&& call) {
+    std::lock_guard<std::recursive_mutex> lock(_engine->_mutexBufferLoad);
+    al::getError();
+    call();
     lastError = al::getError();
 }
 
 void CDSoundSource::setPitch(float pitch) {
-    al::sourcef(_sourceId, al::kPitch, pitch);
-    storeError();
+    callOpenAL([&] { al::sourcef(_sourceId, al::kPitch, pitch); });
 }
 
 float CDSoundSource::pitch() {
     float value = 0.0f;
-    al::getSourcef(_sourceId, al::kPitch, &value);
-    storeError();
+    callOpenAL([&] { al::getSourcef(_sourceId, al::kPitch, &value); });
     return value;
 }
 
@@ -48,8 +50,7 @@ void CDSoundSource::setGain(float gain) {
         _preMuteGain = gain;
         return;
     }
-    al::sourcef(_sourceId, al::kGain, gain);
-    storeError();
+    callOpenAL([&] { al::sourcef(_sourceId, al::kGain, gain); });
 }
 
 float CDSoundSource::gain() {
@@ -57,41 +58,35 @@ float CDSoundSource::gain() {
         return _preMuteGain;
     }
     float value = 0.0f;
-    al::getSourcef(_sourceId, al::kGain, &value);
-    storeError();
+    callOpenAL([&] { al::getSourcef(_sourceId, al::kGain, &value); });
     return value;
 }
 
 void CDSoundSource::setPan(float pan) {
-    al::source3f(_sourceId, al::kPosition, pan, 0.0f, 0.0f);
-    storeError();
+    callOpenAL([&] { al::source3f(_sourceId, al::kPosition, pan, 0.0f, 0.0f); });
 }
 
 float CDSoundSource::pan() {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-    al::getSource3f(_sourceId, al::kPosition, &x, &y, &z);
-    storeError();
+    callOpenAL([&] { al::getSource3f(_sourceId, al::kPosition, &x, &y, &z); });
     return x;
 }
 
 void CDSoundSource::setLooping(bool looping) {
-    al::sourcei(_sourceId, al::kLooping, looping ? 1 : 0);
-    storeError();
+    callOpenAL([&] { al::sourcei(_sourceId, al::kLooping, looping ? 1 : 0); });
 }
 
 bool CDSoundSource::looping() {
     al::Int value = 0;
-    al::getSourcei(_sourceId, al::kLooping, &value);
-    storeError();
+    callOpenAL([&] { al::getSourcei(_sourceId, al::kLooping, &value); });
     return value != 0;
 }
 
 bool CDSoundSource::isPlaying() {
     al::Int state = 0;
-    al::getSourcei(_sourceId, al::kSourceState, &state);
-    storeError();
+    callOpenAL([&] { al::getSourcei(_sourceId, al::kSourceState, &state); });
     return state == al::kPlaying;
 }
 
@@ -99,9 +94,8 @@ bool CDSoundSource::play() {
     if (!enabled_) {
         return false;
     }
-    al::getError();
-    al::sourcePlay(_sourceId);
-    storeError();
+    callOpenAL([&] { al::sourcePlay(_sourceId); });
+    // Posted with the engine's lock let go: an observer may play or load in turn.
     if (lastError != al::kNoError && !al::getCurrentContext()) {
         host::Notification notification;
         notification.name = kCDN_BadAlContext;
@@ -111,23 +105,17 @@ bool CDSoundSource::play() {
 }
 
 bool CDSoundSource::stop() {
-    al::getError();
-    al::sourceStop(_sourceId);
-    storeError();
+    callOpenAL([&] { al::sourceStop(_sourceId); });
     return lastError == al::kNoError;
 }
 
 bool CDSoundSource::pause() {
-    al::getError();
-    al::sourcePause(_sourceId);
-    storeError();
+    callOpenAL([&] { al::sourcePause(_sourceId); });
     return lastError == al::kNoError;
 }
 
 bool CDSoundSource::rewind() {
-    al::getError();
-    al::sourceRewind(_sourceId);
-    storeError();
+    callOpenAL([&] { al::sourceRewind(_sourceId); });
     return lastError == al::kNoError;
 }
 

@@ -10,7 +10,9 @@ namespace audio {
 class CDSoundEngine;
 
 /// One source of the sound engine held for one user alone (locked against plays while it
-/// lives), with its own gain, pitch, pan, looping, mute and enable switches.
+/// lives), with its own gain, pitch, pan, looping, mute and enable switches. Used on the main
+/// thread; its OpenAL calls take the engine's lock, as a load on another thread may be reading
+/// the context's error.
 class CDSoundSource : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// Autoreleased; made by the engine's soundSourceForSound.
@@ -50,7 +52,10 @@ private:
     friend class CDSoundEngine;
     CDSoundSource(host::al::Uint sourceId, int sourceIndex, CDSoundEngine* soundEngine);
 
-    void storeError();
+    /// Makes one OpenAL call on the source under the engine's lock, keeping the call's own
+    /// error in lastError.
+    template <class Call>
+    void callOpenAL(Call&& call);
 
     host::al::Uint _sourceId;
     unsigned int _sourceIndex;
