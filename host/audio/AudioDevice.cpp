@@ -93,10 +93,7 @@ AudioDevice* AudioDevice::open() {
             }
             platformLog("Audio: no output device opens; sound goes to a silent output");
         }
-        // A device kept to the end of the process stops mixing before the process's own exit
-        // work and OpenAL's teardown run.
-        static const bool registered = std::atexit(stopOutputAtExit) == 0;
-        (void)registered;
+        registerExitWork();
         gDevice = new AudioDevice();
         gDevice->_handle = handle;
         gDevice->_silent = silent;
@@ -181,6 +178,13 @@ void stopOutputAtExit() {
     // own teardown finds none left open; the device object stays for any late close.
     alcCloseDevice(handle);
     gDevice->_handle = nullptr;
+}
+
+void AudioDevice::registerExitWork() {
+    // A device kept to the end of the process stops mixing before the process's own exit work
+    // and OpenAL's teardown run.
+    static const bool registered = std::atexit(stopOutputAtExit) == 0;
+    (void)registered;
 }
 
 void AudioDevice::setUnavailable(bool unavailable) {

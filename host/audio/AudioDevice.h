@@ -19,6 +19,12 @@ public:
     /// Drops one reference; the last closes the device.
     void close();
 
+    /// Registers, once for the process, the exit work that stops the shared output (open does
+    /// it too). Exit runs its work in the reverse order of registration: code that opens the
+    /// device on a thread of its own, and has exit wait for that thread, calls this before it
+    /// registers the wait, so that the output is stopped only after the thread is done with it.
+    static void registerExitWork();
+
     /// Makes open answer null while true: a machine with no output at all.
     static void setUnavailable(bool unavailable);
 

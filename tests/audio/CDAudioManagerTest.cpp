@@ -1,17 +1,26 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/audio/ios/CDBufferLoadRequest.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/core/AutoreleasePool.h"
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
 #include "host/app/RunLoop.h"
 #include "host/audio/AudioSession.h"
 #include "host/audio/OpenAL.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 #include "tests/support/WaitUntil.h"
@@ -263,6 +272,94 @@ TEST_F(CDAudioManagerTest, ResigningWithStopPlayResumesWhatPlayed) {
     EXPECT_FALSE(music()->systemPaused());
     EXPECT_EQ(host::AudioSession::sharedInstance().category(),
               host::AudioSessionCategory::SoloAmbient);
+}
+
+TEST_F(CDAudioManagerTest, TheAnnouncementLeavesTheClassFreeForCallsItsObserversWaitFor) {
+    runUnderHangGuard([] {
+        // An observer of the announcement removes an observer whose call, on another thread,
+        // asks for the manager's state meanwhile; the removal waits for that call.
+        auto& center = host::NotificationCenter::defaultCenter();
+        int busy = 0;
+        int announced = 0;
+        std::promise<void> busyCallRuns;
+        std::atomic<bool> announcing{false};
+        int stateSeen = -1;
+        center.addObserver(&busy, "busy", [&](const host::Notification&) {
+            busyCallRuns.set_value();
+            while (!announcing.load()) {
+                std::this_thread::yield();
+            }
+            stateSeen = CDAudioManager::sharedManagerState();
+        });
+        center.addObserver(&announced, kCDN_AudioManagerInitialised,
+                           [&](const host::Notification&) {
+                               announcing.store(true);
+                               center.removeObserver(&busy);
+                           });
+        std::thread busyThread([&] {
+            center.postNotification(host::Notification{"busy", nullptr, {}});
+        });
+        busyCallRuns.get_future().wait();
+        EXPECT_NE(CDAudioManager::sharedManager(), nullptr);
+        busyThread.join();
+        center.removeObserver(&announced);
+        EXPECT_EQ(stateSeen, kAMStateInitialised);
+    });
+}
+
+TEST_F(CDAudioManagerTest, EndingTheManagerLeavesTheClassFreeForObserversOfItsLoads) {
+    runUnderHangGuard([this] {
+        // The manager's sound engine waits for its load, whose observer asks for the manager's
+        // state once the end has begun.
+        CDAudioManager* shared = manager();
+        // The manager then holds the only reference to its sound engine.
+        engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        auto& center = host::NotificationCenter::defaultCenter();
+        int observer = 0;
+        std::atomic<bool> ending{false};
+        int stateSeen = -1;
+        center.addObserver(&observer, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+            while (!ending.load()) {
+                std::this_thread::yield();
+            }
+            // Time for the end to reach its wait for this call.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stateSeen = CDAudioManager::sharedManagerState();
+        });
+        shared->soundEngine()->loadBuffersAsynchronously(
+            {CDBufferLoadRequest::create(0, "short.wav")});
+        ending.store(true);
+        CDAudioManager::end();
+        center.removeObserver(&observer);
+        EXPECT_EQ(stateSeen, kAMStateUninitialised);
+    });
+}
+
+TEST(CDAudioManagerExit, AProcessExitingWhileTheManagerIsMadeInTheBackgroundEndsCleanly) {
+    // Exit takes the process's objects down while the background thread may still make the
+    // manager with them. Each run exits at another moment of the making.
+    const std::string scenario = freshRunScenario();
+    if (!scenario.empty()) {
+        CDAudioManager::initAsynchronously(kAMM_FxPlusMusicIfNoOtherAudio);
+        if (scenario == "while the manager is made") {
+            while (!host::AudioSession::sharedInstance().delegate()) {
+                std::this_thread::yield();
+            }
+        } else if (scenario == "while it is announced") {
+            while (CDAudioManager::sharedManagerState() != kAMStateInitialised) {
+                std::this_thread::yield();
+            }
+        }
+        std::exit(0);
+    }
+    for (const char* moment : {"at once", "while the manager is made", "while it is announced"}) {
+        for (int run = 0; run < 3; ++run) {
+            const FreshRun exited = runInFreshProgram(moment);
+            EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+                << moment << ", status " << exited.status << ":\n"
+                << exited.output;
+        }
+    }
 }
 
 }  // namespace

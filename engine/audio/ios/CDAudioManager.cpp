@@ -1,6 +1,5 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
-#include <memory>
 #include <mutex>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
 #include "host/app/OperationQueue.h"
+#include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 
 namespace audio {
@@ -35,6 +35,18 @@ const char* const kWillResignActive = "UIApplicationWillResignActiveNotification
 const char* const kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 const char* const kWillTerminate = "UIApplicationWillTerminateNotification";
 
+/// The queue that makes the shared manager in the background, for the process. The process may
+/// exit while it runs; exit takes down what was made in the reverse order, so everything the
+/// making uses that exit takes down is made before the queue, and the queue, taken down first,
+/// waits for the making to end.
+host::OperationQueue& initialisingQueue() {
+    host::NotificationCenter::defaultCenter();
+    host::AudioSession::sharedInstance();
+    host::AudioDevice::registerExitWork();
+    static host::OperationQueue queue;
+    return queue;
+}
+
 void postNotification(const char* name) {
     host::Notification notification;
     notification.name = name;
@@ -44,14 +56,24 @@ void postNotification(const char* name) {
 }  // namespace
 
 CDAudioManager* CDAudioManager::sharedManager() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
-    if (!gSharedManager) {
-        const int mode = gConfigured ? gConfiguredMode : kAMM_FxPlusMusicIfNoOtherAudio;
-        gSharedManager = alloc(mode);
-        gSharedManagerState = kAMStateInitialised;
+    CDAudioManager* manager;
+    bool made = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(classLock());
+        if (!gSharedManager) {
+            const int mode = gConfigured ? gConfiguredMode : kAMM_FxPlusMusicIfNoOtherAudio;
+            gSharedManager = alloc(mode);
+            gSharedManagerState = kAMStateInitialised;
+            made = true;
+        }
+        manager = gSharedManager;
+    }
+    // Announced with the class lock let go: an observer may wait for a call on another thread
+    // that is asking for the manager or its state.
+    if (made) {
         postNotification(kCDN_AudioManagerInitialised);
     }
-    return gSharedManager;
+    return manager;
 }
 
 int CDAudioManager::sharedManagerState() {
@@ -72,17 +94,22 @@ void CDAudioManager::initAsynchronously(int mode) {
     }
     gSharedManagerState = kAMStateInitialising;
     configure(mode);
-    // One queue for the process, as the manager it makes lives to the end.
-    static host::OperationQueue* queue = new host::OperationQueue();
-    queue->addOperation([] { sharedManager(); });
+    initialisingQueue().addOperation([] { sharedManager(); });
 }
 
 void CDAudioManager::end() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
-    if (gSharedManager) {
-        CDAudioManager* manager = gSharedManager;
-        gSharedManager = nullptr;
-        gSharedManagerState = kAMStateUninitialised;
+    CDAudioManager* manager = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(classLock());
+        if (gSharedManager) {
+            manager = gSharedManager;
+            gSharedManager = nullptr;
+            gSharedManagerState = kAMStateUninitialised;
+        }
+    }
+    // Released with the class lock let go: the sound engine waits for its loads to end, and an
+    // observer of their end may ask for the manager's state.
+    if (manager) {
         manager->release();
     }
 }

@@ -44,14 +44,17 @@ class CDAudioManager : public engine::Ref,
                        public host::AudioSessionDelegate {
 public:
     /// The manager, made on first use (in the configured mode, else mode 2), after which
-    /// "kCDN_AudioManagerInitialised" is posted.
+    /// "kCDN_AudioManagerInitialised" is posted on the making thread. Any thread may ask; the
+    /// class lock is let go before the notice is posted.
     static CDAudioManager* sharedManager();
     static int sharedManagerState();
     /// The mode the shared manager will be made in.
     static void configure(int mode);
-    /// Makes the shared manager on a background thread (only before it exists).
+    /// Makes the shared manager on a background thread (only before it exists). The process may
+    /// exit while it is made: exit waits for the making before it takes anything down.
     static void initAsynchronously(int mode);
-    /// Releases the shared manager.
+    /// Releases the shared manager, with the class lock let go (its sound engine waits for its
+    /// loads to end first).
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.

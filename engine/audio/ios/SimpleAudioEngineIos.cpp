@@ -27,6 +27,15 @@ CDBufferManager* bufferManager = nullptr;
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(classLock());
+        if (gSharedEngine) {
+            return gSharedEngine;
+        }
+    }
+    // The audio manager is made, and announced, with no lock of this class held: an observer of
+    // its notice may wait for a call on another thread that is asking for this engine.
+    CDAudioManager::sharedManager();
     std::lock_guard<std::recursive_mutex> lock(classLock());
     if (!gSharedEngine) {
         gSharedEngine = alloc();
@@ -48,16 +57,23 @@ SimpleAudioEngine* SimpleAudioEngine::alloc() {
 }
 
 void SimpleAudioEngine::end() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
-    am = nullptr;
-    CDAudioManager::end();
-    if (bufferManager) {
-        bufferManager->release();
+    CDBufferManager* buffers;
+    SimpleAudioEngine* instance;
+    {
+        std::lock_guard<std::recursive_mutex> lock(classLock());
+        am = nullptr;
+        buffers = bufferManager;
         bufferManager = nullptr;
-    }
-    if (gSharedEngine) {
-        SimpleAudioEngine* instance = gSharedEngine;
+        instance = gSharedEngine;
         gSharedEngine = nullptr;
+    }
+    // Let go with the class lock released: the sound engine waits for its loads to end, and an
+    // observer of their end may ask for this engine.
+    CDAudioManager::end();
+    if (buffers) {
+        buffers->release();
+    }
+    if (instance) {
         instance->release();
     }
 }
