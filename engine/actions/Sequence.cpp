@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "engine/actions/ActionListFold.h"
 #include "engine/core/Log.h"
@@ -39,8 +40,14 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* sec
         return false;
     }
     initWithDuration(first->getDuration() + second->getDuration());
-    _actions[0] = first;
-    _actions[1] = second;
+    // Both new parts are held before either old one goes: an old part may be the last holder of
+    // a new one (the pair set up again with its own parts swapped).
+    RefPtr<FiniteTimeAction> keptFirst(first);
+    RefPtr<FiniteTimeAction> keptSecond(second);
+    _actions[0] = std::move(keptFirst);
+    _actions[1] = std::move(keptSecond);
+    _split = 0.0f;
+    _last = -1;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/actions/Spawn.h"
 
 #include <new>
+#include <utility>
 
 #include "engine/actions/ActionListFold.h"
 #include "engine/actions/DelayTime.h"
@@ -50,8 +51,12 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     if (one == nullptr || two == nullptr) {
         return false;
     }
-    _one = one;
-    _two = two;
+    // Both new parts are held before either old one goes: an old part may be the last holder of
+    // a new one (the pair set up again with its own parts swapped).
+    RefPtr<FiniteTimeAction> keptOne(one);
+    RefPtr<FiniteTimeAction> keptTwo(two);
+    _one = std::move(keptOne);
+    _two = std::move(keptTwo);
     return true;
 }
 

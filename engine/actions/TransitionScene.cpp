@@ -1,5 +1,7 @@
 #include "engine/actions/TransitionScene.h"
 
+#include <utility>
+
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/core/Director.h"
@@ -37,8 +39,12 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
             return false;
         }
     }
-    _inScene = scene;
-    _outScene = outScene;
+    // Both scenes are held before either old one goes: an old scene may be the last holder of a
+    // new one (the transition set up again with its scenes swapped).
+    RefPtr<Scene> keptIn(scene);
+    RefPtr<Scene> keptOut(outScene);
+    _inScene = std::move(keptIn);
+    _outScene = std::move(keptOut);
     sceneOrder();
     return true;
 }

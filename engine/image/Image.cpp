@@ -1,6 +1,7 @@
 #include "engine/image/Image.h"
 
 #include <algorithm>
+#include <cstdarg>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,32 @@ size_t imageByteCount(size_t width, size_t height, size_t bytesPerPixel) {
 bool dataCanHold(size_t decoded, size_t bytes, size_t perByte) {
     return decoded / perByte <= bytes;
 }
+
+// What a decoding library said of the data, kept for the one line that names the file: its own
+// words, joined with "; " and cut at the end of the buffer. Plain bytes, as it lives in frames
+// that a library may leave with longjmp.
+struct LibraryWords {
+    char text[512];
+
+    void add(const char* words) {
+        if (words == nullptr || words[0] == '\0') {
+            return;
+        }
+        const size_t used = strlen(text);
+        snprintf(text + used, sizeof(text) - used, "%s%s", used > 0 ? "; " : "", words);
+    }
+    void addFormatted(const char* module, const char* format, va_list args) {
+        char words[256];
+        vsnprintf(words, sizeof(words), format, args);
+        if (module == nullptr || module[0] == '\0') {
+            add(words);
+            return;
+        }
+        char named[320];
+        snprintf(named, sizeof(named), "%s: %s", module, words);
+        add(named);
+    }
+};
 
 // ---- Detection ----
 
@@ -104,7 +131,19 @@ struct PngResult {
     unsigned int height;
     PixelFormat format;
     const char* failure;
+    LibraryWords words;
 };
+
+// libpng's errors and warnings go into the result's words instead of standard error; an error
+// then ends the decoding at the jump point.
+void pngError(png_structp png, png_const_charp message) {
+    static_cast<PngResult*>(png_get_error_ptr(png))->words.add(message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp png, png_const_charp message) {
+    static_cast<PngResult*>(png_get_error_ptr(png))->words.add(message);
+}
 
 void pngReaderCallback(png_structp png, png_bytep out, png_size_t length) {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -214,7 +253,7 @@ bool readPng(png_structp png, png_infop info, const PngSource* source, PngResult
 }
 
 bool decodePng(const unsigned char* data, size_t length, PngResult* result) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, result, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool decoded = false;
     if (!info) {
@@ -259,6 +298,13 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0) {
         jpegErrorExit(cinfo);
     }
+}
+
+// The library's own printing, reached only from the handlers replaced above, keeps its words
+// for the failure too: nothing goes to standard error.
+void jpegOutputMessage(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
 }
 
 struct JpegResult {
@@ -335,6 +381,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, JpegResult* result) {
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = jpegErrorExit;
     errors.pub.emit_message = jpegEmitMessage;
+    errors.pub.output_message = jpegOutputMessage;
     errors.message[0] = '\0';
     bool decoded = false;
     if (setjmp(errors.jump)) {
@@ -359,7 +406,15 @@ struct TiffSource {
     const unsigned char* data;
     toff_t size;
     toff_t offset;
+    LibraryWords words;
 };
+
+// libtiff's errors and warnings for this file go into its words; answering non-zero keeps the
+// library's own handlers, which print to standard error, from seeing them.
+int tiffMessage(TIFF*, void* source, const char* module, const char* format, va_list args) {
+    static_cast<TiffSource*>(source)->words.addFormatted(module, format, args);
+    return 1;
+}
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t size) {
     auto* source = static_cast<TiffSource*>(handle);
@@ -541,10 +596,25 @@ Image::~Image() {
     }
 }
 
-bool Image::fail(const char* format, const char* reason) const {
-    const std::string source = _filePath.empty() ? "from memory" : "\"" + _filePath + "\"";
-    logMessage("Image: cannot load %s image %s: %s", format, source.c_str(), reason);
+std::string Image::sourceName() const {
+    return _filePath.empty() ? "from memory" : "\"" + _filePath + "\"";
+}
+
+bool Image::fail(const char* format, const char* reason, const char* libraryWords) const {
+    if (libraryWords != nullptr && libraryWords[0] != '\0') {
+        logMessage("Image: cannot load %s image %s: %s (%s)", format, sourceName().c_str(), reason,
+                   libraryWords);
+    } else {
+        logMessage("Image: cannot load %s image %s: %s", format, sourceName().c_str(), reason);
+    }
     return false;
+}
+
+void Image::noteWarnings(const char* format, const char* libraryWords) const {
+    if (libraryWords[0] != '\0') {
+        logMessage("Image: %s image %s loaded with warnings: %s", format, sourceName().c_str(),
+                   libraryWords);
+    }
 }
 
 bool Image::initWithImageFile(const std::string& path) {
@@ -715,8 +785,9 @@ void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
 bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     PngResult result{};
     if (!decodePng(data, static_cast<size_t>(dataLen), &result)) {
-        return fail("PNG", result.failure);
+        return fail("PNG", result.failure, result.words.text);
     }
+    noteWarnings("PNG", result.words.text);
     _data = result.pixels;
     _dataLen = static_cast<ssize_t>(result.length);
     _width = static_cast<int>(result.width);
@@ -745,11 +816,18 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
 }
 
 bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
-    TiffSource source{data, static_cast<toff_t>(dataLen), 0};
-    TIFF* tiff = TIFFClientOpen("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                                tiffSize, tiffMap, tiffUnmap);
+    TiffSource source{data, static_cast<toff_t>(dataLen), 0, {}};
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        return fail("TIFF", "out of memory");
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, &source);
+    TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek,
+                                   tiffClose, tiffSize, tiffMap, tiffUnmap, options);
+    TIFFOpenOptionsFree(options);
     if (!tiff) {
-        return fail("TIFF", "cannot open");
+        return fail("TIFF", "cannot open", source.words.text);
     }
     uint32_t width = 0;
     uint32_t height = 0;
@@ -758,11 +836,11 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     const size_t length = imageByteCount(width, height, 4);
     if (length == 0) {
         TIFFClose(tiff);
-        return fail("TIFF", "image size out of range");
+        return fail("TIFF", "image size out of range", source.words.text);
     }
     if (!tiffDataCanHoldImage(tiff, width, height, source.size)) {
         TIFFClose(tiff);
-        return fail("TIFF", "too little data for the image size");
+        return fail("TIFF", "too little data for the image size", source.words.text);
     }
     // The reader packs R in the low byte of each word, which in memory is R, G, B, A: the
     // picture is read straight into the image's own buffer.
@@ -776,8 +854,9 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!read) {
         const char* reason = pixels ? "cannot read the pixels" : "out of memory";
         free(pixels);
-        return fail("TIFF", reason);
+        return fail("TIFF", reason, source.words.text);
     }
+    noteWarnings("TIFF", source.words.text);
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
     _width = static_cast<int>(width);

@@ -140,8 +140,14 @@ private:
 
     /// Reads the file at fullPath and decodes it; log lines call it by name.
     bool readImageFile(const std::string& fullPath, const std::string& name);
-    /// Logs why the bytes of this image could not be decoded and answers false.
-    bool fail(const char* format, const char* reason) const;
+    /// The file this image is read from, quoted, or "from memory", as log lines name it.
+    std::string sourceName() const;
+    /// Logs why the bytes of this image could not be decoded, in one line with what the
+    /// decoding library said of them when it said anything, and answers false.
+    bool fail(const char* format, const char* reason, const char* libraryWords = nullptr) const;
+    /// Logs, in one line, the warnings a library gave on data it still decoded; nothing when it
+    /// gave none.
+    void noteWarnings(const char* format, const char* libraryWords) const;
 };
 
 }  // namespace engine

@@ -47,6 +47,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& arrayOfItems) {
     }
 
     _state = State::WAITING;
+    _selectedItem = nullptr;
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
 

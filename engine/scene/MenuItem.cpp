@@ -1,8 +1,12 @@
 #include "engine/scene/MenuItem.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <new>
 
 #include "engine/core/Log.h"
+#include "engine/core/RefPtr.h"
 #include "engine/io/StringUtils.h"
 #include "engine/scene/Sprite.h"
 
@@ -70,6 +74,22 @@ MenuItemSprite::~MenuItemSprite() = default;
 bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSprite,
                                           Node* disabledSprite,
                                           const std::function<void(Ref*)>& callback) {
+    // Every new image is held before any old one goes: an old image may be one of the new ones,
+    // with this item its last holder.
+    Node* const images[] = {normalSprite, selectedSprite, disabledSprite};
+    const RefPtr<Node> keptImages[] = {RefPtr<Node>(normalSprite), RefPtr<Node>(selectedSprite),
+                                       RefPtr<Node>(disabledSprite)};
+    // An image passed again in another role leaves its old one first, so that it becomes a child
+    // once, in its new role, and is not taken away as the old image of that role.
+    Node** const roles[] = {&_normalImage, &_selectedImage, &_disabledImage};
+    for (std::size_t role = 0; role < std::size(roles); ++role) {
+        Node*& old = *roles[role];
+        if (old != nullptr && old != images[role] &&
+            std::find(std::begin(images), std::end(images), old) != std::end(images)) {
+            removeChild(old, false);
+            old = nullptr;
+        }
+    }
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _callback = callback;
     _enabled = true;

@@ -122,11 +122,24 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     if (!Node::init()) {
         return false;
     }
+    // Set up again, a sprite starts as a new one does: no batch node, frame, flips or offset,
+    // its blending taken from the texture, a blank quad. The texture is held first, as this
+    // sprite or its frame may be its last holder.
+    const RefPtr<Texture2D> keptTexture(texture);
+    _batchNode = nullptr;
+    _spriteFrame.reset();
+    _texture.reset();
     // Clean while it is set up, dirty once it is.
     _recursiveDirty = false;
     setDirty(false);
+    _opacityModifyRGB = true;
+    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    _flippedX = _flippedY = false;
 
     setAnchorPoint(Vec2(0.5f, 0.5f));
+    _offsetPosition = Vec2();
+    _unflippedOffsetPositionFromCenter = Vec2();
+    _quad = V3F_C4B_T2F_Quad{};
     _quad.bl.colors = Color4B::WHITE;
     _quad.br.colors = Color4B::WHITE;
     _quad.tl.colors = Color4B::WHITE;
@@ -149,6 +162,8 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
         logMessage("Sprite::initWithSpriteFrame: the sprite frame is null");
         return false;
     }
+    // Held across the set-up, which lets go of this sprite's frame: it may be this one.
+    const RefPtr<SpriteFrame> keptFrame(spriteFrame);
     if (!initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect())) {
         return false;
     }

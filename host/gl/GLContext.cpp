@@ -147,6 +147,10 @@ bool GLContext::presentRenderbuffer(unsigned int target) {
     return true;
 }
 
+int GLContext::framesInFlight() const {
+    return _backend->framesInFlight();
+}
+
 bool GLContext::capturePresented(PixelImage* image) {
     if (!image || _presentedRenderbuffer == 0) {
         platformLog("capture: nothing was presented");

@@ -52,6 +52,10 @@ public:
     /// current; the caller's GL state (bindings, program, viewport, ...) is left as it was.
     bool presentRenderbuffer(unsigned int target);
 
+    /// Presented frames whose drawing may not have ended yet. Headless, where no display paces
+    /// the frames, presenting waits so that this stays at two at most.
+    int framesInFlight() const;
+
     /// Reads the pixels of the renderbuffer presented last. False when nothing was presented.
     bool capturePresented(PixelImage* image);
 

@@ -21,6 +21,9 @@ public:
     /// Shows the picture of the context's renderbuffer of that pixel size. The context is
     /// current, and its GL state is left as it was.
     virtual void present(unsigned int renderbuffer, int width, int height) = 0;
+    /// Presented frames whose drawing may not have ended yet. A window's swap paces its frames,
+    /// so it keeps none of its own.
+    virtual int framesInFlight() const { return 0; }
 };
 
 /// A place GL contexts draw for: the surfaceless headless display, or the windowed Window's.

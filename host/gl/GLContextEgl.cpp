@@ -3,8 +3,10 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 
 #include <cstring>
+#include <deque>
 
 #include "host/app/PlatformLog.h"
 #include "host/gl/GLContext.h"
@@ -29,10 +31,28 @@ bool hasExtension(const char* extensions, const char* name) {
     return false;
 }
 
+/// EGL's fence entry points, when the display has fences.
+struct EglFences {
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+
+    bool available() const { return create && clientWait && destroy; }
+};
+
+/// Frames a headless context may have queued and not yet drawn when it presents another.
+constexpr std::size_t kMaxFramesInFlight = 2;
+
 class EglContext : public GLContextBackend {
 public:
-    EglContext(EGLDisplay display, EGLContext context) : _display(display), _context(context) {}
-    ~EglContext() override { eglDestroyContext(_display, _context); }
+    EglContext(EGLDisplay display, EGLContext context, const EglFences& fences)
+        : _display(display), _context(context), _fences(fences) {}
+    ~EglContext() override {
+        for (EGLSyncKHR fence : _framesInFlight) {
+            _fences.destroy(_display, fence);
+        }
+        eglDestroyContext(_display, _context);
+    }
 
     EGLContext context() const { return _context; }
 
@@ -43,12 +63,38 @@ public:
     void releaseCurrent() override {
         eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    void present(unsigned int, int, int) override {}
+    void present(unsigned int, int, int) override;
+    int framesInFlight() const override { return static_cast<int>(_framesInFlight.size()); }
 
 private:
     EGLDisplay _display;
     EGLContext _context;
+    EglFences _fences;
+    // A fence after each presented frame whose drawing may not have ended, oldest first.
+    std::deque<EGLSyncKHR> _framesInFlight;
 };
+
+// No display paces a headless run: without a wait the driver queues frame after frame (Mesa's
+// rasteriser threads held hundreds of megabytes of them). Each frame ends with a fence, and a
+// new frame waits for the oldest once more than kMaxFramesInFlight are queued, so the driver
+// draws one frame while the next is built and the memory stays that of a frame or two.
+void EglContext::present(unsigned int, int, int) {
+    const EGLSyncKHR fence = _fences.available()
+                                 ? _fences.create(_display, EGL_SYNC_FENCE_KHR, nullptr)
+                                 : EGL_NO_SYNC_KHR;
+    if (fence == EGL_NO_SYNC_KHR) {
+        // No fence to wait on later: the frame is waited for now.
+        glFinish();
+        return;
+    }
+    _framesInFlight.push_back(fence);
+    while (_framesInFlight.size() > kMaxFramesInFlight) {
+        const EGLSyncKHR oldest = _framesInFlight.front();
+        _framesInFlight.pop_front();
+        _fences.clientWait(_display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        _fences.destroy(_display, oldest);
+    }
+}
 
 /// The process's surfaceless EGL display, initialised on first use; EGL_NO_DISPLAY when the
 /// driver has none.
@@ -87,6 +133,17 @@ public:
                 return;
             }
         }
+        if (hasExtension(extensions, "EGL_KHR_fence_sync")) {
+            _fences.create =
+                reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+            _fences.clientWait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(
+                eglGetProcAddress("eglClientWaitSyncKHR"));
+            _fences.destroy =
+                reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        }
+        if (!_fences.available()) {
+            platformLog("EGL has no fences: each headless frame is waited for as it is presented");
+        }
         _display = candidate;
     }
 
@@ -112,12 +169,13 @@ public:
                         eglGetError());
             return nullptr;
         }
-        return std::make_unique<EglContext>(_display, context);
+        return std::make_unique<EglContext>(_display, context, _fences);
     }
 
 private:
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLConfig _config = nullptr;  // EGL_NO_CONFIG_KHR when contexts need none
+    EglFences _fences;
 };
 
 }  // namespace

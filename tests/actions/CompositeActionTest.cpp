@@ -261,6 +261,43 @@ TEST_F(CompositeActionTest, ListsLetTheirPartsGoFromTheFirstToTheLast) {
     }
 }
 
+TEST_F(CompositeActionTest, APairSetUpAgainWithItsOwnPartsSwappedKeepsBoth) {
+    using Make = std::function<ActionInterval*(FiniteTimeAction*, FiniteTimeAction*)>;
+    using SetUp = std::function<bool(ActionInterval*, FiniteTimeAction*, FiniteTimeAction*)>;
+    const struct {
+        const char* name;
+        Make make;
+        SetUp setUpAgain;
+    } cases[] = {
+        {"Sequence", [](auto* a, auto* b) { return Sequence::createWithTwoActions(a, b); },
+         [](ActionInterval* pair, auto* a, auto* b) {
+             return static_cast<Sequence*>(pair)->initWithTwoActions(a, b);
+         }},
+        {"Spawn", [](auto* a, auto* b) { return Spawn::createWithTwoActions(a, b); },
+         [](ActionInterval* pair, auto* a, auto* b) {
+             return static_cast<Spawn*>(pair)->initWithTwoActions(a, b);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Parts that last alike, so that neither is padded with a delay.
+        FiniteTimeAction* a = FreedAction::create("a", &log);
+        FiniteTimeAction* b = FreedAction::create("b", &log);
+        ActionInterval* pair = c.make(a, b);
+        ASSERT_NE(pair, nullptr);
+        pair->retain();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+        // The pair alone holds a and b.
+        ASSERT_TRUE(c.setUpAgain(pair, b, a));
+        EXPECT_TRUE(take().empty());
+        EXPECT_FLOAT_EQ(pair->getDuration(), c.name == std::string("Sequence") ? 2.0f : 1.0f);
+
+        pair->release();
+        EXPECT_EQ(take(), (ActionLog{"free b", "free a"}));
+    }
+}
+
 // The frame loop on the virtual clock, as the game runs a candy's flight.
 class CandyFlightTest : public test::SceneFixture {};
 

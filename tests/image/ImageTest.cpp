@@ -391,6 +391,74 @@ TEST(Image, RefusesBrokenAndOversizedInput) {
     EXPECT_FALSE(image->initWithImageData(nullptr, 10));
 }
 
+// A PNG with one more chunk just before its end chunk.
+Bytes withChunkBeforeEnd(Bytes png, const char* type, const Bytes& data, uint32_t crc) {
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk.push_back(static_cast<unsigned char>(data.size() >> shift));
+    }
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk.push_back(static_cast<unsigned char>(crc >> shift));
+    }
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
+TEST(Image, DecodingLibrariesSpeakOnlyInTheLineThatNamesTheImage) {
+    const Bytes png = rgbaPng(8, 8, noise(8 * 8 * 4, 7));
+    // The first data chunk's checksum broken: an error for a critical chunk.
+    Bytes pngBadCrc = png;
+    const auto idat = std::search(pngBadCrc.begin(), pngBadCrc.end(), "IDAT", "IDAT" + 4);
+    ASSERT_NE(idat, pngBadCrc.end());
+    const size_t idatLength = (size_t{idat[-4]} << 24) | (size_t{idat[-3]} << 16) |
+                              (size_t{idat[-2]} << 8) | size_t{idat[-1]};
+    pngBadCrc[static_cast<size_t>(idat - pngBadCrc.begin()) + 4 + idatLength] ^= 0xFF;
+    Bytes pngHuge = png;
+    test::patchPngSize(&pngHuge, 0x7FFFFFFF, 0x7FFFFFFF);
+    const Bytes tiff = test::encodeTiff(4, 4, 4, noise(4 * 4 * 4, 2), 1);
+    const Bytes jpeg = test::encodeJpeg(64, 64, 3, noise(64 * 64 * 3, 9));
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+        // The start of the one line, and what the library said, found in it.
+        const char* line;
+        const char* libraryWords;
+    };
+    const Case cases[] = {
+        {"PNG cut in the pixels", withLength(png, png.size() - 40), false,
+         "Image: cannot load PNG image from memory: corrupt or truncated data (",
+         "pngReaderCallback failed"},
+        {"PNG with a broken data checksum", pngBadCrc, false,
+         "Image: cannot load PNG image from memory: corrupt or truncated data (", "CRC error"},
+        // An ancillary chunk with a broken checksum is passed over with a warning.
+        {"PNG with a broken text chunk", withChunkBeforeEnd(png, "tEXt", {'a', 0, 'b'}, 0), true,
+         "Image: PNG image from memory loaded with warnings: ", "CRC error"},
+        {"PNG of 2^31 - 1 squared", pngHuge, false,
+         "Image: cannot load PNG image from memory: corrupt or truncated data (",
+         "Image width exceeds user limit in IHDR"},
+        {"TIFF cut", withLength(tiff, tiff.size() / 2), false,
+         "Image: cannot load TIFF image from memory: cannot open (", "Can not read TIFF directory"},
+        {"JPEG cut in the header", withLength(jpeg, 40), false,
+         "Image: cannot load JPEG image from memory: ", "Premature end of JPEG file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageHolder image;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(image.load(c.bytes), c.loads);
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(logged.rfind(c.line, 0), 0u) << logged;
+        EXPECT_NE(logged.find(c.libraryWords), std::string::npos) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    }
+}
+
 TEST(Image, JpegFailsAtItsFirstCorruptDataWarning) {
     // The scan stops halfway, yet the file still ends in its end marker: the decoder would warn
     // "premature end of data segment" and fill the rest with grey.
@@ -522,9 +590,12 @@ TEST(Image, RefusesHeadersClaimingMoreThanTheirDataCanHold) {
     for (const Case& c : cases) {
         ASSERT_LT(c.bytes.size(), 2048u) << c.name;
         const std::string printed = failedLoadLog(c.bytes, c.name);
-        EXPECT_EQ(printed, std::string("Image: cannot load ") + c.format +
-                               " image from memory: " + c.reason + "\n")
-            << c.name;
+        // The decoding library's words, when it said anything, follow on the same line.
+        EXPECT_EQ(printed.rfind(std::string("Image: cannot load ") + c.format +
+                                    " image from memory: " + c.reason,
+                                0),
+                  0u)
+            << c.name << ": " << printed;
     }
 }
 

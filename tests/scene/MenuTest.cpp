@@ -316,6 +316,22 @@ TEST_F(MenuTest, SpriteItemsShowTheImageOfTheirState) {
              item->selected();
          },
          "N-."},
+        // The item alone holds its images, and each is passed again in another role.
+        {"set up again with its images swapped", "button_on.png", "button_off.png",
+         [](MenuItemSprite* item) {
+             Node* normal = item->getNormalImage();
+             Node* selected = item->getSelectedImage();
+             Node* disabled = item->getDisabledImage();
+             item->retain();
+             ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+             item->initWithNormalSprite(selected, disabled, normal, nullptr);
+             item->autorelease();
+             EXPECT_EQ(item->getNormalImage(), selected);
+             EXPECT_EQ(item->getSelectedImage(), disabled);
+             EXPECT_EQ(item->getDisabledImage(), normal);
+             item->selected();
+         },
+         ".S."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,6 +25,7 @@ bool CDPropertyModifier::init(engine::Ref* target, int type, float startVal, flo
     this->target = target;
     _startValue = startVal;
     _endValue = endVal;
+    stopTargetWhenComplete = false;
     return true;
 }
 

@@ -152,6 +152,26 @@ TEST_F(GLContextTest, PresentKeepsThePictureForCaptureAndLeavesBindingsAlone) {
     EXPECT_EQ(host::GLContext::lastPresentingContext(), nullptr);
 }
 
+TEST_F(GLContextTest, HeadlessPresentsKeepAtMostTwoFramesInFlight) {
+    // No display paces these frames: presenting is what keeps the driver from queueing them all.
+    LayerSurface surface;
+    const host::Layer layer = makeLayer(32, 32, 1, host::kEAGLColorFormatRGBA8);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+    glViewport(0, 0, 32, 32);
+    EXPECT_EQ(context->framesInFlight(), 0);
+    for (int frame = 1; frame <= 12; ++frame) {
+        SCOPED_TRACE(frame);
+        glClearColor(static_cast<float>(frame) / 12.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        EXPECT_LE(context->framesInFlight(), 2);
+    }
+    // The last frame is the one presented, whole.
+    host::PixelImage image;
+    ASSERT_TRUE(context->capturePresented(&image));
+    EXPECT_EQ(image.pixel(16, 16)[0], 255);
+}
+
 TEST_F(GLContextTest, PresentWithoutStorageFails) {
     LayerSurface surface;
     EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER));
