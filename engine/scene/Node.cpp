@@ -53,12 +53,24 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
     return children.getIndex(child);
 }
 
-// Where a walk over the children goes on after calling out to the child it found at index. The
-// call may have taken that child out (its successor now sits at index), removed earlier siblings
-// or added children at the end; no child present is skipped for it.
-std::size_t indexAfter(const Vector<Node*>& children, Node* child, std::size_t index) {
-    const std::ptrdiff_t now = findChild(children, child, index);
+// Where a walk over the children goes on after calling out to the child it found at index, when
+// the child is no longer there: the call took it out (its successor now sits at index), or
+// removed earlier siblings. No child present is skipped for it. Kept out of line, so that the
+// common check below is inlined.
+__attribute__((noinline)) std::size_t indexAfterMovedChild(const Vector<Node*>& children,
+                                                           Node* child, std::size_t index) {
+    const std::ptrdiff_t now = children.getIndex(child);
     return now == -1 ? index : static_cast<std::size_t>(now) + 1;
+}
+
+// The same in the common case, in which the child is still where it was; a visit asks this once
+// for every node.
+inline std::size_t indexAfter(const Vector<Node*>& children, Node* child, std::size_t index) {
+    if (index < children.size() &&
+        *(children.begin() + static_cast<std::ptrdiff_t>(index)) == child) {
+        return index + 1;
+    }
+    return indexAfterMovedChild(children, child, index);
 }
 
 // Calls call on each child in vector order, each held meanwhile; a call may remove or add
