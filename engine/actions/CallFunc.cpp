@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
+
 namespace engine {
 
 CallFunc* CallFunc::create(const std::function<void()>& func) {
@@ -34,10 +36,14 @@ bool CallFunc::initWithTarget(Ref* selectorTarget) {
 }
 
 void CallFunc::execute() {
+    // The call may initialise this action again, letting go of its object or its function, or
+    // let go of the action: all three are held across the call.
+    const RefPtr<CallFunc> self(this);
     if (_callFunc != nullptr && _selectorTarget != nullptr) {
-        (_selectorTarget.get()->*_callFunc)();
+        const RefPtr<Ref> target(_selectorTarget);
+        (target.get()->*_callFunc)();
     } else if (_function) {
-        _function();
+        callHeld(_function);
     }
 }
 

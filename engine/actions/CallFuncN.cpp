@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
+
 namespace engine {
 
 CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func) {
@@ -28,10 +30,13 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
 }
 
 void CallFuncN::execute() {
+    // As in CallFunc::execute, the action, its object and its function are held across the call.
+    const RefPtr<CallFuncN> self(this);
     if (_callFuncN != nullptr && _selectorTarget != nullptr) {
-        (_selectorTarget.get()->*_callFuncN)(_target);
+        const RefPtr<Ref> target(_selectorTarget);
+        (target.get()->*_callFuncN)(_target);
     } else if (_functionN) {
-        _functionN(_target);
+        callHeld(_functionN, _target);
     }
 }
 

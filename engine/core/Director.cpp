@@ -221,6 +221,20 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawFrame() {
+    // Restores the flag rather than clearing it, for a frame drawn from inside a frame.
+    class FrameScope {
+    public:
+        explicit FrameScope(bool* drawing) : _drawing(drawing), _was(*drawing) { *drawing = true; }
+        ~FrameScope() { *_drawing = _was; }
+        FrameScope(const FrameScope&) = delete;
+        FrameScope& operator=(const FrameScope&) = delete;
+
+    private:
+        bool* const _drawing;
+        const bool _was;
+    };
+    const FrameScope frame(&_drawingFrame);
+
     calculateDeltaTime();
 
     if (_openGLView != nullptr) {
@@ -426,6 +440,16 @@ void Director::reset() {
 }
 
 void Director::purge() {
+    // Asked for by a callback of the running frame (a timer, an update, a posted function, a
+    // touch), a purge would free what the rest of the frame uses: it waits for the frame's end,
+    // as end() does.
+    if (_drawingFrame) {
+        logMessage(
+            "Director::purge: asked for during a frame; it takes effect when the frame is "
+            "over");
+        end();
+        return;
+    }
     reset();
     if (_openGLView) {
         // end() releases the view itself, so the Director hands its reference over.

@@ -78,6 +78,8 @@ public:
     void pause();
     void resume();
     void end();
+    /// Resets the engine and deletes the Director. Asked for during a frame, it takes effect
+    /// when the frame is over, as end() does.
     void purge();
     void restart();
     void reset();
@@ -153,6 +155,8 @@ protected:
 
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
+    // Set while drawFrame runs, so that a purge asked for by the frame's callbacks waits for it.
+    bool _drawingFrame = false;
 
     // Stacks of values with room reserved, so pushing around a node's drawing never allocates.
     std::vector<Mat4> _modelViewMatrixStack;

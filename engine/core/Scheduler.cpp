@@ -350,6 +350,12 @@ void Scheduler::runOnMainThread(const std::function<void()>& function) {
 }
 
 void Scheduler::update(float dt) {
+    // A tick asked for by a callback of this one would walk the lists and timers this tick is
+    // inside and free the entries it is still calling.
+    if (_updateHashLocked) {
+        logMessage("Scheduler::update: a tick asked for from inside a tick is ignored");
+        return;
+    }
     _updateHashLocked = true;
 
     if (_timeScale != 1.0f) {

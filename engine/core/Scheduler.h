@@ -59,7 +59,8 @@ public:
     /// Safe from any thread: function runs on the main thread during the next tick.
     void runOnMainThread(const std::function<void()>& function);
 
-    /// One tick of the frame loop: per-frame updates, timers, then posted functions.
+    /// One tick of the frame loop: per-frame updates, timers, then posted functions. A tick
+    /// asked for from a per-frame update or a timer of the running tick is ignored.
     void update(float dt);
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventCustom.h"
@@ -692,9 +693,10 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 bool claimed = false;
                 std::vector<Touch*>& claimedTouches = listener->_claimedTouches;
                 const EventTouch::EventCode code = event->getEventCode();
+                // Each callback is held across its call: it may clear or replace itself.
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
-                        claimed = listener->onTouchBegan(touch, event);
+                        claimed = callHeld(listener->onTouchBegan, touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -706,15 +708,15 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            listener->onTouchMoved(touch, event);
+                            callHeld(listener->onTouchMoved, touch, event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            listener->onTouchEnded(touch, event);
+                            callHeld(listener->onTouchEnded, touch, event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            listener->onTouchCancelled(touch, event);
+                            callHeld(listener->onTouchCancelled, touch, event);
                         }
                     }
                     if (finishes && listener->isRegistered()) {
@@ -751,7 +753,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         dispatchToListeners(allAtOnce, [&](EventListener* base) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event->setCurrentTarget(listener->getAssociatedNode());
-            const EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
+            EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
                     callback = &listener->onTouchesBegan;
@@ -767,7 +769,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     break;
             }
             if (callback != nullptr && *callback) {
-                (*callback)(remaining, event);
+                callHeld(*callback, remaining, event);
             }
             return event->isStopped();
         });

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventAcceleration.h"
 
@@ -24,8 +25,10 @@ bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
                 "EventListenerAcceleration: ignored an event that is not an acceleration event");
             return;
         }
+        // Held across the call: the callback may clear or replace itself.
         if (onAccelerationEvent) {
-            onAccelerationEvent(static_cast<EventAcceleration*>(event)->getAcceleration(), event);
+            callHeld(onAccelerationEvent, static_cast<EventAcceleration*>(event)->getAcceleration(),
+                     event);
         }
     };
     if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, onEvent)) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventCustom.h"
 
@@ -26,8 +27,9 @@ bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallbac
             logMessage("EventListenerCustom: ignored an event that is not a custom event");
             return;
         }
+        // Held across the call: the callback may clear or replace itself.
         if (onCustomEvent) {
-            onCustomEvent(static_cast<EventCustom*>(event));
+            callHeld(onCustomEvent, static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerID, onEvent);

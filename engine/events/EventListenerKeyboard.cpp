@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -23,12 +24,13 @@ bool EventListenerKeyboard::init() {
             return;
         }
         auto* keyboardEvent = static_cast<EventKeyboard*>(event);
+        // Each callback is held across its call: it may clear or replace itself.
         if (keyboardEvent->isPressed()) {
             if (onKeyPressed) {
-                onKeyPressed(keyboardEvent->getKeyCode(), event);
+                callHeld(onKeyPressed, keyboardEvent->getKeyCode(), event);
             }
         } else if (onKeyReleased) {
-            onKeyReleased(keyboardEvent->getKeyCode(), event);
+            callHeld(onKeyReleased, keyboardEvent->getKeyCode(), event);
         }
     };
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, onEvent);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/core/RefPtr.h"
 #include "engine/io/StringUtils.h"
@@ -34,7 +35,10 @@ std::string MenuItem::getDescription() const {
 
 void MenuItem::activate() {
     if (_enabled && _callback) {
-        _callback(this);
+        // A one-shot button clears or replaces its callback from inside it, and the callback may
+        // let go of the item: both are held across the call.
+        const RefPtr<MenuItem> self(this);
+        callHeld(_callback, this);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/core/ComponentContainer.h"
 #include "engine/core/Director.h"
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
@@ -43,6 +44,80 @@ bool childDrawOrderLess(Node* a, Node* b) {
             a->getOrderOfArrival() < b->getOrderOfArrival());
 }
 
+// The index of child, looked for at index first: a call out may have moved it within the
+// vector or taken it out (-1).
+std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t index) {
+    if (index < children.size() && children.at(index) == child) {
+        return static_cast<std::ptrdiff_t>(index);
+    }
+    return children.getIndex(child);
+}
+
+// Where a walk over the children goes on after calling out to the child it found at index, when
+// the child is no longer there: the call took it out (its successor now sits at index), or
+// removed earlier siblings. No child present is skipped for it. Kept out of line, so that the
+// common check below is inlined.
+__attribute__((noinline)) std::size_t indexAfterMovedChild(const Vector<Node*>& children,
+                                                           Node* child, std::size_t index) {
+    const std::ptrdiff_t now = children.getIndex(child);
+    return now == -1 ? index : static_cast<std::size_t>(now) + 1;
+}
+
+// The same in the common case, in which the child is still where it was; a visit asks this once
+// for every node.
+inline std::size_t indexAfter(const Vector<Node*>& children, Node* child, std::size_t index) {
+    if (index < children.size() &&
+        *(children.begin() + static_cast<std::ptrdiff_t>(index)) == child) {
+        return index + 1;
+    }
+    return indexAfterMovedChild(children, child, index);
+}
+
+// Calls call on each child in vector order, each held meanwhile; a call may remove or add
+// children.
+template <class Call>
+void forEachChild(const Vector<Node*>& children, Call call) {
+    for (std::size_t i = 0; i < children.size();) {
+        const RefPtr<Node> child(children.at(i));
+        call(child.get());
+        i = indexAfter(children, child.get(), i);
+    }
+}
+
+// A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
+// its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
+// here and let go when the outermost visit is over, so no visit runs on in a freed node, and a
+// visit holds nothing per child.
+int s_visitDepth = 0;
+
+Vector<Node*>& releasedAfterVisit() {
+    static Vector<Node*> nodes;
+    return nodes;
+}
+
+class VisitScope {
+public:
+    VisitScope() { ++s_visitDepth; }
+    ~VisitScope() {
+        if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
+            // Moved out first: the ends of these nodes may take more nodes out, which then go at
+            // once.
+            const Vector<Node*> released(std::move(releasedAfterVisit()));
+        }
+    }
+
+    VisitScope(const VisitScope&) = delete;
+    VisitScope& operator=(const VisitScope&) = delete;
+};
+
+// Takes the child at index out of the vector.
+void eraseChild(Vector<Node*>& children, std::size_t index) {
+    if (s_visitDepth > 0) {
+        releasedAfterVisit().pushBack(children.at(index));
+    }
+    children.erase(index);
+}
+
 // The channel of a colour or the opacity after the parent's: real × parent / 255, truncated.
 GLubyte cascaded(GLubyte real, GLubyte parent) {
     return static_cast<GLubyte>(static_cast<int>(real * parent / 255.0));
@@ -54,23 +129,16 @@ bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std
                     const std::function<bool(Node*)>& callback) {
     const bool last = level + 1 == levels.size();
     const Vector<Node*>& children = node->getChildren();
-    // A callback may change the children: the vector is indexed afresh each time, and a child
-    // searched below is held meanwhile.
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
-        if (!std::regex_match(child->getName(), levels[level])) {
-            continue;
+    // A callback may change the children: the vector is indexed afresh each time, and the child
+    // that a callback is given, or that is searched below, is held meanwhile.
+    for (std::size_t i = 0; i < children.size();) {
+        const RefPtr<Node> child(children.at(i));
+        if (std::regex_match(child->getName(), levels[level]) &&
+            (last ? callback(child.get())
+                  : enumerateLevel(child.get(), levels, level + 1, callback))) {
+            return true;
         }
-        if (last) {
-            if (callback(child)) {
-                return true;
-            }
-        } else {
-            const RefPtr<Node> held(child);
-            if (enumerateLevel(child, levels, level + 1, callback)) {
-                return true;
-            }
-        }
+        i = indexAfter(children, child.get(), i);
     }
     return false;
 }
@@ -82,11 +150,12 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
         return true;
     }
     const Vector<Node*>& children = node->getChildren();
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t i = 0; i < children.size();) {
         const RefPtr<Node> child(children.at(i));
         if (enumerateRecursively(child.get(), levels, callback)) {
             return true;
         }
+        i = indexAfter(children, child.get(), i);
     }
     return false;
 }
@@ -586,8 +655,10 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
     if (_running) {
+        // Held: the child's onEnter may take it out again, and then it is told nothing more.
+        const RefPtr<Node> held(child);
         child->onEnter();
-        if (_isTransitionFinished) {
+        if (_isTransitionFinished && child->_parent == this) {
             child->onEnterTransitionDidFinish();
         }
     }
@@ -730,25 +801,50 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // The lifecycle calls may add or remove children, so the vector is indexed afresh each time
-    // and each child is held while its calls run.
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
+    // Every child present now leaves exactly once, in vector order, also when its calls remove
+    // it or a sibling: the walk goes over a copy (which holds them) and passes over a child that
+    // is no longer this node's or is already leaving. Children added by the calls stay.
+    const Vector<Node*> present(_children);
+    for (Node* child : present) {
+        if (child->_parent == this && !child->_beingRemoved) {
+            exitAndDetach(child, cleanup);
         }
-        if (cleanup) {
-            child->cleanup();
-        }
-        child->setParent(nullptr);
     }
-    _children.clear();
+    // From the back, so that emptying the whole vector moves nothing.
+    for (std::size_t i = _children.size(); i-- > 0;) {
+        if (_children.at(i)->_parent != this) {
+            eraseChild(_children, i);
+        }
+    }
 }
 
 void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
+    // Asked again by the child's own exit or cleanup: the removal under way finishes the job.
+    if (child->_beingRemoved) {
+        return;
+    }
     // The child is held through its callbacks, which may themselves remove it.
     const RefPtr<Node> held(child);
+    exitAndDetach(child, doCleanup);
+    const std::ptrdiff_t now = findChild(_children, child, static_cast<std::size_t>(index));
+    if (now != -1) {
+        eraseChild(_children, static_cast<std::size_t>(now));
+    }
+}
+
+void Node::exitAndDetach(Node* child, bool doCleanup) {
+    // Marks the child as leaving while its calls run; the caller holds it.
+    class Leaving {
+    public:
+        explicit Leaving(Node* node) : _node(node) { _node->_beingRemoved = true; }
+        ~Leaving() { _node->_beingRemoved = false; }
+        Leaving(const Leaving&) = delete;
+        Leaving& operator=(const Leaving&) = delete;
+
+    private:
+        Node* const _node;
+    };
+    const Leaving leaving(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -757,14 +853,6 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
         child->cleanup();
     }
     child->setParent(nullptr);
-    // The callbacks may have moved the child within the vector, or taken it out.
-    if (index < 0 || static_cast<std::size_t>(index) >= _children.size() ||
-        _children.at(static_cast<std::size_t>(index)) != child) {
-        index = _children.getIndex(child);
-    }
-    if (index != -1) {
-        _children.erase(static_cast<std::size_t>(index));
-    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -852,13 +940,19 @@ bool Node::isRunning() const {
 }
 
 void Node::onEnter() {
+    // A node that leaves its parent from inside its own entry (its callback, or a child's) stays
+    // where the removal put it: detached, not running, its timers, actions and listeners paused.
+    const Node* const parent = _parent;
     if (_onEnterCallback) {
-        _onEnterCallback();
+        callHeld(_onEnterCallback);
+        if (_parent != parent) {
+            return;
+        }
     }
     _isTransitionFinished = false;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        child->onEnter();
+    forEachChild(_children, [](Node* child) { child->onEnter(); });
+    if (_parent != parent) {
+        return;
     }
     resume();
     _running = true;
@@ -866,44 +960,32 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) {
-        _onEnterTransitionDidFinishCallback();
+        callHeld(_onEnterTransitionDidFinishCallback);
     }
     _isTransitionFinished = true;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        child->onEnterTransitionDidFinish();
-    }
+    forEachChild(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
-        _onExitTransitionDidStartCallback();
+        callHeld(_onExitTransitionDidStartCallback);
     }
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        child->onExitTransitionDidStart();
-    }
+    forEachChild(_children, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     if (_onExitCallback) {
-        _onExitCallback();
+        callHeld(_onExitCallback);
     }
     pause();
     _running = false;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        child->onExit();
-    }
+    forEachChild(_children, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        const RefPtr<Node> child(_children.at(i));
-        child->cleanup();
-    }
+    forEachChild(_children, [](Node* child) { child->cleanup(); });
 }
 
 // ---- drawing ----
@@ -932,20 +1014,32 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
     if (!_children.empty()) {
+        // A child's visit, or this node's draw, may take children out of this vector or this
+        // node out of the tree: the scope keeps what leaves until the visit is over, and the
+        // walk goes on from where the child it visited now is.
+        const VisitScope scope;
         sortAllChildren();
         std::size_t i = 0;
-        for (; i < _children.size(); ++i) {
+        while (i < _children.size()) {
             Node* child = _children.at(i);
             if (child->getLocalZOrder() >= 0) {
                 break;
             }
             child->visit(renderer, _modelViewTransform, flags);
+            i = indexAfter(_children, child, i);
         }
         if (visibleByCamera) {
+            Node* next = i < _children.size() ? _children.at(i) : nullptr;
             draw(renderer, _modelViewTransform, flags);
+            if (next != nullptr) {
+                const std::ptrdiff_t now = findChild(_children, next, i);
+                i = now == -1 ? i : static_cast<std::size_t>(now);
+            }
         }
-        for (; i < _children.size(); ++i) {
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+        while (i < _children.size()) {
+            Node* child = _children.at(i);
+            child->visit(renderer, _modelViewTransform, flags);
+            i = indexAfter(_children, child, i);
         }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);

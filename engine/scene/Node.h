@@ -347,6 +347,9 @@ protected:
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+    /// Steps a leaving child through its exit calls (when this node runs) and its cleanup, then
+    /// clears its parent; it stays in the vector.
+    void exitAndDetach(Node* child, bool doCleanup);
 
     /// Marks the local transform and its inverse for rebuilding.
     void markTransformDirty() { _transformUpdated = _transformDirty = _inverseDirty = true; }
@@ -403,6 +406,8 @@ protected:
     RefPtr<ActionManager> _actionManager;
     RefPtr<EventDispatcher> _eventDispatcher;
     bool _running = false;
+    // Set while the parent steps this node out; a removal asked for meanwhile is that one.
+    bool _beingRemoved = false;
     bool _ignoreAnchorPointForPosition = false;
     bool _isTransitionFinished = false;
     ComponentContainer* _componentContainer = nullptr;

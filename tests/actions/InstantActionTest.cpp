@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/actions/CallFunc.h"
@@ -130,6 +131,66 @@ TEST_F(InstantActionTest, SelectorFormsCloneAndExecuteOnTheirRetainedObject) {
     EXPECT_EQ(counter->hits, 2);
     EXPECT_EQ(counter->nodes, (std::vector<Node*>{node, other}));
     counter->release();
+}
+
+// A call action whose function re-initialises the action (clearing the function it runs)
+// finishes with its captures intact, and runs no more.
+TEST_F(InstantActionTest, ACallFunctionMayClearItselfWhileItRuns) {
+    std::vector<std::string> heard;
+    const std::string words = "the function still reads what it captured";
+    CallFunc* call = CallFunc::create(nullptr);
+    call->initWithFunction([call, &heard, words] {
+        call->initWithFunction(nullptr);
+        heard.push_back(words);
+    });
+    CallFuncN* callN = CallFuncN::create(nullptr);
+    callN->initWithFunction([callN, &heard, words](Node*) {
+        callN->initWithFunction(nullptr);
+        heard.push_back(words);
+    });
+    for (CallFunc* action : std::vector<CallFunc*>{call, callN}) {
+        action->startWithTarget(node);
+        action->execute();
+        action->execute();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{words, words}));
+}
+
+// An object that lets its call action drop it from inside the very call.
+class LetGo : public Ref {
+public:
+    LetGo(CallFunc** action, int* calls, bool* destroyed)
+        : _action(action), _calls(calls), _destroyed(destroyed) {}
+    ~LetGo() override { *_destroyed = true; }
+    void hit() {
+        (*_action)->initWithTarget(nullptr);
+        ++*_calls;
+    }
+    void hitNode(Node*) { hit(); }
+
+private:
+    CallFunc** _action;
+    int* _calls;
+    bool* _destroyed;
+};
+
+TEST_F(InstantActionTest, ASelectorObjectLetGoByItsOwnCallLivesUntilTheCallReturns) {
+    for (const bool withNode : {false, true}) {
+        SCOPED_TRACE(withNode ? "CallFuncN" : "CallFunc");
+        CallFunc* action = nullptr;
+        int calls = 0;
+        bool destroyed = false;
+        auto* object = new LetGo(&action, &calls, &destroyed);
+        action = withNode ? CallFuncN::create(object, static_cast<SEL_CallFuncN>(&LetGo::hitNode))
+                          : CallFunc::create(object, static_cast<SEL_CallFunc>(&LetGo::hit));
+        // The action holds the only reference from here on.
+        object->release();
+        action->startWithTarget(node);
+        action->execute();
+        action->execute();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(destroyed);
+    }
 }
 
 }  // namespace

@@ -129,6 +129,49 @@ TEST_F(DirectorTest, PurgeRequestedWhileStoppedIsStillCarriedOut) {
     EXPECT_NE(Director::getInstance()->getOpenGLView(), view);
 }
 
+// A purge asked for from inside a frame (a timer, a per-frame update, a function posted for the
+// main thread) waits for the frame to end, as end() does: the frame finishes with everything it
+// uses, and the next turn of the main loop purges.
+TEST_F(DirectorTest, PurgeInsideAFrameTakesEffectWhenTheFrameIsOver) {
+    struct Case {
+        const char* name;
+        std::function<void(Scheduler*, std::function<void()> purge)> ask;
+    };
+    const std::vector<Case> cases = {
+        {"per-frame update",
+         [](Scheduler* scheduler, std::function<void()> purge) {
+             static int key;
+             scheduler->schedulePerFrame([purge](float) { purge(); }, &key, 5, false);
+         }},
+        {"posted function", [](Scheduler* scheduler,
+                               std::function<void()> purge) { scheduler->runOnMainThread(purge); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director = Director::getInstance();
+        director->getScheduler()->unscheduleUpdate(this);
+        view = new RecordingGLView(&log);
+        director->setGLView(view);
+        view->release();
+        director->startAnimation();
+        director->drawFrame();
+
+        Director* const asked = director;
+        c.ask(director->getScheduler(), [asked] { asked->purge(); });
+        log.clear();
+        director->mainLoop();
+        // The frame ran to its end with the Director and its view in place.
+        EXPECT_EQ(log, (std::vector<std::string>{"poll", "swap"}));
+        EXPECT_EQ(Director::getExistingInstance(), asked);
+        EXPECT_TRUE(asked->isPurgeRequested());
+
+        log.clear();
+        asked->mainLoop();
+        EXPECT_EQ(log, std::vector<std::string>{"end"});
+        EXPECT_EQ(Director::getExistingInstance(), nullptr);
+    }
+}
+
 TEST_F(DirectorTest, StartUpSequenceKeepsExactlyOneDisplayLink) {
     host::RunLoop& runLoop = host::RunLoop::main();
     std::vector<std::size_t> counts;

@@ -225,6 +225,61 @@ TEST_F(SchedulerTest, FinishedTimerThatReArmsItsSelectorKeepsTheNewTimer) {
     EXPECT_EQ(probe.ticks.size(), 3u);
 }
 
+// A tick asked for from a callback of the running tick would walk and free the entries the
+// outer tick is inside; it is ignored, and the outer tick goes on undisturbed.
+TEST_F(SchedulerTest, ATickAskedForFromInsideATickIsIgnored) {
+    struct Case {
+        const char* name;
+        // Schedules a callback that runs `body` once, on the scheduler's second tick.
+        std::function<void(Scheduler*, Probe*, std::function<void()> body)> schedule;
+    };
+    const std::vector<Case> cases = {
+        {"per-frame update",
+         [](Scheduler* scheduler, Probe* key, std::function<void()> body) {
+             scheduler->schedulePerFrame(
+                 [scheduler, key, body, calls = 0](float) mutable {
+                     if (++calls == 2) {
+                         // Marked for removal: a nested tick would delete this very callback.
+                         scheduler->unscheduleUpdate(key);
+                         body();
+                     }
+                 },
+                 key, 0, false);
+         }},
+        {"timer",
+         [](Scheduler* scheduler, Probe* key, std::function<void()> body) {
+             key->onTick = [scheduler, key, body] {
+                 scheduler->unschedule(kTick, key);
+                 body();
+             };
+             scheduler->scheduleRepeatForever(kTick, key, 0.0f, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe key;
+        Updatable before;
+        Updatable after;
+        Probe timer;
+        scheduler->scheduleUpdate(&before, -1, false);
+        scheduler->scheduleUpdate(&after, 1, false);
+        scheduler->scheduleRepeatForever(kOther, &timer, 0.0f, false);
+        std::vector<std::string> heard;
+        const std::string words = "the callback still reads what it captured";
+        c.schedule(scheduler, &key, [this, &heard, words] {
+            scheduler->update(5.0f);
+            heard.push_back(words);
+        });
+
+        tick(0.5f, 3);
+        EXPECT_EQ(heard, std::vector<std::string>{words});
+        EXPECT_EQ(before.steps, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+        EXPECT_EQ(after.steps, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+        EXPECT_EQ(timer.others, (std::vector<float>{0.5f, 0.5f}));
+        scheduler->unscheduleAll();
+    }
+}
+
 TEST_F(SchedulerTest, PerFrameUpdatesRunInPriorityOrder) {
     std::vector<std::string> calls;
     int targets[5];

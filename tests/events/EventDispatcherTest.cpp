@@ -274,6 +274,104 @@ TEST_F(EventDispatcherTest, OnlyClaimedTouchesReachMovedEndedAndCancelled) {
     EXPECT_TRUE(listener->getClaimedTouches().empty());
 }
 
+// Each callback clears itself (a one-shot), then reads its capture, which is large enough to
+// live outside the callback object: it still reads what it captured, and runs only once.
+TEST_F(EventDispatcherTest, ACallbackMayClearItselfWhileItRuns) {
+    Log heard;
+    const std::string words = "heard once, and only once, by this callback";
+    const std::vector<Touch*> one = makeTouches(1);
+    auto began = [this, &one] { touch(EventTouch::EventCode::BEGAN, one); };
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        std::function<void()> send;
+    };
+    const std::vector<Case> cases = {
+        {"custom",
+         [&] {
+             auto* listener = EventListenerCustom::create("e", [](EventCustom*) {});
+             listener->onCustomEvent = [&heard, listener, words](EventCustom*) {
+                 listener->onCustomEvent = nullptr;
+                 heard.push_back(words);
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         [this] { post("e"); }},
+        {"key pressed",
+         [&] {
+             auto* listener = EventListenerKeyboard::create();
+             listener->onKeyPressed = [&heard, listener, words](EventKeyboard::KeyCode, Event*) {
+                 listener->onKeyPressed = nullptr;
+                 heard.push_back(words);
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         [this] {
+             EventKeyboard key(7, true);
+             dispatcher->dispatchEvent(&key);
+         }},
+        {"acceleration",
+         [&] {
+             auto* listener = EventListenerAcceleration::create([](Acceleration*, Event*) {});
+             listener->onAccelerationEvent = [&heard, listener, words](Acceleration*, Event*) {
+                 listener->onAccelerationEvent = nullptr;
+                 heard.push_back(words);
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         [this] {
+             EventAcceleration acc{Acceleration()};
+             dispatcher->dispatchEvent(&acc);
+         }},
+        {"touch began",
+         [&] {
+             auto* listener = EventListenerTouchOneByOne::create();
+             listener->onTouchBegan = [&heard, listener, words](Touch*, Event*) {
+                 listener->onTouchBegan = nullptr;
+                 heard.push_back(words);
+                 return false;
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         began},
+        {"touch ended",
+         [&] {
+             auto* listener = EventListenerTouchOneByOne::create();
+             listener->onTouchBegan = [](Touch*, Event*) { return true; };
+             listener->onTouchEnded = [&heard, listener, words](Touch*, Event*) {
+                 listener->onTouchEnded = nullptr;
+                 heard.push_back(words);
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         [this, &one, began] {
+             began();
+             touch(EventTouch::EventCode::ENDED, one);
+         }},
+        {"touches began",
+         [&] {
+             auto* listener = EventListenerTouchAllAtOnce::create();
+             listener->onTouchesBegan = [&heard, listener, words](const std::vector<Touch*>&,
+                                                                  Event*) {
+                 listener->onTouchesBegan = nullptr;
+                 heard.push_back(words);
+             };
+             dispatcher->addListenerWithPriority(listener, 1);
+         },
+         began},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        dispatcher->removeAllListeners();
+        c.arm();
+        drain();
+        c.send();
+        c.send();
+        EXPECT_EQ(heard, Log{words});
+    }
+}
+
 TEST_F(EventDispatcherTest, ATouchEventWithoutTouchListenersDoesNothing) {
     addLogging("e", 1, "other");
     touch(EventTouch::EventCode::BEGAN, makeTouches(3));

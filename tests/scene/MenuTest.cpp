@@ -10,6 +10,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchAllAtOnce.h"
 #include "engine/events/Touch.h"
@@ -407,6 +408,37 @@ TEST_F(MenuTest, CallbacksMayRemoveTheirItemTheMenuOrTheScene) {
         // The next touches find whatever is left.
         send({{Phase::BEGIN, 1, 100, 100}, {Phase::MOVE, 1, 120, 100}, {Phase::END, 1, 100, 100}});
         director->drawFrame();
+    }
+}
+
+// "Disable after the first press": a callback that clears or replaces the item's callback while
+// it runs still reads what it captured.
+TEST_F(MenuTest, AnItemsCallbackMayClearOrReplaceItself) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuItem*)> change;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"cleared", [](MenuItem* item) { item->setCallback(nullptr); }, {"first press"}},
+        {"replaced",
+         [this](MenuItem* item) {
+             item->setCallback([this](Ref*) { activated.push_back("second press"); });
+         },
+         {"first press", "second press"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activated.clear();
+        const RefPtr<MenuItemImage> item(button("A", 100, 100));
+        // The capture is large enough to live outside the callback object.
+        item->setCallback([this, &c, words = std::string("first press")](Ref* sender) {
+            c.change(static_cast<MenuItem*>(sender));
+            activated.push_back(words);
+        });
+        item->activate();
+        item->activate();
+        EXPECT_EQ(activated, c.expected);
     }
 }
 

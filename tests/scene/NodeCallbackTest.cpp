@@ -1,0 +1,392 @@
+// Node callbacks and overrides that undo their caller: a child that leaves during its own visit,
+// lifecycle calls that remove the node they run on, callbacks that replace themselves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/scene/Node.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace engine {
+namespace {
+
+using test::ProbeNode;
+using test::SceneFixture;
+using Log = std::vector<std::string>;
+
+// A probe node whose draw and cleanup end by running a hook, and which writes "gone:<name>"
+// into the log when it is destroyed.
+class HookNode : public ProbeNode {
+public:
+    static HookNode* create(const std::string& name, Log* log) {
+        auto* node = new HookNode(log);
+        node->init();
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+
+    ~HookNode() override { _goneLog->push_back("gone:" + _name); }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        ProbeNode::draw(renderer, transform, flags);
+        if (onDraw) {
+            const std::function<void()> hook = onDraw;
+            hook();
+        }
+    }
+    void cleanup() override {
+        ProbeNode::cleanup();
+        if (onCleanup) {
+            const std::function<void()> hook = onCleanup;
+            hook();
+        }
+    }
+
+    std::function<void()> onDraw;
+    std::function<void()> onCleanup;
+
+private:
+    explicit HookNode(Log* log) : ProbeNode(log), _goneLog(log) {}
+
+    Log* _goneLog;
+};
+
+// How many entries of the log read "<what>:<name>".
+int count(const Log& log, const std::string& what, const std::string& name) {
+    return static_cast<int>(std::count(log.begin(), log.end(), what + ":" + name));
+}
+
+// The names in the log's entries that start with "<what>:", in order.
+Log entries(const Log& log, const std::string& what) {
+    Log names;
+    const std::string prefix = what + ":";
+    for (const std::string& entry : log) {
+        if (entry.rfind(prefix, 0) == 0) {
+            names.push_back(entry.substr(prefix.size()));
+        }
+    }
+    return names;
+}
+
+class NodeCallbackTest : public SceneFixture {
+protected:
+    void visit(Node* root) { root->visit(director->getRenderer(), Mat4::IDENTITY, 0); }
+
+    // Only the scene graph (and the test's own handles) hold the nodes from here on.
+    static void drainPool() { ReleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+
+    Log log;
+};
+
+TEST_F(NodeCallbackTest, ANodeThatLeavesDuringItsOwnDrawFinishesItsVisitAndGoesAfterIt) {
+    // root → parent → (leaving → grandchild, after); root → uncle. Leaving's draw takes a part of
+    // the tree out; that part is only held by the tree.
+    struct Case {
+        const char* name;
+        std::function<void(Node* leaving)> leave;
+        Log drawn;
+        Log gone;
+        Log drawnNextTime;
+    };
+    const std::vector<Case> cases = {
+        {"the node removes itself",
+         [](Node* leaving) { leaving->removeFromParent(); },
+         {"root", "parent", "leaving", "grandchild", "after", "uncle"},
+         {"grandchild", "leaving"},
+         {"root", "parent", "after", "uncle"}},
+        {"its parent removes every child",
+         [](Node* leaving) { leaving->getParent()->removeAllChildren(); },
+         {"root", "parent", "leaving", "grandchild", "uncle"},
+         {"after", "grandchild", "leaving"},
+         {"root", "parent", "uncle"}},
+        {"its parent leaves the root",
+         [](Node* leaving) { leaving->getParent()->removeFromParent(); },
+         {"root", "parent", "leaving", "grandchild", "after", "uncle"},
+         {"after", "grandchild", "leaving", "parent"},
+         {"root", "uncle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> root(HookNode::create("root", &log));
+        HookNode* parent = HookNode::create("parent", &log);
+        HookNode* leaving = HookNode::create("leaving", &log);
+        leaving->addChild(HookNode::create("grandchild", &log));
+        parent->addChild(leaving);
+        parent->addChild(HookNode::create("after", &log));
+        root->addChild(parent);
+        root->addChild(HookNode::create("uncle", &log));
+        leaving->onDraw = [&c, leaving] { c.leave(leaving); };
+        drainPool();
+
+        visit(root.get());
+        // The siblings after the removed node are still drawn in this frame, and nothing that
+        // left is destroyed before the visit is over.
+        EXPECT_EQ(entries(log, "draw"), c.drawn);
+        Log gone = entries(log, "gone");
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, c.gone);
+        const auto firstGone = std::find_if(
+            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
+        EXPECT_TRUE(std::none_of(firstGone, log.end(),
+                                 [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
+
+        log.clear();
+        visit(root.get());
+        EXPECT_EQ(entries(log, "draw"), c.drawnNextTime);
+    }
+}
+
+TEST_F(NodeCallbackTest, ANodeThatRemovesEarlierChildrenInItsDrawStillVisitsTheRest) {
+    const RefPtr<HookNode> root(HookNode::create("root", &log));
+    root->addChild(HookNode::create("behind", &log), -1);
+    root->addChild(HookNode::create("front", &log), 1);
+    root->addChild(HookNode::create("frontmost", &log), 2);
+    root->onDraw = [&root] { root->removeChildByName("behind"); };
+    drainPool();
+    visit(root.get());
+    EXPECT_EQ(entries(log, "draw"), (Log{"behind", "root", "front", "frontmost"}));
+    EXPECT_EQ(entries(log, "gone"), Log{"behind"});
+}
+
+// The exit calls of a child removed by its parent, and the cleanup, may ask for the same removal
+// again; the child still leaves once, and its siblings all leave.
+TEST_F(NodeCallbackTest, AChildWhoseExitRemovesItAgainLeavesOnceAndNoSiblingIsSkipped) {
+    struct Hook {
+        const char* name;
+        std::function<void(HookNode* node, std::function<void()> hook)> set;
+    };
+    const std::vector<Hook> hooks = {
+        {"exit callback", [](HookNode* node, auto hook) { node->setOnExitCallback(hook); }},
+        {"exit-transition callback",
+         [](HookNode* node, auto hook) { node->setOnExitTransitionDidStartCallback(hook); }},
+        {"cleanup", [](HookNode* node, auto hook) { node->onCleanup = hook; }},
+    };
+    for (const Hook& hook : hooks) {
+        for (const bool removeAll : {true, false}) {
+            SCOPED_TRACE(std::string(hook.name) + (removeAll ? ", remove all" : ", remove one"));
+            log.clear();
+            const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+            HookNode* a = HookNode::create("a", &log);
+            const RefPtr<HookNode> b(HookNode::create("b", &log));
+            const RefPtr<HookNode> c(HookNode::create("c", &log));
+            parent->addChild(a);
+            parent->addChild(b.get());
+            parent->addChild(c.get());
+            parent->onEnter();
+            hook.set(a, [a] { a->removeFromParent(); });
+            drainPool();
+
+            const RefPtr<HookNode> heldA(a);
+            log.clear();
+            if (removeAll) {
+                parent->removeAllChildren();
+            } else {
+                parent->removeChild(a);
+            }
+            EXPECT_EQ(count(log, "exit", "a"), 1);
+            EXPECT_EQ(a->getParent(), nullptr);
+            EXPECT_FALSE(a->isRunning());
+            for (HookNode* sibling : {b.get(), c.get()}) {
+                const std::string name = sibling->getName();
+                const int expected = removeAll ? 1 : 0;
+                EXPECT_EQ(count(log, "exiting", name), expected) << name;
+                EXPECT_EQ(count(log, "exit", name), expected) << name;
+                EXPECT_EQ(count(log, "cleanup", name), expected) << name;
+                EXPECT_EQ(sibling->getParent(), removeAll ? nullptr : parent.get()) << name;
+                EXPECT_EQ(sibling->isRunning(), !removeAll) << name;
+            }
+            EXPECT_EQ(parent->getChildrenCount(), removeAll ? 0u : 2u);
+            parent->onExit();
+        }
+    }
+}
+
+TEST_F(NodeCallbackTest, ChildrenAddedWhileAllAreRemovedStayAndThoseTakenOutLeaveOnce) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    HookNode* a = HookNode::create("a", &log);
+    HookNode* b = HookNode::create("b", &log);
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->onEnter();
+    HookNode* late = HookNode::create("late", &log);
+    // a takes its sibling out and puts a new child in.
+    a->setOnExitCallback([&] {
+        b->removeFromParent();
+        parent->addChild(late);
+    });
+    log.clear();
+    parent->removeAllChildren();
+    EXPECT_EQ(count(log, "exit", "a"), 1);
+    EXPECT_EQ(count(log, "exit", "b"), 1);
+    EXPECT_EQ(count(log, "cleanup", "b"), 1);
+    EXPECT_EQ(b->getParent(), nullptr);
+    ASSERT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(parent->getChildren().at(0), late);
+    EXPECT_EQ(late->getParent(), parent.get());
+    EXPECT_TRUE(late->isRunning());
+    parent->onExit();
+    parent->cleanup();
+}
+
+// Each lifecycle call on a parent reaches every child once, even when the first child's own call
+// takes it out of the parent.
+TEST_F(NodeCallbackTest, ALifecycleCallThatRemovesItsNodeSkipsNoSibling) {
+    struct Case {
+        const char* name;
+        bool parentRunning;
+        std::function<void(HookNode* node, std::function<void()> hook)> set;
+        std::function<void(Node* parent)> call;
+        const char* entry;
+    };
+    const std::vector<Case> cases = {
+        {"onEnter", false, [](HookNode* n, auto hook) { n->setOnEnterCallback(hook); },
+         [](Node* p) { p->onEnter(); }, "enter"},
+        {"onEnterTransitionDidFinish", true,
+         [](HookNode* n, auto hook) { n->setOnEnterTransitionDidFinishCallback(hook); },
+         [](Node* p) { p->onEnterTransitionDidFinish(); }, "entered"},
+        {"onExitTransitionDidStart", true,
+         [](HookNode* n, auto hook) { n->setOnExitTransitionDidStartCallback(hook); },
+         [](Node* p) { p->onExitTransitionDidStart(); }, "exiting"},
+        {"onExit", true, [](HookNode* n, auto hook) { n->setOnExitCallback(hook); },
+         [](Node* p) { p->onExit(); }, "exit"},
+        {"cleanup", false, [](HookNode* n, auto hook) { n->onCleanup = hook; },
+         [](Node* p) { p->cleanup(); }, "cleanup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+        HookNode* a = HookNode::create("a", &log);
+        HookNode* b = HookNode::create("b", &log);
+        HookNode* d = HookNode::create("d", &log);
+        parent->addChild(a);
+        parent->addChild(b);
+        parent->addChild(d);
+        if (c.parentRunning) {
+            parent->onEnter();
+        }
+        c.set(a, [a] { a->removeFromParent(); });
+        const RefPtr<HookNode> heldA(a);
+        drainPool();
+
+        log.clear();
+        c.call(parent.get());
+        EXPECT_EQ(count(log, c.entry, "b"), 1);
+        EXPECT_EQ(count(log, c.entry, "d"), 1);
+        EXPECT_EQ(a->getParent(), nullptr);
+        EXPECT_FALSE(a->isRunning());
+        EXPECT_EQ(parent->getChildrenCount(), 2u);
+        if (parent->isRunning()) {
+            parent->onExit();
+        }
+        parent->cleanup();
+    }
+}
+
+// A node that leaves its parent in its own onEnter ends where its removal put it: detached and
+// not running, with its update and its listener paused, whether it was added to a running parent
+// or entered with its parent.
+TEST_F(NodeCallbackTest, ANodeThatLeavesInItsOwnOnEnterIsNotRunning) {
+    Scheduler* scheduler = director->getScheduler();
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    for (const bool addedToRunningParent : {true, false}) {
+        SCOPED_TRACE(addedToRunningParent ? "added to a running parent" : "entering with it");
+        log.clear();
+        const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+        const RefPtr<HookNode> node(HookNode::create("node", &log));
+        node->addChild(HookNode::create("child", &log));
+        node->scheduleUpdate();
+        int heard = 0;
+        dispatcher->addListenerForNode(
+            EventListenerCustom::create("ping", [&heard](EventCustom*) { ++heard; }), node.get());
+        // Without cleanup: the update and the listener stay, paused.
+        node->setOnEnterCallback([&node] { node->removeFromParentAndCleanup(false); });
+        if (addedToRunningParent) {
+            parent->onEnter();
+            parent->onEnterTransitionDidFinish();
+            parent->addChild(node.get());
+        } else {
+            parent->addChild(node.get());
+            parent->onEnter();
+        }
+
+        EXPECT_EQ(node->getParent(), nullptr);
+        EXPECT_FALSE(node->isRunning());
+        EXPECT_FALSE(node->getChildren().at(0)->isRunning());
+        EXPECT_EQ(count(log, "entered", "node"), 0);
+        log.clear();
+        scheduler->update(0.1f);
+        EXPECT_EQ(count(log, "update", "node"), 0);
+        EventCustom ping("ping");
+        dispatcher->dispatchEvent(&ping);
+        EXPECT_EQ(heard, 0);
+
+        parent->onExit();
+        node->cleanup();
+    }
+}
+
+// A callback that replaces or clears itself (a one-shot) finishes with its own captures intact.
+TEST_F(NodeCallbackTest, LifecycleCallbacksMayClearThemselves) {
+    using Setter = void (Node::*)(const std::function<void()>&);
+    struct Case {
+        const char* name;
+        Setter set;
+        std::function<void(Node*)> call;
+    };
+    const std::vector<Case> cases = {
+        {"enter", &Node::setOnEnterCallback, [](Node* n) { n->onEnter(); }},
+        {"entered", &Node::setOnEnterTransitionDidFinishCallback,
+         [](Node* n) { n->onEnterTransitionDidFinish(); }},
+        {"exiting", &Node::setOnExitTransitionDidStartCallback,
+         [](Node* n) { n->onExitTransitionDidStart(); }},
+        {"exit", &Node::setOnExitCallback, [](Node* n) { n->onExit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<Node> node(Node::create());
+        Log heard;
+        // The capture is large enough to live outside the callback object.
+        const std::string words = std::string(c.name) + " went by once, and only once";
+        (node.get()->*c.set)([&heard, &c, node = node.get(), words] {
+            (node->*c.set)(nullptr);
+            heard.push_back(words);
+        });
+        c.call(node.get());
+        c.call(node.get());
+        EXPECT_EQ(heard, Log{words});
+        node->onExit();
+    }
+}
+
+TEST_F(NodeCallbackTest, EnumerationCallbacksMayRemoveTheChildTheyAreGiven) {
+    const RefPtr<Node> root(Node::create());
+    for (const char* name : {"x", "x", "y", "x"}) {
+        root->addChild(ProbeNode::create(name));
+    }
+    drainPool();
+    int seen = 0;
+    root->enumerateChildren("x", [&seen](Node* child) {
+        ++seen;
+        child->removeFromParent();
+        return false;
+    });
+    EXPECT_EQ(seen, 3);
+    ASSERT_EQ(root->getChildrenCount(), 1u);
+    EXPECT_EQ(root->getChildren().at(0)->getName(), "y");
+}
+
+}  // namespace
+}  // namespace engine
