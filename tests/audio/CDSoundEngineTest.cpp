@@ -318,6 +318,8 @@ TEST_F(CDSoundEngineTest, LoadsOnTheLoaderThreadSucceedWhateverThisThreadAsksOfO
     EXPECT_NE(source->lastErrorCode(), al::kNoError);
     source->setPitch(1.0f);
     EXPECT_EQ(source->lastErrorCode(), al::kNoError);
+    // The source holds the engine; it goes first, so the engine goes with this test.
+    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(CDSoundEngineTest, AFailedLoadLogsOneLineNamingItsFile) {
@@ -366,6 +368,18 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadsShareOneThreadHoweverManyAreAsked) {
     ASSERT_TRUE(allEnded);
     EXPECT_LE(threads(), threadsForOneLoad);
     EXPECT_TRUE(soundEngine->validateBufferId(200));
+}
+
+TEST_F(CDSoundEngineTest, ReleasingAnEngineLeavesAnotherEnginesContextCurrent) {
+    CDSoundEngine* later = owned(CDSoundEngine::create());
+    ASSERT_NE(later, nullptr);
+    soundEngine->release();
+    soundEngine = nullptr;
+    EXPECT_EQ(al::getCurrentContext(), later->openALContext());
+    ASSERT_TRUE(later->loadBufferFromData(0, tone.data(), al::kFormatMono16,
+                                          static_cast<int>(tone.size() * 2), 22050));
+    EXPECT_NE(later->playSound(0, 0, 1, 0, 1, false), CD_NO_SOURCE);
+    later->release();
 }
 
 TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {

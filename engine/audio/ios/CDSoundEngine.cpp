@@ -643,6 +643,13 @@ void CDSoundEngine::loadBuffersAsynchronously(
 CDSoundEngine::~CDSoundEngine() {
     // Loads still running use this engine; they finish first.
     _loadQueue.reset();
+    // Source names belong to a context, and another engine, made since, may have made its own
+    // current: this engine's sources are stopped and deleted in its own context, and the other
+    // one is current again afterwards.
+    al::Context* const previous = al::getCurrentContext();
+    if (context && previous != context) {
+        al::makeContextCurrent(context);
+    }
     if (functioning_) {
         stopAllSounds();
     }
@@ -657,7 +664,7 @@ CDSoundEngine::~CDSoundEngine() {
         for (_bufferInfo& buffer : _buffers) {
             al::deleteBuffers(1, &buffer.bufferId);
         }
-        al::makeContextCurrent(nullptr);
+        al::makeContextCurrent(previous == context ? nullptr : previous);
         al::destroyContext(context);
         context = nullptr;
     }
