@@ -167,6 +167,56 @@ TEST(GameAcceptance, AFileMissingOrDamagedEndsTheLaunchWithOneLineNamingIt) {
     }
 }
 
+TEST(GameAcceptance, OnlyTheFilesTheScreensAreBuiltFromEndTheLaunchAndLibrariesKeepQuiet) {
+    TempBundle data;
+    const std::string resources = data.scratch() + "/resources";
+    // The particle list's own picture is not checked at launch: without it the pollen is drawn
+    // untextured. A picture cut in half is decoded by the PNG library, whose words go into the
+    // log line that names the file and nowhere else.
+    const struct {
+        const char* file;
+        bool cutInHalf;
+        int status;
+    } cases[] = {
+        {"Particle/pollen.png", false, 0},
+        {"Particle/pollen.png", true, 0},
+        {"Images/mdpi/btn_play.png", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.cutInHalf ? " cut in half" : " missing"));
+        std::filesystem::remove_all(resources);
+        linkShippedResources(resources);
+        const std::string path = resources + "/" + c.file;
+        std::string bytes;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+                bytes.append(buffer, count);
+            }
+            std::fclose(file);
+        }
+        ASSERT_GT(bytes.size(), 100u);
+        std::filesystem::remove(path);
+        if (c.cutInHalf) {
+            data.writeFile(path, bytes.substr(0, bytes.size() / 2));
+        }
+        const ProgramRun run =
+            runProgram("--headless --frames 60", "ENGINE_RESOURCES=" + resources);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
+        EXPECT_EQ(run.output.find("libpng"), std::string::npos) << run.output;
+        const std::string name = std::filesystem::path(c.file).filename().string();
+        if (c.status == 0) {
+            EXPECT_EQ(occurrences(run.output, name), 1u) << run.output;
+        } else {
+            EXPECT_TRUE(
+                has(run.output, "glombi-brakkus: cannot start: \"" + name + "\" is damaged"))
+                << run.output;
+            EXPECT_EQ(occurrences(run.output, "cannot start"), 1u) << run.output;
+        }
+    }
+}
+
 TEST(GameAcceptance, ACleanExitLeavesNoOutputDeviceOpen) {
     TempBundle data;
     // The menu's music opens the output device within the first frames.
