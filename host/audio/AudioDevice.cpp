@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/app/PlatformLog.h"
@@ -105,16 +106,19 @@ AudioDevice* AudioDevice::open() {
 }
 
 void AudioDevice::close() {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
-    if (--_references > 0) {
-        return;
+    {
+        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        if (--_references > 0) {
+            return;
+        }
+        if (gDevice == this) {
+            gDevice = nullptr;
+        }
+        if (gRenderedOnRequest == this) {
+            gRenderedOnRequest = nullptr;
+        }
     }
-    if (gDevice == this) {
-        gDevice = nullptr;
-    }
-    if (gRenderedOnRequest == this) {
-        gRenderedOnRequest = nullptr;
-    }
+    // Deleted with the lock let go: the silent output's thread is joined on the way.
     delete this;
 }
 
@@ -158,13 +162,19 @@ void AudioDevice::startSilentOutput() {
 }
 
 void stopOutputAtExit() {
+    AudioDevice::Renderer* renderer;
+    {
+        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        if (!gDevice) {
+            return;
+        }
+        renderer = std::exchange(gDevice->_renderer, nullptr);
+    }
+    // Its thread is joined with the lock let go.
+    delete renderer;
     std::lock_guard<std::mutex> lock(gDeviceMutex);
     if (!gDevice) {
         return;
-    }
-    if (gDevice->_renderer) {
-        delete gDevice->_renderer;
-        gDevice->_renderer = nullptr;
     }
     ALCdevice* handle = static_cast<ALCdevice*>(gDevice->_handle);
     if (!gDevice->_silent && alcIsExtensionPresent(handle, "ALC_SOFT_pause_device")) {

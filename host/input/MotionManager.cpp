@@ -31,21 +31,31 @@ MotionManager::~MotionManager() {
 }
 
 void MotionManager::startAccelerometerUpdates(RunLoop& queue, AccelerometerHandler handler) {
-    std::lock_guard<std::mutex> lock(activeMutex());
-    _queue = &queue;
-    _handler = std::make_shared<const AccelerometerHandler>(std::move(handler));
-    auto& managers = activeManagers();
-    if (std::find(managers.begin(), managers.end(), this) == managers.end()) {
-        managers.push_back(this);
+    auto next = std::make_shared<const AccelerometerHandler>(std::move(handler));
+    std::shared_ptr<const AccelerometerHandler> replaced;
+    {
+        std::lock_guard<std::mutex> lock(activeMutex());
+        _queue = &queue;
+        replaced = std::exchange(_handler, std::move(next));
+        auto& managers = activeManagers();
+        if (std::find(managers.begin(), managers.end(), this) == managers.end()) {
+            managers.push_back(this);
+        }
     }
+    // The handler replaced goes with no lock held: what it holds may ask for updates in its
+    // destructor.
 }
 
 void MotionManager::stopAccelerometerUpdates() {
-    std::lock_guard<std::mutex> lock(activeMutex());
-    auto& managers = activeManagers();
-    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
-    _queue = nullptr;
-    _handler.reset();
+    std::shared_ptr<const AccelerometerHandler> stopped;
+    {
+        std::lock_guard<std::mutex> lock(activeMutex());
+        auto& managers = activeManagers();
+        managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+        _queue = nullptr;
+        stopped = std::move(_handler);
+    }
+    // Let go with no lock held, as above.
 }
 
 bool MotionManager::isAccelerometerActive() const {

@@ -19,7 +19,9 @@
 #include "host/input/InputRouter.h"
 #include "host/input/InputScript.h"
 #include "host/input/InputSdl.h"
+#include "host/input/MotionManager.h"
 #include "host/input/Touch.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempBundle.h"
 
 namespace {
@@ -409,6 +411,34 @@ TEST(InputScript, HeadlessRunDeliversEachStepAtItsRefresh) {
     EXPECT_EQ(gRunCalls[1].refresh - start, 5);
     host::RunLoop::main().runRefreshes(1);  // the script's pump is gone with the run
     EXPECT_EQ(gRunCalls.size(), 2u);
+}
+
+TEST(MotionManager, AHandlerLetGoMayAskForUpdatesInItsDestructor) {
+    runUnderHangGuard([] {
+        host::MotionManager manager;
+        // What a handler holds may, in its destructor, ask the manager whether updates run.
+        struct AsksWhenLetGo {
+            AsksWhenLetGo(host::MotionManager* manager, std::vector<bool>* answers)
+                : manager(manager), answers(answers) {}
+            ~AsksWhenLetGo() { answers->push_back(manager->isAccelerometerActive()); }
+            host::MotionManager* manager;
+            std::vector<bool>* answers;
+        };
+        std::vector<bool> answers;
+        for (const bool replaced : {true, false}) {
+            auto held = std::make_shared<AsksWhenLetGo>(&manager, &answers);
+            manager.startAccelerometerUpdates(host::RunLoop::main(),
+                                              [held](const host::AccelerometerData*) {});
+            held.reset();
+            if (replaced) {
+                manager.startAccelerometerUpdates(host::RunLoop::main(),
+                                                  [](const host::AccelerometerData*) {});
+            } else {
+                manager.stopAccelerometerUpdates();
+            }
+        }
+        EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+    });
 }
 
 }  // namespace
