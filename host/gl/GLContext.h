@@ -53,8 +53,9 @@ public:
     bool presentRenderbuffer(unsigned int target);
 
     /// Presented frames whose drawing may not have ended yet. Headless, where no display paces
-    /// the frames, presenting waits so that this stays at two at most.
+    /// the frames, presenting waits so that this stays below kMaxHeadlessFramesInFlight.
     int framesInFlight() const;
+    static constexpr int kMaxHeadlessFramesInFlight = 32;
 
     /// Reads the pixels of the renderbuffer presented last. False when nothing was presented.
     bool capturePresented(PixelImage* image);

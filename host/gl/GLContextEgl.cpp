@@ -40,15 +40,15 @@ struct EglFences {
     bool available() const { return create && clientWait && destroy; }
 };
 
-/// Frames a headless context may have queued and not yet drawn when it presents another.
-constexpr std::size_t kMaxFramesInFlight = 2;
+/// Presented frames between two fences of a headless context.
+constexpr int kFramesPerFence = GLContext::kMaxHeadlessFramesInFlight / 2;
 
 class EglContext : public GLContextBackend {
 public:
     EglContext(EGLDisplay display, EGLContext context, const EglFences& fences)
         : _display(display), _context(context), _fences(fences) {}
     ~EglContext() override {
-        for (EGLSyncKHR fence : _framesInFlight) {
+        for (EGLSyncKHR fence : _fencesInFlight) {
             _fences.destroy(_display, fence);
         }
         eglDestroyContext(_display, _context);
@@ -64,33 +64,47 @@ public:
         eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     void present(unsigned int, int, int) override;
-    int framesInFlight() const override { return static_cast<int>(_framesInFlight.size()); }
+    int framesInFlight() const override {
+        return static_cast<int>(_fencesInFlight.size()) * kFramesPerFence + _framesSinceFence;
+    }
 
 private:
     EGLDisplay _display;
     EGLContext _context;
     EglFences _fences;
-    // A fence after each presented frame whose drawing may not have ended, oldest first.
-    std::deque<EGLSyncKHR> _framesInFlight;
+    // A fence after each group of kFramesPerFence frames whose drawing may not have ended,
+    // oldest first, and the frames presented since the last one.
+    std::deque<EGLSyncKHR> _fencesInFlight;
+    int _framesSinceFence = 0;
 };
 
 // No display paces a headless run: without a wait the driver queues frame after frame (Mesa's
-// rasteriser threads held hundreds of megabytes of them). Each frame ends with a fence, and a
-// new frame waits for the oldest once more than kMaxFramesInFlight are queued, so the driver
-// draws one frame while the next is built and the memory stays that of a frame or two.
+// rasteriser threads held hundreds of megabytes of them). Every kFramesPerFence frames end with
+// a fence, and the next fence waits for the one before, so the driver works on one group of
+// frames while the next is built. A fence after every frame bounds it as well, but with Mesa's
+// threads it cost about a third of the frame rate; a group of frames keeps the rate of a run
+// with no bound.
 void EglContext::present(unsigned int, int, int) {
+    if (++_framesSinceFence < kFramesPerFence) {
+        return;
+    }
+    _framesSinceFence = 0;
     const EGLSyncKHR fence = _fences.available()
                                  ? _fences.create(_display, EGL_SYNC_FENCE_KHR, nullptr)
                                  : EGL_NO_SYNC_KHR;
     if (fence == EGL_NO_SYNC_KHR) {
-        // No fence to wait on later: the frame is waited for now.
+        // No fence to wait on later: the frames are waited for now, and so are those before.
         glFinish();
+        for (EGLSyncKHR done : _fencesInFlight) {
+            _fences.destroy(_display, done);
+        }
+        _fencesInFlight.clear();
         return;
     }
-    _framesInFlight.push_back(fence);
-    while (_framesInFlight.size() > kMaxFramesInFlight) {
-        const EGLSyncKHR oldest = _framesInFlight.front();
-        _framesInFlight.pop_front();
+    _fencesInFlight.push_back(fence);
+    while (_fencesInFlight.size() > 1) {
+        const EGLSyncKHR oldest = _fencesInFlight.front();
+        _fencesInFlight.pop_front();
         _fences.clientWait(_display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
         _fences.destroy(_display, oldest);
     }

@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "host/gl/Layer.h"
@@ -152,20 +153,23 @@ TEST_F(GLContextTest, PresentKeepsThePictureForCaptureAndLeavesBindingsAlone) {
     EXPECT_EQ(host::GLContext::lastPresentingContext(), nullptr);
 }
 
-TEST_F(GLContextTest, HeadlessPresentsKeepAtMostTwoFramesInFlight) {
+TEST_F(GLContextTest, HeadlessPresentsKeepTheFramesInFlightBounded) {
     // No display paces these frames: presenting is what keeps the driver from queueing them all.
     LayerSurface surface;
     const host::Layer layer = makeLayer(32, 32, 1, host::kEAGLColorFormatRGBA8);
     ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
     glViewport(0, 0, 32, 32);
     EXPECT_EQ(context->framesInFlight(), 0);
-    for (int frame = 1; frame <= 12; ++frame) {
-        SCOPED_TRACE(frame);
-        glClearColor(static_cast<float>(frame) / 12.0f, 0.0f, 0.0f, 1.0f);
+    const int frames = 4 * host::GLContext::kMaxHeadlessFramesInFlight;
+    int most = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+        glClearColor(static_cast<float>(frame) / static_cast<float>(frames), 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
-        EXPECT_LE(context->framesInFlight(), 2);
+        most = std::max(most, context->framesInFlight());
     }
+    EXPECT_GT(most, 0);
+    EXPECT_LT(most, host::GLContext::kMaxHeadlessFramesInFlight);
     // The last frame is the one presented, whole.
     host::PixelImage image;
     ASSERT_TRUE(context->capturePresented(&image));
