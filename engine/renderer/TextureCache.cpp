@@ -200,25 +200,36 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
     if (!_imageInfoQueue) {
         return;
     }
-    std::unique_ptr<ImageInfo> result;
+    const ImageInfo* front = nullptr;
     {
         std::lock_guard<std::mutex> lock(_imageInfoMutex);
         if (_imageInfoQueue->empty()) {
             return;
         }
+        front = _imageInfoQueue->front().get();
+    }
+
+    // The texture enters the map before its result leaves the queue: the loader, which looks for
+    // either, never decodes the file once more in between. The loader only reads a waiting
+    // result, and only this thread takes one out.
+    const std::string& fullPath = front->asyncStruct->filename;
+    Texture2D* texture = nullptr;
+    const auto found = _textures.find(fullPath);
+    if (found != _textures.end()) {
+        // Loaded meanwhile (or decoded twice): the cached texture is handed on.
+        texture = found->second.get();
+    } else if (front->image) {
+        texture = addImageWithKey(front->image.get(), fullPath);
+    }
+    std::unique_ptr<ImageInfo> result;
+    {
+        std::lock_guard<std::mutex> lock(_imageInfoMutex);
         result = std::move(_imageInfoQueue->front());
         _imageInfoQueue->pop_front();
     }
 
     std::unique_ptr<AsyncStruct> request = std::move(result->asyncStruct);
-    Texture2D* texture = nullptr;
-    const auto found = _textures.find(request->filename);
-    if (found != _textures.end()) {
-        // Loaded meanwhile (or decoded twice): the cached texture is handed on.
-        texture = found->second.get();
-    } else if (result->image) {
-        texture = addImageWithKey(result->image.get(), request->filename);
-    } else if (result->sharesTexture && request->callback) {
+    if (texture == nullptr && result->sharesTexture && request->callback) {
         // The texture this request was to share has been removed since: the file goes back to
         // the loader, which decodes it now.
         {
