@@ -19,7 +19,6 @@
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scheduler.h"
 #include "engine/io/Base64.h"
 #include "engine/io/FileUtils.h"
 #include "engine/math/MathUtils.h"
@@ -52,16 +51,11 @@ void sendBytes(int fd, const void* bytes, size_t length) {
 }
 
 // Every handler that touches the Director, the run loop, the file utilities or the GL view goes
-// through here, since a handler may run on the connection's thread. The console lives only as
-// long as the Director, so there is one to post to; none is made from this thread.
+// through here, since a handler may run on the connection's thread. None is made from this
+// thread: a command that comes while no Director is there, or while one goes, is refused (the
+// Director logs it).
 void postToMainThread(const std::function<void()>& function) {
-    Director* director = Director::getExistingInstance();
-    if (director == nullptr) {
-        return;
-    }
-    if (Scheduler* scheduler = director->getScheduler()) {
-        scheduler->runOnMainThread(function);
-    }
+    Director::runOnMainThread(function);
 }
 
 constexpr char kTouchDirectives[] =

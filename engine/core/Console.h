@@ -19,7 +19,8 @@ namespace engine {
 /// runCommand; the console itself never listens for connections. Everything that touches the
 /// Director, the run loop, the file utilities, the GL view or the caches (reports included) is
 /// posted to the main thread through the Scheduler, so a handler may run on the thread that
-/// serves the connection.
+/// serves the connection. Such a command that comes while no Director is there to run it (before
+/// the first, or while one goes) is refused with a log line.
 class Node;
 
 class Console : public Ref {

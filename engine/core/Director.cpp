@@ -1,7 +1,9 @@
 #include "engine/core/Director.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -47,7 +49,17 @@ const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
 
 namespace {
-Director* s_SharedDirector = nullptr;
+// Other threads read the shared Director while the main thread makes and purges it. Its
+// publication and its scheduler change under this lock, so a thread that holds the lock and
+// finds the Director also finds its scheduler alive; the main thread reads the pointer without it.
+std::mutex s_sharedDirectorMutex;
+std::atomic<Director*> s_SharedDirector{nullptr};
+
+void setSharedDirector(Director* director) {
+    std::lock_guard<std::mutex> lock(s_sharedDirectorMutex);
+    s_SharedDirector.store(director);
+}
+
 constexpr float kZEyeDivisor = 1.1566f;
 constexpr int kDefaultFPS = 60;
 constexpr std::size_t kMatrixStackCapacity = 32;
@@ -61,15 +73,38 @@ constexpr int kFpsFirstChar = '.';
 }  // namespace
 
 Director* Director::getInstance() {
-    if (s_SharedDirector == nullptr) {
-        s_SharedDirector = new (std::nothrow) DisplayLinkDirector();
-        s_SharedDirector->init();
+    Director* director = s_SharedDirector.load();
+    if (director == nullptr) {
+        director = new (std::nothrow) DisplayLinkDirector();
+        setSharedDirector(director);
+        director->init();
     }
-    return s_SharedDirector;
+    return director;
 }
 
 Director* Director::getExistingInstance() {
-    return s_SharedDirector;
+    return s_SharedDirector.load();
+}
+
+bool Director::runOnMainThread(const std::function<void()>& function) {
+    {
+        std::lock_guard<std::mutex> lock(s_sharedDirectorMutex);
+        const Director* director = s_SharedDirector.load();
+        if (director != nullptr && director->_scheduler != nullptr) {
+            director->_scheduler->runOnMainThread(function);
+            return true;
+        }
+    }
+    logMessage("Director: no Director takes work for the main thread now; it is dropped");
+    return false;
+}
+
+void Director::setScheduler(RefPtr<Scheduler> scheduler) {
+    {
+        std::lock_guard<std::mutex> lock(s_sharedDirectorMutex);
+        std::swap(_scheduler, scheduler);
+    }
+    // The old scheduler goes here, with the lock given up: its end logs the work it drops.
 }
 
 Director::Director() = default;
@@ -83,7 +118,7 @@ bool Director::init() {
     // Other threads reach the console through the log only from here on.
     setLogConsole(_console.get());
 
-    _scheduler = RefPtr<Scheduler>::adopt(new (std::nothrow) Scheduler());
+    setScheduler(RefPtr<Scheduler>::adopt(new (std::nothrow) Scheduler()));
     _actionManager = RefPtr<ActionManager>::adopt(new (std::nothrow) ActionManager());
     scheduleActionManager();
 
@@ -114,7 +149,7 @@ Director::~Director() {
     releaseStatsLabels();
     _runningScene.reset();
     _notificationNode.reset();
-    _scheduler.reset();
+    setScheduler(nullptr);
     _actionManager.reset();
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
@@ -128,7 +163,7 @@ Director::~Director() {
     delete _renderer;
     _eventDispatcher.reset();
     Configuration::destroyInstance();
-    s_SharedDirector = nullptr;
+    setSharedDirector(nullptr);
 }
 
 void Director::readDefaults() {

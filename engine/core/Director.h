@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -47,8 +48,14 @@ public:
     };
 
     static Director* getInstance();
-    /// The Director when one exists; never makes one.
+    /// The Director when one exists; never makes one. Any thread may ask, but only the main
+    /// thread may use the answer: another thread hands work over through runOnMainThread.
     static Director* getExistingInstance();
+    /// Safe from any thread: the function runs on the main thread in the next tick of the
+    /// Director's scheduler. False, with a log line, when no Director is there to take it (none
+    /// made yet, or one going away); the function is then dropped. Work taken by a scheduler that
+    /// goes before its next tick is dropped with a log line too.
+    static bool runOnMainThread(const std::function<void()>& function);
 
     ~Director() override;
     virtual bool init();
@@ -137,6 +144,9 @@ protected:
     Director();
 
     void readDefaults();
+    /// Replaces the scheduler as other threads see it; the old one goes after they can no longer
+    /// reach it.
+    void setScheduler(RefPtr<Scheduler> scheduler);
     /// The pending scene becomes the running one (frame step 5).
     void switchToNextScene();
     void initTextureCache();

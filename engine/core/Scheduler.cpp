@@ -63,12 +63,15 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
 
 }  // namespace
 
-Scheduler::Scheduler() {
-    _functionsToPerform.reserve(kPostedFunctionsCapacity);
-}
+Scheduler::Scheduler() : _functionsToPerform(kPostedFunctionsCapacity) {}
 
 Scheduler::~Scheduler() {
     unscheduleAll();
+    const std::size_t dropped = _functionsToPerform.dropWaiting();
+    if (dropped > 0) {
+        logMessage("Scheduler: %zu functions posted for the main thread are dropped unrun",
+                   dropped);
+    }
 }
 
 void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
@@ -344,9 +347,7 @@ void Scheduler::runOnMainThread(const std::function<void()>& function) {
         logMessage("Scheduler: an empty function posted for the main thread is ignored");
         return;
     }
-    std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(function);
-    _functionsWaiting.store(true, std::memory_order_release);
+    _functionsToPerform.add(function);
 }
 
 void Scheduler::update(float dt) {
@@ -409,18 +410,7 @@ void Scheduler::update(float dt) {
 
     _updateHashLocked = false;
 
-    if (_functionsWaiting.load(std::memory_order_acquire)) {
-        std::vector<std::function<void()>> functions;
-        {
-            std::lock_guard<std::mutex> lock(_performMutex);
-            functions.swap(_functionsToPerform);
-            _functionsWaiting.store(false, std::memory_order_relaxed);
-        }
-        // Called after unlocking, so a function may post another; it runs in the next tick.
-        for (const auto& function : functions) {
-            function();
-        }
-    }
+    _functionsToPerform.runWaiting();
 }
 
 }  // namespace engine

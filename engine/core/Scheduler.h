@@ -1,12 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/TimerTargetSelector.h"
+#include "host/app/FunctionQueue.h"
 
 namespace engine {
 
@@ -20,6 +18,7 @@ struct TimerHashEntry;
 class Scheduler : public Ref {
 public:
     Scheduler();
+    /// Posted functions that have not run by then are dropped, with a log line.
     ~Scheduler() override;
 
     Scheduler(const Scheduler&) = delete;
@@ -60,7 +59,8 @@ public:
     void runOnMainThread(const std::function<void()>& function);
 
     /// One tick of the frame loop: per-frame updates, timers, then posted functions. A tick
-    /// asked for from a per-frame update or a timer of the running tick is ignored.
+    /// asked for from a per-frame update or a timer of the running tick is ignored. A posted
+    /// function that throws leaves those posted after it for the next tick.
     void update(float dt);
 
 private:
@@ -87,10 +87,7 @@ private:
     TimerHashEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
-    std::vector<std::function<void()>> _functionsToPerform;
-    std::mutex _performMutex;
-    // Set under the mutex, read without it, so that a tick with nothing posted takes no lock.
-    std::atomic<bool> _functionsWaiting{false};
+    host::FunctionQueue _functionsToPerform;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
@@ -137,10 +138,11 @@ void TextureCache::addImageAsync(const std::string& path,
         }
     }
 
-    if (_asyncRefCount == 0) {
-        Director::getInstance()->getScheduler()->scheduleRepeatForever(
-            pollerSelector(&TextureCache::addImageAsyncCallBack), this, 0, false);
-    }
+    // Every request arms the poller, not only the first of a run: one unscheduled meanwhile
+    // (everything of the scheduler is, at times) would leave this and every later load
+    // undelivered. Arming it again only keeps its interval.
+    Director::getInstance()->getScheduler()->scheduleRepeatForever(
+        pollerSelector(&TextureCache::addImageAsyncCallBack), this, 0, false);
     ++_asyncRefCount;
 
     auto request = std::make_unique<AsyncStruct>();
@@ -170,19 +172,19 @@ void TextureCache::loadImage() {
         const std::string fullPath = request->filename;
         result->asyncStruct = std::move(request);
 
-        bool decode = !isCached(fullPath);
-        if (decode) {
-            // A result for the same file still waiting is enough: the later one takes its
+        result->sharesTexture = isCached(fullPath);
+        if (!result->sharesTexture) {
+            // A decoded image of the same file still waiting is enough: the later one takes its
             // texture from the map.
             std::lock_guard<std::mutex> lock(_imageInfoMutex);
             for (const auto& waiting : *_imageInfoQueue) {
-                if (waiting->asyncStruct->filename == fullPath) {
-                    decode = false;
+                if (waiting->image && waiting->asyncStruct->filename == fullPath) {
+                    result->sharesTexture = true;
                     break;
                 }
             }
         }
-        if (decode) {
+        if (!result->sharesTexture) {
             auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
             if (image && image->initWithImageFileThreadSafe(fullPath)) {
                 result->image = std::move(image);
@@ -192,38 +194,50 @@ void TextureCache::loadImage() {
         std::lock_guard<std::mutex> lock(_imageInfoMutex);
         _imageInfoQueue->push_back(std::move(result));
     }
-
-    // Results not delivered yet go with the queues; the main thread is waiting in waitForQuit.
-    _asyncStructQueue.reset();
-    _imageInfoQueue.reset();
 }
 
 void TextureCache::addImageAsyncCallBack(float /*dt*/) {
     if (!_imageInfoQueue) {
         return;
     }
-    std::unique_ptr<ImageInfo> result;
+    const ImageInfo* front = nullptr;
     {
         std::lock_guard<std::mutex> lock(_imageInfoMutex);
         if (_imageInfoQueue->empty()) {
             return;
         }
-        result = std::move(_imageInfoQueue->front());
-        _imageInfoQueue->pop_front();
+        front = _imageInfoQueue->front().get();
     }
 
-    const std::string& fullPath = result->asyncStruct->filename;
+    // The texture enters the map before its result leaves the queue: the loader, which looks for
+    // either, never decodes the file once more in between. The loader only reads a waiting
+    // result, and only this thread takes one out.
+    const std::string& fullPath = front->asyncStruct->filename;
     Texture2D* texture = nullptr;
     const auto found = _textures.find(fullPath);
     if (found != _textures.end()) {
         // Loaded meanwhile (or decoded twice): the cached texture is handed on.
         texture = found->second.get();
-    } else if (result->image) {
-        texture = addImageWithKey(result->image.get(), fullPath);
+    } else if (front->image) {
+        texture = addImageWithKey(front->image.get(), fullPath);
+    }
+    std::unique_ptr<ImageInfo> result;
+    {
+        std::lock_guard<std::mutex> lock(_imageInfoMutex);
+        result = std::move(_imageInfoQueue->front());
+        _imageInfoQueue->pop_front();
     }
 
-    if (result->asyncStruct->callback) {
-        result->asyncStruct->callback(texture);
+    std::unique_ptr<AsyncStruct> request = std::move(result->asyncStruct);
+    if (texture == nullptr && result->sharesTexture && request->callback) {
+        // The texture this request was to share has been removed since: the file goes back to
+        // the loader, which decodes it now.
+        {
+            std::lock_guard<std::mutex> lock(_asyncStructQueueMutex);
+            _asyncStructQueue->push_back(std::move(request));
+        }
+        _sleepCondition.notify_one();
+        return;
     }
     // The image goes with the result.
     result.reset();
@@ -233,6 +247,11 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/) {
         Director::getInstance()->getScheduler()->unschedule(
             pollerSelector(&TextureCache::addImageAsyncCallBack), this);
     }
+    // Last, touching nothing of the cache afterwards: the callback may end it (a restart of the
+    // Director does) or stop its loader.
+    if (request->callback) {
+        request->callback(texture);
+    }
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename) {
@@ -240,10 +259,12 @@ void TextureCache::unbindImageAsync(const std::string& filename) {
         return;
     }
     const std::string fullPath = resolve(filename);
+    // Let go once the lock is given up: what a callback holds may call back into the cache.
+    std::function<void(Texture2D*)> unbound;
     std::lock_guard<std::mutex> lock(_imageInfoMutex);
     for (const auto& result : *_imageInfoQueue) {
         if (result->asyncStruct->filename == fullPath) {
-            result->asyncStruct->callback = nullptr;
+            unbound.swap(result->asyncStruct->callback);
             break;
         }
     }
@@ -253,8 +274,11 @@ void TextureCache::unbindAllImageAsync() {
     if (!_imageInfoQueue) {
         return;
     }
+    // Let go once the lock is given up: what a callback holds may call back into the cache.
+    std::vector<std::function<void(Texture2D*)>> unbound;
     std::lock_guard<std::mutex> lock(_imageInfoMutex);
     for (const auto& result : *_imageInfoQueue) {
+        unbound.push_back(std::move(result->asyncStruct->callback));
         result->asyncStruct->callback = nullptr;
     }
 }
@@ -296,8 +320,11 @@ void TextureCache::waitForQuit() {
         return;
     }
     _loadingThread.join();
-    // The loader dropped the results it had not delivered, so the poller has nothing more to do
-    // and must not outlive the cache.
+    // Requests and results not delivered are dropped, here on the main thread that made their
+    // callbacks, and last, once the cache is in order again: what a callback holds may call back
+    // into it. The poller has nothing more to do and must not outlive the cache.
+    const std::unique_ptr<RequestQueue> requests = std::move(_asyncStructQueue);
+    const std::unique_ptr<ResultQueue> results = std::move(_imageInfoQueue);
     if (_asyncRefCount > 0) {
         _asyncRefCount = 0;
         Director* director = Director::getExistingInstance();

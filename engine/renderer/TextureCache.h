@@ -51,7 +51,9 @@ public:
 
     /// Loads the file on the loader thread; the callback gets the texture (null when the file
     /// does not become one) on the main thread in a later frame, or at once when the file is
-    /// cached already.
+    /// cached already. Every request is delivered, whatever was unscheduled or waited for before
+    /// it; a texture removed from the cache before delivery is loaded again for a request that
+    /// was to share it. The callback may destroy the cache or stop its loader.
     virtual void addImageAsync(const std::string& path,
                                const std::function<void(Texture2D*)>& callback);
     /// The first decoded, undelivered result of the file will call no callback.
@@ -77,6 +79,8 @@ private:
     struct ImageInfo {
         std::unique_ptr<AsyncStruct> asyncStruct;
         RefPtr<Image> image;  // null when nothing was decoded
+        /// Not decoded since the texture was cached, or an image of the file waited already.
+        bool sharesTexture = false;
     };
     using RequestQueue = std::deque<std::unique_ptr<AsyncStruct>>;
     using ResultQueue = std::deque<std::unique_ptr<ImageInfo>>;
@@ -91,7 +95,7 @@ private:
     void insertTexture(const std::string& key, RefPtr<Texture2D> texture);
 
     std::thread _loadingThread;
-    // Created on the first asynchronous request; the loader deletes them when it ends.
+    // Created on the first asynchronous request; waitForQuit deletes them once the loader ends.
     std::unique_ptr<RequestQueue> _asyncStructQueue;
     std::unique_ptr<ResultQueue> _imageInfoQueue;
     // Guards the request queue and the quit flag; the loader sleeps on the condition with it, so

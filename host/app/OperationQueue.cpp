@@ -1,8 +1,26 @@
 #include "host/app/OperationQueue.h"
 
+#include <exception>
 #include <utility>
 
+#include "host/app/PlatformLog.h"
+
 namespace host {
+
+namespace {
+
+// The queue's thread has no caller to hand an exception to: it is logged and the queue goes on.
+void runReportingFailure(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        platformLog("OperationQueue: an operation failed: %s", error.what());
+    } catch (...) {
+        platformLog("OperationQueue: an operation failed with an unknown exception");
+    }
+}
+
+}  // namespace
 
 OperationQueue::~OperationQueue() {
     {
@@ -44,7 +62,9 @@ void OperationQueue::work() {
         _operations.pop_front();
         _running = true;
         lock.unlock();
-        operation();
+        runReportingFailure(operation);
+        // What the operation holds goes before the lock is taken again: its end may add work.
+        operation = nullptr;
         lock.lock();
         _running = false;
         _changed.notify_all();

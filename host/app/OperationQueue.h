@@ -9,7 +9,8 @@
 namespace host {
 
 /// Runs operations one after another on a background thread of its own, in the order added.
-/// Destroying the queue waits for the operations already added.
+/// Destroying the queue waits for the operations already added. An operation that throws is
+/// reported in one log line and the queue goes on with the next.
 class OperationQueue {
 public:
     OperationQueue() = default;

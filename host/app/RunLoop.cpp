@@ -20,19 +20,11 @@ void RunLoop::addOperation(std::function<void()> operation) {
     if (!operation) {
         return;
     }
-    std::lock_guard<std::mutex> lock(_operationsMutex);
-    _operations.push_back(std::move(operation));
+    _operations.add(std::move(operation));
 }
 
 void RunLoop::drainOperations() {
-    std::vector<std::function<void()>> operations;
-    {
-        std::lock_guard<std::mutex> lock(_operationsMutex);
-        operations.swap(_operations);
-    }
-    for (auto& operation : operations) {
-        operation();
-    }
+    _operations.runWaiting();
 }
 
 void RunLoop::setInputPump(std::function<void()> pump) {
@@ -126,13 +118,11 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
-    _stopRequested = true;
+    _stopRequested.store(true);
 }
 
 bool RunLoop::consumeStopRequest() {
-    const bool requested = _stopRequested;
-    _stopRequested = false;
-    return requested;
+    return _stopRequested.exchange(false);
 }
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "host/app/FunctionQueue.h"
 
 namespace host {
 
@@ -19,7 +21,8 @@ public:
     /// The main run loop (process-wide).
     static RunLoop& main();
 
-    /// Queues work for the main thread; callable from any thread. Runs at the next refresh.
+    /// Queues work for the main thread; callable from any thread. Runs at the next refresh; when
+    /// one operation throws out of the refresh, those queued after it run at the following one.
     void addOperation(std::function<void()> operation);
 
     /// Runs n refreshes at once, without sleeping, advancing the virtual clock by one refresh
@@ -30,7 +33,7 @@ public:
     void run();
 
     /// Makes run (or runRefreshes) return before the next refresh; a request made while neither
-    /// runs ends the next one before its first refresh.
+    /// runs ends the next one before its first refresh. Callable from any thread.
     void stop();
 
     /// Refreshes run since the process started.
@@ -62,10 +65,9 @@ private:
     std::vector<std::shared_ptr<DisplayLink>> _dueLinks;
     std::vector<Window*> _windows;
     std::function<void()> _inputPump;
-    std::mutex _operationsMutex;
-    std::vector<std::function<void()>> _operations;
+    FunctionQueue _operations;
     long long _refreshCount = 0;
-    bool _stopRequested = false;
+    std::atomic<bool> _stopRequested{false};
 };
 
 }  // namespace host

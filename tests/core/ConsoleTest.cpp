@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -368,6 +370,79 @@ TEST_F(ConsoleTest, ArbitraryCommandLinesNeverCrash) {
     EXPECT_TRUE(console->runCommand(server, "resolution"));
     runPosted();
     EXPECT_NE(drain(client).find("(design resolution)"), std::string::npos);
+}
+
+// A console of the test's own, kept past every Director; each test starts and ends without one.
+class ConsoleBetweenDirectorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        purgeDirector();
+        console = new Console();
+    }
+
+    void TearDown() override {
+        console->release();
+        purgeDirector();
+    }
+
+    static void purgeDirector() {
+        if (Director* director = Director::getExistingInstance()) {
+            director->end();
+            director->mainLoop();
+        }
+        ASSERT_EQ(Director::getExistingInstance(), nullptr);
+    }
+
+    TempBundle bundle;
+    Console* console = nullptr;
+};
+
+TEST_F(ConsoleBetweenDirectorsTest, WorkForTheMainThreadThatNoDirectorRunsIsRefusedWithOneLine) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(console->runCommand(-1, "director pause"));
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1) << refused;
+    EXPECT_EQ(Director::getExistingInstance(), nullptr);
+
+    // Taken by a Director that goes before its next tick: one line for all that it drops.
+    Director* director = Director::getInstance();
+    EXPECT_TRUE(console->runCommand(-1, "director pause"));
+    EXPECT_TRUE(console->runCommand(-1, "fps on"));
+    testing::internal::CaptureStdout();
+    director->end();
+    director->mainLoop();
+    const std::string dropped = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dropped.find("2 functions posted for the main thread are dropped"), std::string::npos)
+        << dropped;
+}
+
+TEST_F(ConsoleBetweenDirectorsTest,
+       CommandsFromAnotherThreadWhileDirectorsComeAndGoReachNoFreedOne) {
+    std::atomic<bool> done{false};
+    std::atomic<long> commands{0};
+    testing::internal::CaptureStdout();
+    std::thread connection([&]() {
+        while (!done.load()) {
+            console->runCommand(-1, "director pause");
+            commands.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        // Each round waits for commands sent while the Director is made, alive and purged.
+        const long before = commands.load();
+        Director* director = Director::getInstance();
+        while (commands.load() < before + 2) {
+            std::this_thread::yield();
+        }
+        director->getScheduler()->update(0);
+        EXPECT_TRUE(director->isPaused());
+        director->end();
+        director->mainLoop();
+    }
+    done.store(true);
+    connection.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Director::getExistingInstance(), nullptr);
 }
 
 TEST(ConsoleHelpers, SplitKeepsEmptyPiecesBetweenDoubleBlanks) {

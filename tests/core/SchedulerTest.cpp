@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -488,6 +489,24 @@ TEST_F(SchedulerTest, FunctionPostedByAPostedFunctionWaitsForTheNextTick) {
     EXPECT_EQ(calls, (std::vector<int>{1}));
     tick(0.016f);
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+}
+
+TEST_F(SchedulerTest, PostedFunctionsAfterOneThatThrowsRunInTheNextTickAheadOfLaterOnes) {
+    std::vector<int> calls;
+    scheduler->runOnMainThread([&] { calls.push_back(1); });
+    scheduler->runOnMainThread([&] {
+        calls.push_back(2);
+        throw std::runtime_error("posted work failed");
+    });
+    scheduler->runOnMainThread([&] { calls.push_back(3); });
+    scheduler->runOnMainThread([&] { calls.push_back(4); });
+    EXPECT_THROW(tick(0.016f), std::runtime_error);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+    scheduler->runOnMainThread([&] { calls.push_back(5); });
+    tick(0.016f);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4, 5}));
+    tick(0.016f);
+    EXPECT_EQ(calls.size(), 5u);
 }
 
 }  // namespace

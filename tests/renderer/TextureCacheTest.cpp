@@ -1,7 +1,9 @@
 #include "engine/renderer/TextureCache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,6 +63,27 @@ protected:
     }
 
     static void tick() { Director::getInstance()->getScheduler()->update(0); }
+
+    // A named pipe among the images. The loader, opening it for a request, waits until the other
+    // end is opened; so once pass() opens it, the loader has finished every request made before
+    // the gate's. The loader then finds no file to read and decodes nothing.
+    std::string makeGate(const std::string& name) {
+        const std::string path = bundle.path("Images/" + name);
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        return path;
+    }
+
+    static bool pass(const std::string& gate) {
+        int fd = -1;
+        const bool opened = waitUntil([&] {
+            fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+            return fd >= 0;
+        });
+        if (fd >= 0) {
+            close(fd);
+        }
+        return opened;
+    }
 
     TextureCache* cache = nullptr;
 };
@@ -222,6 +245,131 @@ TEST_F(TextureCacheTest, UndecodableFileCallsBackWithNullAndThePollerStops) {
     own->release();
     for (int i = 0; i < 3; ++i) {
         tick();
+    }
+}
+
+TEST_F(TextureCacheTest, RestartingTheDirectorInsideACallbackLeavesTheNewCacheWorking) {
+    bool restarted = false;
+    cache->addImageAsync("a.png", [&](Texture2D* texture) {
+        EXPECT_NE(texture, nullptr);
+        // Destroys the cache that is delivering this very texture.
+        Director::getInstance()->restart();
+        restarted = true;
+    });
+    ASSERT_TRUE(tickUntil([&] { return restarted; }));
+    for (int i = 0; i < 3; ++i) {
+        tick();
+    }
+
+    TextureCache* fresh = Director::getInstance()->getTextureCache();
+    ASSERT_NE(fresh, nullptr);
+    Texture2D* delivered = nullptr;
+    fresh->addImageAsync(bundle.path("Images/b.png"), [&](Texture2D* t) { delivered = t; });
+    ASSERT_TRUE(tickUntil([&] { return delivered != nullptr; }));
+    EXPECT_EQ(fresh->getTextureForKey(bundle.path("Images/b.png")), delivered);
+}
+
+// Whatever became of the poller or the loader before, a new request is delivered; the cache's own
+// end then leaves no poller behind.
+TEST_F(TextureCacheTest, ANewRequestIsDeliveredWhateverWasUnscheduledOrWaitedForBefore) {
+    const struct {
+        const char* name;
+        // Makes a first request for a.png and does something to the cache around it.
+        std::function<void(TextureCache*, int* firstCalls)> before;
+        int firstCalls;
+    } cases[] = {
+        {"the loader waited for inside a callback",
+         [](TextureCache* own, int* firstCalls) {
+             own->addImageAsync("a.png", [own, firstCalls](Texture2D*) {
+                 own->waitForQuit();
+                 ++*firstCalls;
+             });
+             ASSERT_TRUE(tickUntil([&] { return *firstCalls == 1; }));
+         },
+         1},
+        {"everything unscheduled while a load is pending",
+         [](TextureCache* own, int* firstCalls) {
+             own->addImageAsync("a.png", [firstCalls](Texture2D*) { ++*firstCalls; });
+             Director::getInstance()->getScheduler()->unscheduleAll();
+         },
+         1},
+        {"the loader waited for while a load is pending",
+         [](TextureCache* own, int* firstCalls) {
+             own->addImageAsync("a.png", [firstCalls](Texture2D*) { ++*firstCalls; });
+             own->waitForQuit();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* own = new TextureCache();
+        int firstCalls = 0;
+        c.before(own, &firstCalls);
+        Texture2D* second = nullptr;
+        own->addImageAsync("b.png", [&](Texture2D* t) { second = t; });
+        EXPECT_TRUE(tickUntil([&] { return second != nullptr; }));
+        for (int i = 0; i < 3; ++i) {
+            tick();
+        }
+        EXPECT_EQ(firstCalls, c.firstCalls);
+        EXPECT_EQ(own->getTextureForKey("b.png"), second);
+        // A poller left scheduled would now call into a cache that is gone.
+        own->release();
+        for (int i = 0; i < 3; ++i) {
+            tick();
+        }
+    }
+}
+
+// A request whose file the loader found cached, or already decoded for an earlier request, takes
+// its texture from the map at delivery; when that texture was removed meanwhile, it still gets
+// one of its own.
+TEST_F(TextureCacheTest, ARequestThatWasToShareARemovedTextureGetsItsOwn) {
+    const std::string before = makeGate("before.png");
+    const std::string after = makeGate("after.png");
+    const struct {
+        const char* name;
+        bool earlierRequest;  // else a synchronous load makes the file known
+        std::function<void(TextureCache*)> remove;
+    } cases[] = {
+        {"earlier request, removed by key", true,
+         [](TextureCache* own) { own->removeTextureForKey("b.png"); }},
+        {"earlier request, all removed", true, [](TextureCache* own) { own->removeAllTextures(); }},
+        {"synchronous load, removed by key", false,
+         [](TextureCache* own) { own->removeTextureForKey("b.png"); }},
+        {"synchronous load, all removed", false,
+         [](TextureCache* own) { own->removeAllTextures(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* own = new TextureCache();
+        // The loader waits at the first gate until the file is known one way or the other.
+        own->addImageAsync(before, nullptr);
+        int earlierCalls = 0;
+        if (c.earlierRequest) {
+            own->addImageAsync("b.png", [&](Texture2D*) { ++earlierCalls; });
+        }
+        bool delivered = false;
+        Texture2D* texture = nullptr;
+        own->addImageAsync("b.png", [&](Texture2D* t) {
+            delivered = true;
+            texture = t;
+        });
+        if (!c.earlierRequest) {
+            ASSERT_NE(own->addImage("b.png"), nullptr);
+        }
+        own->addImageAsync(after, nullptr);
+        ASSERT_TRUE(pass(before));
+        // At the second gate, the request has been looked at, and was not decoded.
+        ASSERT_TRUE(pass(after));
+        if (c.earlierRequest) {
+            ASSERT_TRUE(tickUntil([&] { return earlierCalls == 1; }));
+        }
+        c.remove(own);
+        ASSERT_TRUE(tickUntil([&] { return delivered; }));
+        EXPECT_NE(texture, nullptr);
+        EXPECT_EQ(own->getTextureForKey("b.png"), texture);
+        own->release();
     }
 }
 
