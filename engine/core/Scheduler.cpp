@@ -357,58 +357,68 @@ void Scheduler::update(float dt) {
         logMessage("Scheduler::update: a tick asked for from inside a tick is ignored");
         return;
     }
-    _updateHashLocked = true;
-
-    if (_timeScale != 1.0f) {
-        dt *= _timeScale;
-    }
-
-    // Each successor is taken before the call; entries removed by a callback are only marked
-    // until the walk is over, so the successor stays valid.
-    UpdateListEntry* entry = nullptr;
-    UpdateListEntry* next = nullptr;
-    UpdateListEntry** const lists[] = {&_updatesNegList, &_updates0List, &_updatesPosList};
-    for (UpdateListEntry** list : lists) {
-        DL_FOREACH_SAFE(*list, entry, next) {
-            if (!entry->paused && !entry->markedForDeletion) {
-                entry->callback(dt);
-            }
+    // A guard ends the tick's bookkeeping, so that a callback that throws does not leave every
+    // later tick refused.
+    struct TickGuard {
+        Scheduler& scheduler;
+        ~TickGuard() {
+            scheduler._currentTarget = nullptr;
+            scheduler._updateHashLocked = false;
         }
-    }
+    };
+    {
+        const TickGuard tickGuard{*this};
+        _updateHashLocked = true;
 
-    for (TimerHashEntry* timers = _hashForTimers; timers != nullptr;) {
-        _currentTarget = timers;
-        _currentTargetSalvaged = false;
-        if (!timers->paused) {
-            // The array itself outlives the target's turn even when it is emptied meanwhile.
-            const RefArray* array = timers->timers;
-            for (timers->timerIndex = 0; timers->timerIndex < array->num; ++timers->timerIndex) {
-                timers->currentTimer = static_cast<Timer*>(array->arr[timers->timerIndex]);
-                timers->currentTimerSalvaged = false;
-                timers->currentTimer->update(dt);
-                if (timers->currentTimerSalvaged) {
-                    timers->currentTimer->release();
+        if (_timeScale != 1.0f) {
+            dt *= _timeScale;
+        }
+
+        // Each successor is taken before the call; entries removed by a callback are only marked
+        // until the walk is over, so the successor stays valid.
+        UpdateListEntry* entry = nullptr;
+        UpdateListEntry* next = nullptr;
+        UpdateListEntry** const lists[] = {&_updatesNegList, &_updates0List, &_updatesPosList};
+        for (UpdateListEntry** list : lists) {
+            DL_FOREACH_SAFE(*list, entry, next) {
+                if (!entry->paused && !entry->markedForDeletion) {
+                    entry->callback(dt);
                 }
-                timers->currentTimer = nullptr;
             }
         }
-        auto* nextTimers = static_cast<TimerHashEntry*>(timers->hh.next);
-        if (_currentTargetSalvaged && timers->timers->num == 0) {
-            removeTimerEntry(timers);
-        }
-        timers = nextTimers;
-    }
-    _currentTarget = nullptr;
 
-    for (UpdateListEntry** list : lists) {
-        DL_FOREACH_SAFE(*list, entry, next) {
-            if (entry->markedForDeletion) {
-                removeUpdateEntry(entry);
+        for (TimerHashEntry* timers = _hashForTimers; timers != nullptr;) {
+            _currentTarget = timers;
+            _currentTargetSalvaged = false;
+            if (!timers->paused) {
+                // The array itself outlives the target's turn even when it is emptied meanwhile.
+                const RefArray* array = timers->timers;
+                for (timers->timerIndex = 0; timers->timerIndex < array->num;
+                     ++timers->timerIndex) {
+                    timers->currentTimer = static_cast<Timer*>(array->arr[timers->timerIndex]);
+                    timers->currentTimerSalvaged = false;
+                    timers->currentTimer->update(dt);
+                    if (timers->currentTimerSalvaged) {
+                        timers->currentTimer->release();
+                    }
+                    timers->currentTimer = nullptr;
+                }
+            }
+            auto* nextTimers = static_cast<TimerHashEntry*>(timers->hh.next);
+            if (_currentTargetSalvaged && timers->timers->num == 0) {
+                removeTimerEntry(timers);
+            }
+            timers = nextTimers;
+        }
+
+        for (UpdateListEntry** list : lists) {
+            DL_FOREACH_SAFE(*list, entry, next) {
+                if (entry->markedForDeletion) {
+                    removeUpdateEntry(entry);
+                }
             }
         }
     }
-
-    _updateHashLocked = false;
 
     _functionsToPerform.runWaiting();
 }

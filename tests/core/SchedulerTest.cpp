@@ -281,6 +281,25 @@ TEST_F(SchedulerTest, ATickAskedForFromInsideATickIsIgnored) {
     }
 }
 
+// A callback that throws out of a tick ends that tick only: the next one runs in full.
+TEST_F(SchedulerTest, ACallbackThatThrowsLeavesLaterTicksRunning) {
+    Probe key;
+    Updatable after;
+    scheduler->schedulePerFrame(
+        [calls = 0](float) mutable {
+            if (++calls == 1) {
+                throw std::runtime_error("update failed");
+            }
+        },
+        &key, -1, false);
+    scheduler->scheduleUpdate(&after, 1, false);
+    EXPECT_THROW(tick(0.5f), std::runtime_error);
+    EXPECT_TRUE(after.steps.empty());
+    tick(0.25f);
+    EXPECT_EQ(after.steps, std::vector<float>{0.25f});
+    scheduler->unscheduleAll();
+}
+
 TEST_F(SchedulerTest, PerFrameUpdatesRunInPriorityOrder) {
     std::vector<std::string> calls;
     int targets[5];
