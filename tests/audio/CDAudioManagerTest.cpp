@@ -186,6 +186,25 @@ TEST_F(CDAudioManagerTest, MusicThatEndsIsReportedOnTheMainThread) {
     EXPECT_EQ(finished, 1);
 }
 
+// A one-shot completion selector sets none in its own call, which lets go of the closure that
+// runs and of its listener: the call finishes with both.
+TEST_F(CDAudioManagerTest, ACompletionSelectorMayClearItselfWhileItRuns) {
+    std::vector<std::string> heard;
+    const std::string words = "the selector still reads what it captured";
+    struct Listener : engine::Ref {};
+    auto* listener = new Listener();
+    manager()->setBackgroundMusicCompletionListener(
+        listener, [this, &heard, words](engine::Ref* from) {
+            manager()->setBackgroundMusicCompletionListener(nullptr, nullptr);
+            heard.push_back(words + " " + std::to_string(from->getReferenceCount()));
+        });
+    listener->release();
+    manager()->cdAudioSourceDidFinishPlaying(nullptr);
+    EXPECT_EQ(heard, std::vector<std::string>{words + " 1"});
+    manager()->cdAudioSourceDidFinishPlaying(nullptr);
+    EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST_F(CDAudioManagerTest, AMusicFileThatCannotBeOpenedLeavesTheSourceSilent) {
     bundle.writeFile("broken.mp3", std::string(300, '\x11'));
     manager()->playBackgroundMusic("broken.mp3", true);

@@ -5,6 +5,7 @@
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "host/app/AssertionHandler.h"
 #include "host/app/Clock.h"
@@ -300,7 +301,10 @@ void CDAudioManager::setBackgroundMusicCompletionListener(
 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSource) {
     if (backgroundMusicCompletionSelector) {
-        backgroundMusicCompletionSelector(backgroundMusicCompletionListener.get());
+        // A one-shot selector sets another, or none, and so lets go of itself and its listener:
+        // both are held across the call.
+        const engine::RefPtr<engine::Ref> listener(backgroundMusicCompletionListener);
+        engine::callHeld(backgroundMusicCompletionSelector, listener.get());
     }
 }
 
