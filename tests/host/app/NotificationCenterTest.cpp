@@ -207,46 +207,55 @@ TEST(NotificationCenter, ARemovedObserverIsNeverCalledAgainByPostsOnOtherThreads
 }
 
 TEST(NotificationCenter, ARemovalWaitsForCallsOfRegistrationsAlreadyTakenOut) {
-    // A one-shot observer removes itself in its call; a removal on another thread takes the
-    // registration out and waits. Either way a later removal of the same observer must wait for
-    // the call too, as its caller frees the observer when it returns.
-    for (const bool takenOutByAnotherRemoval : {false, true}) {
-        SCOPED_TRACE(takenOutByAnotherRemoval ? "taken out by a removal that still waits"
-                                              : "taken out by its own handler");
-        host::NotificationCenter center;
-        auto* observer = new int(0);
-        std::promise<void> takenOut;
-        std::atomic<bool> removeReturned{false};
-        bool removeReturnedDuringCall = false;
-        int probes = 0;
+    runUnderHangGuard([] {
+        // A one-shot observer removes itself in its call; a removal on another thread takes the
+        // registration out and waits. Either way a later removal of the same observer must wait for
+        // the call too, as its caller frees the observer when it returns.
+        for (const bool takenOutByAnotherRemoval : {false, true}) {
+            SCOPED_TRACE(takenOutByAnotherRemoval ? "taken out by a removal that still waits"
+                                                  : "taken out by its own handler");
+            host::NotificationCenter center;
+            auto* observer = new int(0);
+            std::promise<void> entered;
+            std::promise<void> takenOut;
+            std::atomic<bool> removeReturned{false};
+            bool removeReturnedDuringCall = false;
+            int probes = 0;
 
-        center.addObserver(observer, "probe", [&](const host::Notification&) { ++probes; });
-        center.addObserver(observer, "go", [&, observer](const host::Notification&) {
-            if (!takenOutByAnotherRemoval) {
-                center.removeObserver(observer);
+            center.addObserver(observer, "probe", [&](const host::Notification&) { ++probes; });
+            center.addObserver(observer, "go", [&, observer](const host::Notification&) {
+                entered.set_value();
+                if (!takenOutByAnotherRemoval) {
+                    center.removeObserver(observer);
+                }
+                // Once a probe goes unheard, the observer's registrations are out.
+                postProbesUntilUnheard(center, probes);
+                takenOut.set_value();
+                removeReturnedDuringCall = cameBackMeanwhile(removeReturned);
+                ++*observer;
+            });
+
+            std::thread poster([&] { center.postNotification(named("go")); });
+            std::thread otherRemoval;
+            if (takenOutByAnotherRemoval) {
+                // Only once the call runs: a removal before the post would leave nothing to wait
+                // for.
+                otherRemoval = std::thread([&] {
+                    entered.get_future().wait();
+                    center.removeObserver(observer);
+                });
             }
-            // Once a probe goes unheard, the observer's registrations are out.
-            postProbesUntilUnheard(center, probes);
-            takenOut.set_value();
-            removeReturnedDuringCall = cameBackMeanwhile(removeReturned);
-            ++*observer;
-        });
-
-        std::thread poster([&] { center.postNotification(named("go")); });
-        std::thread otherRemoval;
-        if (takenOutByAnotherRemoval) {
-            otherRemoval = std::thread([&] { center.removeObserver(observer); });
+            takenOut.get_future().wait();
+            center.removeObserver(observer);
+            removeReturned.store(true);
+            delete observer;
+            poster.join();
+            if (otherRemoval.joinable()) {
+                otherRemoval.join();
+            }
+            EXPECT_FALSE(removeReturnedDuringCall);
         }
-        takenOut.get_future().wait();
-        center.removeObserver(observer);
-        removeReturned.store(true);
-        delete observer;
-        poster.join();
-        if (otherRemoval.joinable()) {
-            otherRemoval.join();
-        }
-        EXPECT_FALSE(removeReturnedDuringCall);
-    }
+    });
 }
 
 TEST(NotificationCenter, HandlersOnSeveralThreadsRemovingEachOthersObserverAllReturn) {
