@@ -6,7 +6,6 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
-#include <deque>
 
 #include "host/app/PlatformLog.h"
 #include "host/gl/GLContext.h"
@@ -48,8 +47,8 @@ public:
     EglContext(EGLDisplay display, EGLContext context, const EglFences& fences)
         : _display(display), _context(context), _fences(fences) {}
     ~EglContext() override {
-        for (EGLSyncKHR fence : _fencesInFlight) {
-            _fences.destroy(_display, fence);
+        if (_lastFence != EGL_NO_SYNC_KHR) {
+            _fences.destroy(_display, _lastFence);
         }
         eglDestroyContext(_display, _context);
     }
@@ -65,16 +64,16 @@ public:
     }
     void present(unsigned int, int, int) override;
     int framesInFlight() const override {
-        return static_cast<int>(_fencesInFlight.size()) * kFramesPerFence + _framesSinceFence;
+        return (_lastFence != EGL_NO_SYNC_KHR ? kFramesPerFence : 0) + _framesSinceFence;
     }
 
 private:
     EGLDisplay _display;
     EGLContext _context;
     EglFences _fences;
-    // A fence after each group of kFramesPerFence frames whose drawing may not have ended,
-    // oldest first, and the frames presented since the last one.
-    std::deque<EGLSyncKHR> _fencesInFlight;
+    // The fence after the last group of kFramesPerFence frames, while their drawing may not
+    // have ended, and the frames presented since.
+    EGLSyncKHR _lastFence = EGL_NO_SYNC_KHR;
     int _framesSinceFence = 0;
 };
 
@@ -92,22 +91,15 @@ void EglContext::present(unsigned int, int, int) {
     const EGLSyncKHR fence = _fences.available()
                                  ? _fences.create(_display, EGL_SYNC_FENCE_KHR, nullptr)
                                  : EGL_NO_SYNC_KHR;
+    if (_lastFence != EGL_NO_SYNC_KHR) {
+        _fences.clientWait(_display, _lastFence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        _fences.destroy(_display, _lastFence);
+    }
     if (fence == EGL_NO_SYNC_KHR) {
-        // No fence to wait on later: the frames are waited for now, and so are those before.
+        // No fence to wait on later: the frames are waited for now.
         glFinish();
-        for (EGLSyncKHR done : _fencesInFlight) {
-            _fences.destroy(_display, done);
-        }
-        _fencesInFlight.clear();
-        return;
     }
-    _fencesInFlight.push_back(fence);
-    while (_fencesInFlight.size() > 1) {
-        const EGLSyncKHR oldest = _fencesInFlight.front();
-        _fencesInFlight.pop_front();
-        _fences.clientWait(_display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
-        _fences.destroy(_display, oldest);
-    }
+    _lastFence = fence;
 }
 
 /// The process's surfaceless EGL display, initialised on first use; EGL_NO_DISPLAY when the
@@ -156,7 +148,9 @@ public:
                 reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
         }
         if (!_fences.available()) {
-            platformLog("EGL has no fences: each headless frame is waited for as it is presented");
+            platformLog(
+                "EGL has no fences: headless frames are waited for in groups as they are "
+                "presented");
         }
         _display = candidate;
     }
