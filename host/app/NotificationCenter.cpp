@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace host {
@@ -18,13 +21,46 @@ std::uint64_t threadToken() {
 
 }  // namespace
 
+/// What every center shares. Calls and waits are counted under one lock for all centers, so that
+/// a removal sees the waits of removals on other centers as well as those on its own.
+struct NotificationCenter::Waits {
+    std::mutex mutex;
+    /// Signalled whenever a handler's call ends and whenever a removal stops waiting, on any
+    /// center.
+    std::condition_variable changed;
+    /// For each thread waiting in removeObserver, on any center, the threads whose calls it
+    /// waits for.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> threads;
+
+    /// Made by the first center's constructor, so it outlives every center, the default one too.
+    static Waits& shared() {
+        static Waits waits;
+        return waits;
+    }
+
+    bool waitsFor(std::uint64_t from, std::uint64_t to) const {
+        // The table never holds a cycle (a removal never waits for a thread that waits for it),
+        // so the search ends.
+        const auto entry = threads.find(from);
+        if (entry == threads.end()) {
+            return false;
+        }
+        for (const std::uint64_t thread : entry->second) {
+            if (thread == to || waitsFor(thread, to)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 /// One addObserver. A post holds it by a shared pointer, so a registration removed meanwhile
 /// stays valid for the rest of that post.
 struct NotificationCenter::Registration {
     const void* observer;
     std::string name;
     Handler handler;
-    // Guarded by the center's mutex.
+    // Guarded by the lock of the shared table of waits.
     bool removed = false;
     /// The threads inside the handler now, once per call (a thread can be in it twice when the
     /// handler posts a notification it hears itself).
@@ -44,7 +80,7 @@ public:
     ~CallGuard() {
         Handler released;
         {
-            std::lock_guard<std::mutex> lock(_center._mutex);
+            std::lock_guard<std::mutex> lock(_center._waits.mutex);
             auto& callers = _registration->callers;
             callers.erase(std::find(callers.begin(), callers.end(), _self));
             if (_registration->removed && callers.empty()) {
@@ -54,7 +90,7 @@ public:
                 released = std::move(_registration->handler);
             }
         }
-        _center._changed.notify_all();
+        _center._waits.changed.notify_all();
     }
 
 private:
@@ -64,23 +100,26 @@ private:
 };
 
 /// A removal's entry in the table of waits, taken out when the removal stops waiting. Made and
-/// destroyed with the center's mutex held.
+/// destroyed with the lock of the table held.
 class NotificationCenter::WaitGuard {
 public:
-    WaitGuard(NotificationCenter& center, std::uint64_t self) : _center(center), _self(self) {}
+    WaitGuard(Waits& waits, std::uint64_t self) : _waits(waits), _self(self) {}
     WaitGuard(const WaitGuard&) = delete;
     WaitGuard& operator=(const WaitGuard&) = delete;
 
     ~WaitGuard() {
-        _center._waits.erase(_self);
-        // A removal that gave way to this one may wait for the call it passed over now.
-        _center._changed.notify_all();
+        _waits.threads.erase(_self);
+        // A removal that gave way to this one, on any center, may wait for the call it passed
+        // over now.
+        _waits.changed.notify_all();
     }
 
 private:
-    NotificationCenter& _center;
+    Waits& _waits;
     std::uint64_t _self;
 };
+
+NotificationCenter::NotificationCenter() : _waits(Waits::shared()) {}
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter instance;
@@ -96,31 +135,17 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
     registration->observer = observer;
     registration->name = name;
     registration->handler = std::move(handler);
-    std::lock_guard<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_waits.mutex);
     _registrations.push_back(std::move(registration));
 }
 
-bool NotificationCenter::waitsFor(std::uint64_t from, std::uint64_t to) const {
-    // The table never holds a cycle (a removal never waits for a thread that waits for it), so
-    // the search ends.
-    const auto entry = _waits.find(from);
-    if (entry == _waits.end()) {
-        return false;
-    }
-    for (const std::uint64_t thread : entry->second) {
-        if (thread == to || waitsFor(thread, to)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<std::uint64_t> NotificationCenter::callersToWaitFor(
-    const std::vector<std::shared_ptr<Registration>>& registrations, std::uint64_t self) const {
+    const Waits& waits, const std::vector<std::shared_ptr<Registration>>& registrations,
+    std::uint64_t self) {
     std::vector<std::uint64_t> threads;
     for (const auto& registration : registrations) {
         for (const std::uint64_t caller : registration->callers) {
-            if (caller != self && !waitsFor(caller, self) &&
+            if (caller != self && !waits.waitsFor(caller, self) &&
                 std::find(threads.begin(), threads.end(), caller) == threads.end()) {
                 threads.push_back(caller);
             }
@@ -133,7 +158,7 @@ void NotificationCenter::removeObserver(const void* observer) {
     const std::uint64_t self = threadToken();
     std::vector<Handler> released;
     {
-        std::unique_lock<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_waits.mutex);
         for (const auto& registration : _registrations) {
             if (registration->observer != observer) {
                 continue;
@@ -160,10 +185,10 @@ void NotificationCenter::removeObserver(const void* observer) {
             }
         }
         if (!running.empty()) {
-            WaitGuard waiting(*this, self);
-            _changed.wait(lock, [&] {
-                std::vector<std::uint64_t>& threads = _waits[self];
-                threads = callersToWaitFor(running, self);
+            WaitGuard waiting(_waits, self);
+            _waits.changed.wait(lock, [&] {
+                std::vector<std::uint64_t>& threads = _waits.threads[self];
+                threads = callersToWaitFor(_waits, running, self);
                 return threads.empty();
             });
         }
@@ -176,7 +201,7 @@ void NotificationCenter::postNotification(const Notification& notification) {
     // Observers added by a handler hear only later posts.
     std::vector<std::shared_ptr<Registration>> matching;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(_waits.mutex);
         for (const auto& registration : _registrations) {
             if (registration->name == notification.name) {
                 matching.push_back(registration);
@@ -186,7 +211,7 @@ void NotificationCenter::postNotification(const Notification& notification) {
     const std::uint64_t self = threadToken();
     for (const auto& registration : matching) {
         {
-            std::lock_guard<std::mutex> lock(_mutex);
+            std::lock_guard<std::mutex> lock(_waits.mutex);
             if (registration->removed) {
                 continue;
             }

@@ -262,40 +262,54 @@ TEST(NotificationCenter, HandlersOnSeveralThreadsRemovingEachOthersObserverAllRe
     runUnderHangGuard([] {
         // A ring: the handler of observer i, running on thread i, removes observer i + 1 once
         // every handler of the ring is inside its call, so each removal waits for the next.
-        for (const int ringSize : {2, 3}) {
-            SCOPED_TRACE(ringSize);
-            host::NotificationCenter center;
-            std::vector<int> observers(static_cast<std::size_t>(ringSize));
+        // Observer i is on center i % centers: the removals wait for each other just as well
+        // when they are on different centers.
+        struct Ring {
+            int size;
+            int centers;
+        };
+        for (const Ring ring : {Ring{2, 1}, Ring{3, 1}, Ring{2, 2}, Ring{3, 3}, Ring{3, 2}}) {
+            SCOPED_TRACE(std::to_string(ring.size) + " observers on " +
+                         std::to_string(ring.centers) + " centers");
+            std::vector<host::NotificationCenter> centers(static_cast<std::size_t>(ring.centers));
+            const auto centerOf = [&](int i) -> host::NotificationCenter& {
+                return centers[static_cast<std::size_t>(i % ring.centers)];
+            };
+            std::vector<int> observers(static_cast<std::size_t>(ring.size));
             std::atomic<int> inside{0};
             std::atomic<int> calls{0};
             std::atomic<int> keptAlive{0};
-            for (int i = 0; i < ringSize; ++i) {
-                const void* next = &observers[static_cast<std::size_t>((i + 1) % ringSize)];
+            for (int i = 0; i < ring.size; ++i) {
+                const int next = (i + 1) % ring.size;
+                const void* nextObserver = &observers[static_cast<std::size_t>(next)];
+                host::NotificationCenter* nextCenter = &centerOf(next);
                 auto held = std::make_shared<int>(i);
-                center.addObserver(&observers[static_cast<std::size_t>(i)], std::to_string(i),
-                                   [&, next, held, i](const host::Notification&) {
-                                       ++calls;
-                                       ++inside;
-                                       while (inside.load() < ringSize) {
-                                           std::this_thread::yield();
-                                       }
-                                       center.removeObserver(next);
-                                       // The handler is still whole after its removal.
-                                       keptAlive += *held == i ? 1 : 0;
-                                   });
+                centerOf(i).addObserver(
+                    &observers[static_cast<std::size_t>(i)], std::to_string(i),
+                    [&, nextObserver, nextCenter, held, i](const host::Notification&) {
+                        ++calls;
+                        ++inside;
+                        while (inside.load() < ring.size) {
+                            std::this_thread::yield();
+                        }
+                        nextCenter->removeObserver(nextObserver);
+                        // The handler is still whole after its removal.
+                        keptAlive += *held == i ? 1 : 0;
+                    });
             }
             std::vector<std::thread> posters;
-            for (int i = 0; i < ringSize; ++i) {
-                posters.emplace_back([&, i] { center.postNotification(named(std::to_string(i))); });
+            for (int i = 0; i < ring.size; ++i) {
+                posters.emplace_back(
+                    [&, i] { centerOf(i).postNotification(named(std::to_string(i))); });
             }
             for (std::thread& poster : posters) {
                 poster.join();
             }
-            for (int i = 0; i < ringSize; ++i) {
-                center.postNotification(named(std::to_string(i)));
+            for (int i = 0; i < ring.size; ++i) {
+                centerOf(i).postNotification(named(std::to_string(i)));
             }
-            EXPECT_EQ(calls.load(), ringSize);
-            EXPECT_EQ(keptAlive.load(), ringSize);
+            EXPECT_EQ(calls.load(), ring.size);
+            EXPECT_EQ(keptAlive.load(), ring.size);
         }
     });
 }
