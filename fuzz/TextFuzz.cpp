@@ -43,8 +43,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::fail("utf8ToUtf16 and isLegalUTF8String disagree");
     }
     std::string back;
-    if (legal && utf8.find('\0') == std::string::npos && utf16ToUtf8(utf16, back) && back != utf8) {
-        fuzz::fail("UTF-8 to UTF-16 and back changed the text");
+    if (legal && utf8.find('\0') == std::string::npos) {
+        const bool converted = utf16ToUtf8(utf16, back);
+        if (!utf16.empty() && utf16[0] == 0xFFFE) {
+            // A swapped mark: the units after it are read byte-swapped, which strict conversion
+            // may refuse (a swapped unit can be a lone surrogate). What it gives must be the
+            // swapped units again.
+            std::u16string again;
+            if (converted) {
+                utf8ToUtf16(back, again);
+                for (char16_t& unit : again) {
+                    unit = static_cast<char16_t>((unit << 8) | (unit >> 8));
+                }
+                if (again != utf16.substr(1)) {
+                    fuzz::fail("UTF-16 behind a swapped mark did not read byte-swapped");
+                }
+            }
+        } else {
+            // Legal UTF-16 converts; a leading mark (U+FEFF, three bytes) is dropped.
+            const std::size_t mark = !utf16.empty() && utf16[0] == 0xFEFF ? 3 : 0;
+            if (!converted || back != utf8.substr(mark)) {
+                fuzz::fail("UTF-8 to UTF-16 and back changed the text");
+            }
+        }
     }
     std::u32string utf32;
     convertUTF8toWide(utf8, utf32);
