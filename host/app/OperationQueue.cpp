@@ -22,13 +22,22 @@ void runReportingFailure(const std::function<void()>& operation) {
 
 }  // namespace
 
+OperationQueue::OperationQueue() : _state(std::make_shared<State>()) {}
+
 OperationQueue::~OperationQueue() {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _quit = true;
+    const bool ownThread = onOwnThread();
+    if (ownThread) {
+        runWaitingHere();
     }
-    _changed.notify_all();
-    if (_thread.joinable()) {
+    {
+        std::lock_guard<std::mutex> lock(_state->mutex);
+        _state->quit = true;
+    }
+    _state->changed.notify_all();
+    if (ownThread) {
+        // Nothing waits now; the thread ends once the operation under way returns to it.
+        _thread.detach();
+    } else if (_thread.joinable()) {
         _thread.join();
     }
 }
@@ -37,37 +46,64 @@ void OperationQueue::addOperation(std::function<void()> operation) {
     if (!operation) {
         return;
     }
-    std::lock_guard<std::mutex> lock(_mutex);
-    _operations.push_back(std::move(operation));
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->operations.push_back(std::move(operation));
     if (!_thread.joinable()) {
-        _thread = std::thread([this] { work(); });
+        _thread = std::thread([state = _state] { work(state); });
     }
-    _changed.notify_all();
+    _state->changed.notify_all();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait(lock, [this] { return _operations.empty() && !_running; });
+    if (onOwnThread()) {
+        runWaitingHere();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(_state->mutex);
+    _state->changed.wait(lock, [this] { return _state->operations.empty() && !_state->running; });
 }
 
-void OperationQueue::work() {
-    std::unique_lock<std::mutex> lock(_mutex);
+bool OperationQueue::onOwnThread() {
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _thread.get_id() == std::this_thread::get_id();
+}
+
+void OperationQueue::runWaitingHere() {
+    // An operation run here may destroy the queue: the loop holds the state, not the queue.
+    const std::shared_ptr<State> state = _state;
     for (;;) {
-        _changed.wait(lock, [this] { return _quit || !_operations.empty(); });
+        std::function<void()> operation;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->operations.empty()) {
+                return;
+            }
+            operation = std::move(state->operations.front());
+            state->operations.pop_front();
+        }
+        runReportingFailure(operation);
+    }
+}
+
+void OperationQueue::work(const std::shared_ptr<State>& state) {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    for (;;) {
+        state->changed.wait(lock, [&] { return state->quit || !state->operations.empty(); });
         // Operations added before the queue goes still run.
-        if (_operations.empty()) {
+        if (state->operations.empty()) {
             return;
         }
-        std::function<void()> operation = std::move(_operations.front());
-        _operations.pop_front();
-        _running = true;
+        std::function<void()> operation = std::move(state->operations.front());
+        state->operations.pop_front();
+        state->running = true;
         lock.unlock();
         runReportingFailure(operation);
-        // What the operation holds goes before the lock is taken again: its end may add work.
+        // What the operation holds goes before the lock is taken again: its end may add work, or
+        // end the queue.
         operation = nullptr;
         lock.lock();
-        _running = false;
-        _changed.notify_all();
+        state->running = false;
+        state->changed.notify_all();
     }
 }
 

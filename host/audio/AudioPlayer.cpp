@@ -145,7 +145,7 @@ void AudioPlayer::Stream::reportFinish(bool successfully) {
 }
 
 void AudioPlayer::Stream::run() {
-    al::setThreadContext(context);
+    const al::ThreadContext streamContext(context);
     al::Uint source = 0;
     al::Uint buffers[kQueuedBuffers] = {};
     al::getError();
@@ -299,7 +299,6 @@ void AudioPlayer::Stream::run() {
     al::sourcei(source, al::kBuffer, 0);
     al::deleteSources(1, &source);
     al::deleteBuffers(kQueuedBuffers, buffers);
-    al::setThreadContext(nullptr);
 }
 
 std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::string* error) {

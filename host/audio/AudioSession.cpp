@@ -97,18 +97,51 @@ int AudioSession::activationRequests() const {
 }
 
 void AudioSession::beginInterruption() {
-    if (onMainThread()) {
-        deliverBeginInterruption();
-    } else {
-        RunLoop::main().addOperation([] { sharedInstance().deliverBeginInterruption(); });
-    }
+    askFor(Interruption::Begins);
 }
 
 void AudioSession::endInterruption() {
+    askFor(Interruption::Ends);
+}
+
+void AudioSession::askFor(Interruption interruption) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _askedInterruptions.push_back(interruption);
+    }
     if (onMainThread()) {
-        deliverEndInterruption();
+        deliverAskedInterruptions();
     } else {
-        RunLoop::main().addOperation([] { sharedInstance().deliverEndInterruption(); });
+        RunLoop::main().addOperation([] { sharedInstance().deliverAskedInterruptions(); });
+    }
+}
+
+void AudioSession::deliverAskedInterruptions() {
+    // One delivery at a time, in the order asked for: one asked for by a delegate while another
+    // is delivered waits in the queue for this loop, behind those asked for before it.
+    if (_delivering) {
+        return;
+    }
+    _delivering = true;
+    const struct Delivered {
+        bool& delivering;
+        ~Delivered() { delivering = false; }
+    } delivered{_delivering};
+    for (;;) {
+        Interruption next;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_askedInterruptions.empty()) {
+                return;
+            }
+            next = _askedInterruptions.front();
+            _askedInterruptions.pop_front();
+        }
+        if (next == Interruption::Begins) {
+            deliverBeginInterruption();
+        } else {
+            deliverEndInterruption();
+        }
     }
 }
 
@@ -180,6 +213,7 @@ void AudioSession::reset() {
     _failingActivations = 0;
     _activationRequests = 0;
     _interruptedPlayers.clear();
+    _askedInterruptions.clear();
 }
 
 void AudioSession::addPlayer(AudioPlayer* player) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,15 +49,21 @@ public:
     /// Activations asked for since the last reset, granted or not.
     int activationRequests() const;
     /// An interruption begins: every playing player pauses and its delegate hears of it, then the
-    /// session's delegate. Any thread may deliver an interruption (the platform does so on a
-    /// thread of its own). Players and delegates belong to the main thread, which may delete
-    /// them at any time, so one delivered on another thread is handed to the main run loop and
-    /// takes effect at its next refresh; on the main thread it takes effect before this returns.
+    /// session's delegate. Any thread may ask for an interruption to begin or end (the platform
+    /// does so on a thread of its own). Players and delegates belong to the main thread, which
+    /// may delete them at any time, so they hear of interruptions there, one at a time and in the
+    /// order asked for, whatever threads asked: every request joins one queue that only the main
+    /// thread delivers. A request made on the main thread delivers the queue, its own last,
+    /// before it returns; one made on another thread is delivered at the main run loop's next
+    /// refresh, or sooner by a main-thread request. A request a delegate makes during a delivery
+    /// follows that delivery.
     void beginInterruption();
     /// The interruption ends: the session's delegate hears of it, then the delegates of the
-    /// players it paused (which stay paused until told to play). Delivered as beginInterruption.
+    /// players it paused (which stay paused until told to play). Asked for and delivered as
+    /// beginInterruption, in one queue with it.
     void endInterruption();
-    /// Back to the quiet defaults (no other audio, a speaker route, inactive).
+    /// Back to the quiet defaults (no other audio, a speaker route, inactive); interruptions asked
+    /// for and not yet delivered are dropped.
     void reset();
 
 private:
@@ -64,6 +71,10 @@ private:
     AudioSession() = default;
     void addPlayer(AudioPlayer* player);
     void removePlayer(AudioPlayer* player);
+    enum class Interruption { Begins, Ends };
+    void askFor(Interruption interruption);
+    /// On the main thread: delivers the interruptions asked for, oldest first, until none waits.
+    void deliverAskedInterruptions();
     void deliverBeginInterruption();
     void deliverEndInterruption();
 
@@ -77,6 +88,10 @@ private:
     int _activationRequests = 0;
     std::vector<AudioPlayer*> _players;
     std::vector<AudioPlayer*> _interruptedPlayers;
+    /// Interruptions asked for and not yet delivered, in the order asked for.
+    std::deque<Interruption> _askedInterruptions;
+    /// The main thread's: true while it delivers interruptions.
+    bool _delivering = false;
 };
 
 }  // namespace host

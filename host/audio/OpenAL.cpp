@@ -151,8 +151,13 @@ Context* getCurrentContext() {
     return reinterpret_cast<Context*>(alcGetCurrentContext());
 }
 
-bool setThreadContext(Context* context) {
-    return alcSetThreadContext(native(context)) == ALC_TRUE;
+ThreadContext::ThreadContext(Context* context)
+    : _previous(reinterpret_cast<Context*>(alcGetThreadContext())) {
+    alcSetThreadContext(native(context));
+}
+
+ThreadContext::~ThreadContext() {
+    alcSetThreadContext(native(_previous));
 }
 
 void* getProcAddress(const char* name) {

@@ -65,13 +65,29 @@ void getListenerf(Enum parameter, float* value);
 
 /// A new context on the device; null when none can be made.
 Context* createContext(AudioDevice* device);
+/// Once destroyed, the context is current neither process-wide nor on the calling thread.
 void destroyContext(Context* context);
 /// The process-wide current context (null for none); true on success.
 bool makeContextCurrent(Context* context);
 /// The context current on the calling thread: its own, else the process-wide one.
 Context* getCurrentContext();
-/// Gives the calling thread a context of its own (null: back to the process-wide one).
-bool setThreadContext(Context* context);
+
+/// Makes the context the calling thread's own while the guard lives, so that the thread's calls
+/// reach that context whatever context the process has current (another one, or none); the
+/// thread's own context from before (null: none, the thread then follows the process-wide one)
+/// comes back when the guard goes.
+class ThreadContext {
+public:
+    explicit ThreadContext(Context* context);
+    ~ThreadContext();
+
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+private:
+    Context* _previous;
+};
+
 /// An optional ALC function by name, looked up without a device; null when not offered.
 void* getProcAddress(const char* name);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -20,9 +21,11 @@
 #include "host/app/RunLoop.h"
 #include "host/audio/AudioSession.h"
 #include "host/audio/OpenAL.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/Threads.h"
 #include "tests/support/WaitUntil.h"
 
 namespace audio {
@@ -251,6 +254,57 @@ TEST_F(CDAudioManagerTest, TheEndOfAnInterruptionRestartsMusicAndTheContext) {
     EXPECT_EQ(host::al::getCurrentContext(), manager()->soundEngine()->openALContext());
 }
 
+TEST_F(CDAudioManagerTest, AnInterruptionBegunOnThePlatformsThreadAndEndedHereIsOver) {
+    manager()->playBackgroundMusic("short.wav", true);
+    std::thread([] { host::AudioSession::sharedInstance().beginInterruption(); }).join();
+    host::AudioSession::sharedInstance().endInterruption();
+    host::RunLoop::main().runRefreshes(2);
+    EXPECT_FALSE(manager()->interrupted());
+    EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
+    EXPECT_EQ(host::al::getCurrentContext(), manager()->soundEngine()->openALContext());
+}
+
+// The loader thread's loads reach the sound engine's context whatever the main thread has
+// current: none during an interruption, and another one or none by turns while interruptions
+// come and go. Ids past the table make the loader grow it meanwhile.
+TEST_F(CDAudioManagerTest, SoundsAskedForDuringOrAcrossInterruptionsLoadAndPlayOnceTheyEnd) {
+    writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
+    CDSoundEngine* effects = manager()->soundEngine();
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    const auto loadedIn = [effects](int first, int count) {
+        int loaded = 0;
+        for (int id = first; id < first + count; ++id) {
+            loaded += effects->validateBufferId(id) ? 1 : 0;
+        }
+        return loaded;
+    };
+    const auto plays = [effects](int soundId) {
+        const unsigned int source = effects->playSound(soundId, 0, 1, 0, 1, false);
+        return source != CD_MUTE && source != CD_NO_SOURCE;
+    };
+
+    session.beginInterruption();
+    ASSERT_TRUE(loadAsynchronously(effects, "tick.wav", 0, 10, [] {}));
+    session.endInterruption();
+    EXPECT_EQ(loadedIn(0, 10), 10);
+    EXPECT_TRUE(plays(9));
+
+    constexpr int kBatches = 40;
+    bool interrupted = false;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        ASSERT_TRUE(loadAsynchronously(effects, "tick.wav", 60 + 10 * batch, 10, [&] {
+            interrupted = !interrupted;
+            interrupted ? session.beginInterruption() : session.endInterruption();
+        }));
+    }
+    if (interrupted) {
+        session.endInterruption();
+    }
+    EXPECT_FALSE(manager()->interrupted());
+    EXPECT_EQ(loadedIn(60, 10 * kBatches), 10 * kBatches);
+    EXPECT_TRUE(plays(60 + 10 * kBatches - 1));
+}
+
 TEST_F(CDAudioManagerTest, FailingActivationsAreRetriedHalfASecondApartAtMostTenTimes) {
     struct Case {
         int failures;
@@ -351,6 +405,46 @@ TEST_F(CDAudioManagerTest, EndingTheManagerLeavesTheClassFreeForObserversOfItsLo
         CDAudioManager::end();
         center.removeObserver(&observer);
         EXPECT_EQ(stateSeen, kAMStateUninitialised);
+    });
+}
+
+// An observer of a load's end runs on the sound engine's loader thread, which the engine's end
+// cannot wait for: ending the manager there lets the engine run the loads still waiting first,
+// and go once it is done with them; the loader thread then ends of itself.
+TEST_F(CDAudioManagerTest,
+       EndingTheManagerFromAnObserverOfItsLoadsFinishesTheLoadsAndLeavesNoThread) {
+    runUnderHangGuard([this] {
+        writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
+        const long threadsBefore = threadsInProcess();
+        CDAudioManager* shared = manager();
+        // The manager then holds the only reference to its sound engine.
+        engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        auto& center = host::NotificationCenter::defaultCenter();
+        int watcher = 0;
+        std::atomic<int> announced{0};
+        std::atomic<bool> ended{false};
+        // The loads after the first are asked for before it ends: the end finds them waiting.
+        std::promise<void> asked;
+        const std::shared_future<void> allAsked = asked.get_future().share();
+        center.addObserver(&announced, kCDN_AsynchLoadComplete,
+                           [&](const host::Notification&) { ++announced; });
+        center.addObserver(&watcher, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+            allAsked.wait();
+            host::NotificationCenter::defaultCenter().removeObserver(&watcher);
+            CDAudioManager::end();
+            ended.store(true);
+        });
+        for (int id = 0; id < 4; ++id) {
+            shared->soundEngine()->loadBuffersAsynchronously(
+                {CDBufferLoadRequest::create(id, "tick.wav")});
+        }
+        asked.set_value();
+        ASSERT_TRUE(waitUntil([&] { return ended.load() && announced.load() == 4; }));
+        center.removeObserver(&announced);
+        EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+        // The engine's device has closed and its loader thread has ended.
+        EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
+            << threadsInProcess() << " threads, " << threadsBefore << " before";
     });
 }
 

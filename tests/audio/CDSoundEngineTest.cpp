@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
+#include "tests/support/Threads.h"
 #include "tests/support/WaitUntil.h"
 
 namespace audio {
@@ -261,27 +260,6 @@ TEST_F(CDSoundEngineTest, PlaysAndLookUpsGoOnWhileALoaderThreadGrowsTheTable) {
     EXPECT_NE(soundEngine->playSound(400, 0, 1, 0, 1, false), CD_MUTE);
 }
 
-/// Loads the file into ids 0 to count - 1 on the engine's loader thread, calling between on this
-/// thread until the loads have announced their end.
-bool loadAsynchronously(CDSoundEngine* soundEngine, const std::string& file, int count,
-                        const std::function<void()>& between) {
-    auto& center = host::NotificationCenter::defaultCenter();
-    std::atomic<bool> loaded{false};
-    center.addObserver(&loaded, kCDN_AsynchLoadComplete,
-                       [&](const host::Notification&) { loaded = true; });
-    std::vector<CDBufferLoadRequest*> requests;
-    for (int id = 0; id < count; ++id) {
-        requests.push_back(CDBufferLoadRequest::create(id, file));
-    }
-    soundEngine->loadBuffersAsynchronously(requests);
-    const bool announced = waitUntil([&] {
-        between();
-        return loaded.load();
-    });
-    center.removeObserver(&loaded);
-    return announced;
-}
-
 TEST_F(CDSoundEngineTest, LoadsOnTheLoaderThreadSucceedWhateverThisThreadAsksOfOpenAL) {
     // OpenAL keeps one error state for the context, shared by the threads: calls that set an
     // error here must not make a good load there fail.
@@ -301,7 +279,7 @@ TEST_F(CDSoundEngineTest, LoadsOnTheLoaderThreadSucceedWhateverThisThreadAsksOfO
     for (const auto& call : calls) {
         SCOPED_TRACE(call.call);
         testing::internal::CaptureStdout();
-        const bool announced = loadAsynchronously(soundEngine, "tick.wav", 100, [&] {
+        const bool announced = loadAsynchronously(soundEngine, "tick.wav", 0, 100, [&] {
             for (int i = 0; i < 1000; ++i) {
                 call.make();
             }
@@ -349,24 +327,20 @@ TEST_F(CDSoundEngineTest, AFailedLoadLogsOneLineNamingItsFile) {
 
 TEST_F(CDSoundEngineTest, AsynchronousLoadsShareOneThreadHoweverManyAreAsked) {
     writeTone(bundle.path("tick.wav"), host::SoundFileKind::Wav16, 0.01);
-    const auto threads = [] {
-        const std::filesystem::directory_iterator tasks("/proc/self/task");
-        return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
-    };
     auto& center = host::NotificationCenter::defaultCenter();
     std::atomic<int> ended{0};
     center.addObserver(&ended, kCDN_AsynchLoadComplete,
                        [&](const host::Notification&) { ++ended; });
     soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(0, "tick.wav")});
     ASSERT_TRUE(waitUntil([&] { return ended.load() == 1; }));
-    const auto threadsForOneLoad = threads();
+    const auto threadsForOneLoad = threadsInProcess();
     for (int i = 1; i <= 200; ++i) {
         soundEngine->loadBuffersAsynchronously({CDBufferLoadRequest::create(i, "tick.wav")});
     }
     const bool allEnded = waitUntil([&] { return ended.load() == 201; });
     center.removeObserver(&ended);
     ASSERT_TRUE(allEnded);
-    EXPECT_LE(threads(), threadsForOneLoad);
+    EXPECT_LE(threadsInProcess(), threadsForOneLoad);
     EXPECT_TRUE(soundEngine->validateBufferId(200));
 }
 
@@ -380,6 +354,7 @@ TEST_F(CDSoundEngineTest, ReleasingAnEngineLeavesAnotherEnginesContextCurrent) {
                                           static_cast<int>(tone.size() * 2), 22050));
     EXPECT_NE(later->playSound(0, 0, 1, 0, 1, false), CD_NO_SOURCE);
     later->release();
+    EXPECT_EQ(al::getCurrentContext(), nullptr);
 }
 
 TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {

@@ -4,6 +4,7 @@
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "host/app/NotificationCenter.h"
+#include "host/audio/OpenAL.h"
 
 namespace audio {
 
@@ -20,6 +21,10 @@ CDAsynchBufferLoader::CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest
 void CDAsynchBufferLoader::main() {
     _soundEngine->setAsynchLoadProgress(0.0f);
     if (!_loadRequests.empty()) {
+        // The loads reach the engine's context whatever context the main thread has current:
+        // none during an interruption, when the audio manager lets go of it. The thread has it
+        // only for the loads: the end is posted once the loads have let go of it.
+        const host::al::ThreadContext engineContext(_soundEngine->openALContext());
         const float increment = 1.0f / static_cast<float>(_loadRequests.size());
         for (const auto& request : _loadRequests) {
             _soundEngine->loadBuffer(request.first, request.second);

@@ -10,9 +10,10 @@ class CDBufferLoadRequest;
 class CDSoundEngine;
 
 /// The background operation of an asynchronous load: loads each request's file into its buffer
-/// id, in order, raising the engine's progress, then posts "kCDN_AsynchLoadComplete". It keeps
-/// copies of the requests (reference counts are the main thread's) and runs on a queue that the
-/// engine owns and waits for before it goes.
+/// id, in order, in the engine's own context (whatever context the main thread has current),
+/// raising the engine's progress, then posts "kCDN_AsynchLoadComplete". It keeps copies of the
+/// requests (reference counts are the main thread's) and runs on a queue that the engine owns and
+/// that runs every load asked for before the engine goes.
 class CDAsynchBufferLoader {
 public:
     CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests,

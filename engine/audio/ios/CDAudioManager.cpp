@@ -323,8 +323,7 @@ void CDAudioManager::audioSessionInterrupted() {
     _interrupted = true;
     audioSessionSetActive(false);
     if (host::al::getCurrentContext()) {
-        host::al::makeContextCurrent(nullptr);
-        host::al::getError();
+        soundEngine_->setContextCurrent(false);
     }
 }
 
@@ -343,8 +342,7 @@ void CDAudioManager::audioSessionResumed() {
                            kActivationRetries);
     }
     if (!host::al::getCurrentContext()) {
-        host::al::makeContextCurrent(soundEngine_->openALContext());
-        host::al::getError();
+        soundEngine_->setContextCurrent(true);
     }
 }
 

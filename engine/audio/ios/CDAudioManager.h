@@ -53,8 +53,10 @@ public:
     /// Makes the shared manager on a background thread (only before it exists). The process may
     /// exit while it is made: exit waits for the making before it takes anything down.
     static void initAsynchronously(int mode);
-    /// Releases the shared manager, with the class lock let go (its sound engine waits for its
-    /// loads to end first).
+    /// Releases the shared manager, with the class lock let go: its sound engine runs the loads
+    /// asked for before it goes. Any thread may end the manager, an observer of
+    /// "kCDN_AsynchLoadComplete" on the engine's loader thread included; the manager then goes
+    /// on that thread.
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.

@@ -284,6 +284,12 @@ unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitc
     return CD_NO_SOURCE;
 }
 
+void CDSoundEngine::setContextCurrent(bool current) {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    al::makeContextCurrent(current ? context : nullptr);
+    al::getError();
+}
+
 bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
     const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
     if (path.empty()) {
@@ -641,33 +647,34 @@ void CDSoundEngine::loadBuffersAsynchronously(
 }
 
 CDSoundEngine::~CDSoundEngine() {
-    // Loads still running use this engine; they finish first.
+    // Loads still waiting use this engine; they run first. On the loader thread itself (the
+    // engine let go in an observer of a load's end) they run here, and that thread ends of itself
+    // once the load under way returns to it.
     _loadQueue.reset();
-    // Source names belong to a context, and another engine, made since, may have made its own
-    // current: this engine's sources are stopped and deleted in its own context, and the other
-    // one is current again afterwards.
-    al::Context* const previous = al::getCurrentContext();
-    if (context && previous != context) {
-        al::makeContextCurrent(context);
-    }
-    if (functioning_) {
-        stopAllSounds();
-    }
-    _sourceGroups.clear();
-    _sourceGroupTotal = 0;
-    for (int i = 0; i < sourceTotal_; ++i) {
-        al::sourcei(_sources[i].sourceId, al::kBuffer, 0);
-        al::deleteSources(1, &_sources[i].sourceId);
-    }
-    sourceTotal_ = 0;
     if (context) {
-        for (_bufferInfo& buffer : _buffers) {
-            al::deleteBuffers(1, &buffer.bufferId);
+        {
+            // Source and buffer names belong to the engine's context: they are stopped and
+            // deleted there, on whatever thread the engine goes, and the process-wide current
+            // context (another engine's, say) stays as it is.
+            const al::ThreadContext own(context);
+            if (functioning_) {
+                stopAllSounds();
+            }
+            for (int i = 0; i < sourceTotal_; ++i) {
+                al::sourcei(_sources[i].sourceId, al::kBuffer, 0);
+                al::deleteSources(1, &_sources[i].sourceId);
+            }
+            for (_bufferInfo& buffer : _buffers) {
+                al::deleteBuffers(1, &buffer.bufferId);
+            }
         }
-        al::makeContextCurrent(previous == context ? nullptr : previous);
+        // Current nowhere once destroyed, process-wide included.
         al::destroyContext(context);
         context = nullptr;
     }
+    _sourceGroups.clear();
+    _sourceGroupTotal = 0;
+    sourceTotal_ = 0;
     if (_device) {
         _device->close();
         _device = nullptr;

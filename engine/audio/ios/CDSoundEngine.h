@@ -56,10 +56,15 @@ struct _sourceGroup {
 /// Plays short sounds through OpenAL: owns the device and a context on it, a table of sound
 /// buffers (one per loaded file) and up to 32 sources, hands sources to plays by source groups
 /// (each group taking its sources in turn) and keeps a master gain with mute and enable
-/// switches. Plays run on the main thread; buffer loads may come from a loader thread too, so the
-/// buffer table and what each source has attached change only under the buffer lock, and every
-/// call into OpenAL on the engine's context is made under it as well: OpenAL keeps one error
-/// state per context, shared by all threads, and an error read after a call must be that call's.
+/// switches. Threads: plays run on the main thread, with whatever context it has current (none
+/// during an interruption, when a play is refused and kCDN_BadAlContext posted); buffer loads may
+/// come from the engine's loader thread too, so the buffer table and what each source has
+/// attached change only under the buffer lock, and every call into OpenAL on the engine's context
+/// is made under it as well, the audio manager's switch of the current context included: OpenAL
+/// keeps one error state per context, shared by all threads, and an error read after a call must
+/// be that call's. The loader thread's loads always reach the engine's own context, whatever
+/// context the main thread has current; a load on any other thread uses that thread's current
+/// context. The engine's last reference may go on any thread, its loader thread included.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// A new engine, autoreleased. When OpenAL cannot be set up the engine still comes back,
@@ -119,14 +124,21 @@ public:
     /// A source of the group held for the caller alone, playing the buffer; null when none.
     CDSoundSource* soundSourceForSound(int soundId, int sourceGroupId);
 
-    /// Loads each request's file into its buffer id on a background thread, one after another;
-    /// progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted at the end (on that
-    /// thread). Every call's loads run on the same thread, in the order asked for, so the engine
-    /// keeps one thread for them however many calls are made; releasing the engine waits for
-    /// loads still running, and so must not happen on that thread (in an observer of the end).
+    /// Loads each request's file into its buffer id on a background thread, one after another,
+    /// in the engine's own context (so a load asked for during or across an interruption is
+    /// playable once it ends); progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted
+    /// at the end (on that thread). Every call's loads run on the same thread, in the order asked
+    /// for, so the engine keeps one thread for them however many calls are made. The engine goes
+    /// only once every load asked for has run: let go on another thread, it waits for them; let
+    /// go on the loader thread itself (in an observer of an end), it runs those still waiting
+    /// there first, and the thread ends of itself once the observer's load returns to it.
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
 
     host::al::Context* openALContext() const { return context; }
+    /// Makes the engine's context the process-wide current one (true) or none (false) and clears
+    /// OpenAL's error, under the buffer lock, so that the switch never falls between a load's
+    /// call and its error read.
+    void setContextCurrent(bool current);
     int lastErrorCode() const { return lastErrorCode_.load(); }
     bool functioning() const { return functioning_.load(); }
     float asynchLoadProgress() const { return asynchLoadProgress_.load(); }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/HangGuard.h"
+#include "tests/support/Threads.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -58,6 +61,42 @@ TEST(OperationQueue, WhatAnOperationHoldsMayAddWorkWhenItGoes) {
     released.store(true);
     ASSERT_TRUE(waitUntil([&] { return ran.load() == 1; }));
     delete queue;
+}
+
+// One of the queue's operations cannot wait for the queue's thread, its own: ending the queue
+// there, or waiting for it, runs the operations still waiting at once, on that thread, and the
+// thread ends of itself once the operation that ended the queue returns.
+TEST(OperationQueue, AnOperationMayWaitForOrEndItsOwnQueue) {
+    runUnderHangGuard([] {
+        const long threadsBefore = threadsInProcess();
+        auto* queue = new host::OperationQueue();
+        std::vector<std::string> ran;
+        std::promise<void> asked;
+        std::shared_future<void> allAsked = asked.get_future().share();
+        std::atomic<bool> returned{false};
+        queue->addOperation([&] {
+            allAsked.wait();
+            ran.push_back("first waits");
+            queue->waitUntilAllOperationsAreFinished();
+            ran.push_back("first adds a fifth and ends the queue");
+            queue->addOperation([&] { ran.push_back("fifth"); });
+            delete queue;
+            ran.push_back("first returns");
+            returned.store(true);
+        });
+        queue->addOperation([&] { ran.push_back("second"); });
+        queue->addOperation([&] {
+            ran.push_back("third adds a fourth");
+            queue->addOperation([&] { ran.push_back("fourth"); });
+        });
+        asked.set_value();
+        ASSERT_TRUE(waitUntil([&] { return returned.load(); }));
+        EXPECT_EQ(ran, (std::vector<std::string>{"first waits", "second", "third adds a fourth",
+                                                 "fourth", "first adds a fifth and ends the queue",
+                                                 "fifth", "first returns"}));
+        EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
+            << threadsInProcess() << " threads, " << threadsBefore << " before";
+    });
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+/// The threads the process has now, the calling one among them.
+long threadsInProcess();
