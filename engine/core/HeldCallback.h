@@ -14,7 +14,9 @@ namespace detail {
 /// Where a callback waits out its own call. While the call runs, the frame holds the closure
 /// and the slot holds a stand-in that calls it; between calls the frame holds that stand-in,
 /// ready for the next call. Frames are kept per thread and used again, so a call allocates
-/// nothing: trading the closure for the stand-in is one swap of two std::function objects.
+/// nothing: trading the closure for the stand-in is one swap of two std::function objects. Only
+/// a thread's first held call, and the first after a call that let go of its stand-in (by
+/// replacing or clearing its slot) or kept a copy of it, make a frame or a stand-in.
 ///
 /// The stand-ins count themselves, so a frame knows whether a copy of its stand-in was taken
 /// during the call. Such a copy keeps calling the closure that ran: the frame then stays with
@@ -170,7 +172,7 @@ class HeldCallback;
 /// closure out for the call, leaving in the slot a stand-in that calls the same closure;
 /// afterwards the closure, with whatever state the call left in it, goes back into the slot,
 /// unless the call stored something else there. A copy of the stand-in taken during the call
-/// keeps calling the closure that ran. Holding allocates nothing.
+/// keeps calling the closure that ran. A call allocates nothing (see detail::HeldFrame).
 template <class R, class... Params>
 class HeldCallback<R(Params...)> {
 public:
