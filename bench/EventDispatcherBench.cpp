@@ -1,7 +1,8 @@
 // A custom event dispatched to 100 node listeners under a running scene of about 1,000 nodes,
 // against the same callbacks called from a plain vector, measured side by side in every iteration
 // so that a shared, noisy machine shifts both alike. Reports "ratio" (dispatch time / plain-vector
-// time; the goal is at most 3) and "sorts" (orderings rebuilt once nothing changed; must be 0).
+// time; the goal is at most 3), "sorts" (orderings rebuilt once nothing changed; must be 0) and
+// "allocs_per_dispatch" (operator new calls made by a dispatch in the steady state; must be 0).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/BenchApplication.h"
+#include "bench/support/HeapCounter.h"
 #include "bench/support/NullGLView.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
@@ -99,10 +101,15 @@ void BM_DispatchAgainstPlainVector(benchmark::State& state) {
     const long readsBefore = CountingNode::s_globalZReads;
     double dispatchSeconds = 0.0;
     double plainSeconds = 0.0;
+    long long allocations = 0;
+    long dispatches = 0;
     for (auto _ : state) {
+        const long long allocationsBefore = bench::heapAllocations();
         const auto start = Clock::now();
         dispatcher->dispatchEvent(&event);
         const auto middle = Clock::now();
+        allocations += bench::heapAllocations() - allocationsBefore;
+        ++dispatches;
         for (const auto& callback : plain) {
             callback(&event);
         }
@@ -115,9 +122,13 @@ void BM_DispatchAgainstPlainVector(benchmark::State& state) {
     state.counters["ratio"] = plainSeconds > 0.0 ? dispatchSeconds / plainSeconds : 0.0;
     state.counters["sorts"] = static_cast<double>(sorts);
     state.counters["listeners"] = listeners;
+    state.counters["allocs_per_dispatch"] =
+        dispatches > 0 ? static_cast<double>(allocations) / dispatches : 0.0;
     benchmark::DoNotOptimize(s_calls);
     if (sorts != 0) {
         state.SkipWithError("a dispatch with nothing changed rebuilt the ordering");
+    } else if (allocations != 0) {
+        state.SkipWithError("a dispatch allocated in the steady state");
     }
 
     director->end();

@@ -38,12 +38,12 @@ bool CallFunc::initWithTarget(Ref* selectorTarget) {
 void CallFunc::execute() {
     // The call may initialise this action again, letting go of its object or its function, or
     // let go of the action: all three are held across the call.
-    const RefPtr<CallFunc> self(this);
     if (_callFunc != nullptr && _selectorTarget != nullptr) {
+        const RefPtr<CallFunc> self(this);
         const RefPtr<Ref> target(_selectorTarget);
         (target.get()->*_callFunc)();
     } else if (_function) {
-        callHeld(_function);
+        callHeld(this, &CallFunc::_function);
     }
 }
 

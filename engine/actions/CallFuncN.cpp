@@ -31,12 +31,12 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
 
 void CallFuncN::execute() {
     // As in CallFunc::execute, the action, its object and its function are held across the call.
-    const RefPtr<CallFuncN> self(this);
     if (_callFuncN != nullptr && _selectorTarget != nullptr) {
+        const RefPtr<CallFuncN> self(this);
         const RefPtr<Ref> target(_selectorTarget);
         (target.get()->*_callFuncN)(_target);
     } else if (_functionN) {
-        callHeld(_functionN, _target);
+        callHeld(this, &CallFuncN::_functionN, _target);
     }
 }
 

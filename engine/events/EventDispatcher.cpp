@@ -696,7 +696,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 // Each callback is held across its call: it may clear or replace itself.
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
-                        claimed = callHeld(listener->onTouchBegan, touch, event);
+                        claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
+                                           touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -708,15 +709,18 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener->onTouchMoved, touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
+                                     event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener->onTouchEnded, touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
+                                     event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener->onTouchCancelled, touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
+                                     event);
                         }
                     }
                     if (finishes && listener->isRegistered()) {
@@ -753,23 +757,24 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         dispatchToListeners(allAtOnce, [&](EventListener* base) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event->setCurrentTarget(listener->getAssociatedNode());
-            EventListenerTouchAllAtOnce::TouchesCallback* callback = nullptr;
+            EventListenerTouchAllAtOnce::TouchesCallback EventListenerTouchAllAtOnce::*callback =
+                nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
-                    callback = &listener->onTouchesBegan;
+                    callback = &EventListenerTouchAllAtOnce::onTouchesBegan;
                     break;
                 case EventTouch::EventCode::MOVED:
-                    callback = &listener->onTouchesMoved;
+                    callback = &EventListenerTouchAllAtOnce::onTouchesMoved;
                     break;
                 case EventTouch::EventCode::ENDED:
-                    callback = &listener->onTouchesEnded;
+                    callback = &EventListenerTouchAllAtOnce::onTouchesEnded;
                     break;
                 case EventTouch::EventCode::CANCELLED:
-                    callback = &listener->onTouchesCancelled;
+                    callback = &EventListenerTouchAllAtOnce::onTouchesCancelled;
                     break;
             }
-            if (callback != nullptr && *callback) {
-                callHeld(*callback, remaining, event);
+            if (callback != nullptr && listener->*callback) {
+                callHeld(listener, callback, remaining, event);
             }
             return event->isStopped();
         });

@@ -27,8 +27,8 @@ bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
         }
         // Held across the call: the callback may clear or replace itself.
         if (onAccelerationEvent) {
-            callHeld(onAccelerationEvent, static_cast<EventAcceleration*>(event)->getAcceleration(),
-                     event);
+            callHeld(this, &EventListenerAcceleration::onAccelerationEvent,
+                     static_cast<EventAcceleration*>(event)->getAcceleration(), event);
         }
     };
     if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, onEvent)) {

@@ -29,7 +29,7 @@ bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallbac
         }
         // Held across the call: the callback may clear or replace itself.
         if (onCustomEvent) {
-            callHeld(onCustomEvent, static_cast<EventCustom*>(event));
+            callHeld(this, &EventListenerCustom::onCustomEvent, static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerID, onEvent);

@@ -27,10 +27,12 @@ bool EventListenerKeyboard::init() {
         // Each callback is held across its call: it may clear or replace itself.
         if (keyboardEvent->isPressed()) {
             if (onKeyPressed) {
-                callHeld(onKeyPressed, keyboardEvent->getKeyCode(), event);
+                callHeld(this, &EventListenerKeyboard::onKeyPressed, keyboardEvent->getKeyCode(),
+                         event);
             }
         } else if (onKeyReleased) {
-            callHeld(onKeyReleased, keyboardEvent->getKeyCode(), event);
+            callHeld(this, &EventListenerKeyboard::onKeyReleased, keyboardEvent->getKeyCode(),
+                     event);
         }
     };
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, onEvent);

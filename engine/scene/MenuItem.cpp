@@ -37,8 +37,7 @@ void MenuItem::activate() {
     if (_enabled && _callback) {
         // A one-shot button clears or replaces its callback from inside it, and the callback may
         // let go of the item: both are held across the call.
-        const RefPtr<MenuItem> self(this);
-        callHeld(_callback, this);
+        callHeld(this, &MenuItem::_callback, this);
     }
 }
 

@@ -944,7 +944,7 @@ void Node::onEnter() {
     // where the removal put it: detached, not running, its timers, actions and listeners paused.
     const Node* const parent = _parent;
     if (_onEnterCallback) {
-        callHeld(_onEnterCallback);
+        callHeld(this, &Node::_onEnterCallback);
         if (_parent != parent) {
             return;
         }
@@ -960,7 +960,7 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) {
-        callHeld(_onEnterTransitionDidFinishCallback);
+        callHeld(this, &Node::_onEnterTransitionDidFinishCallback);
     }
     _isTransitionFinished = true;
     forEachChild(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
@@ -968,14 +968,14 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
-        callHeld(_onExitTransitionDidStartCallback);
+        callHeld(this, &Node::_onExitTransitionDidStartCallback);
     }
     forEachChild(_children, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     if (_onExitCallback) {
-        callHeld(_onExitCallback);
+        callHeld(this, &Node::_onExitCallback);
     }
     pause();
     _running = false;

@@ -208,6 +208,39 @@ TEST_F(CDAudioManagerTest, ACompletionSelectorMayClearItselfWhileItRuns) {
     EXPECT_EQ(heard.size(), 1u);
 }
 
+// A selector that shuts sound down when the music ends lets go of the manager that keeps it, in
+// its own call, whether the music ran to its end or the end was reported directly. The call
+// finishes with the manager, which goes once it returns; the next use makes a new one.
+TEST_F(CDAudioManagerTest, ACompletionSelectorMayEndTheManager) {
+    struct Case {
+        const char* name;
+        std::function<void()> finishMusic;
+    };
+    const std::vector<Case> cases = {
+        {"reported directly", [this] { manager()->cdAudioSourceDidFinishPlaying(music()); }},
+        {"played to its end",
+         [this] {
+             manager()->playBackgroundMusic("short.wav", false);
+             ASSERT_TRUE(waitUntil([&] { return !manager()->isBackgroundMusicPlaying(); }));
+             host::RunLoop::main().runRefreshes(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> heard;
+        const std::string words = "the selector still reads what it captured";
+        CDAudioManager* ended = manager();
+        ended->setBackgroundMusicCompletionListener(nullptr, [&heard, words](engine::Ref*) {
+            CDAudioManager::end();
+            heard.push_back(words);
+        });
+        c.finishMusic();
+        EXPECT_EQ(heard, std::vector<std::string>{words});
+        EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+        EXPECT_NE(manager(), nullptr);
+    }
+}
+
 TEST_F(CDAudioManagerTest, AMusicFileThatCannotBeOpenedLeavesTheSourceSilent) {
     bundle.writeFile("broken.mp3", std::string(300, '\x11'));
     manager()->playBackgroundMusic("broken.mp3", true);

@@ -6,53 +6,88 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
+
 namespace engine {
 namespace {
 
 using Log = std::vector<std::string>;
 using Slot = std::function<int(int)>;
 
-// A stored callback called through callHeld, while its call does something to its own slot. The
-// callback counts its calls in its own state and reads a capture large enough to live outside
-// the std::function object after whatever it did.
+// An engine object that keeps a callback.
+class Keeper : public Ref {
+public:
+    static RefPtr<Keeper> make() { return RefPtr<Keeper>::adopt(new Keeper()); }
+    Slot slot;
+};
+
+// A stored callback called through callHeld, while its call does something to its own slot or
+// lets go of the slot's owner. The callback counts its calls in its own state and reads a
+// capture large enough to live outside the std::function object after whatever it did.
 TEST(HeldCallbackTest, TheSlotEndsAsTheCallLeftItAndTheClosureSurvivesItsCall) {
     struct Case {
         const char* name;
-        // Runs inside the first call; `stray` may receive something to call later.
-        std::function<void(Slot& slot, Slot& stray)> during;
+        // Runs inside the first call; `keeper` is the only reference to the slot's owner, and
+        // `stray` may receive something to call later.
+        std::function<void(RefPtr<Keeper>& keeper, Slot& stray)> during;
         // What two calls through callHeld, then one through the slot, answer (-1: the slot
-        // was empty at the third).
+        // was empty, or its owner gone, at that call).
         std::vector<int> answers;
     };
     const std::vector<Case> cases = {
-        {"leaves the slot alone: the state carries over", [](Slot&, Slot&) {}, {1, 2, 3}},
-        {"clears the slot", [](Slot& slot, Slot&) { slot = nullptr; }, {1, -1, -1}},
+        {"leaves the slot alone: the state carries over", [](RefPtr<Keeper>&, Slot&) {}, {1, 2, 3}},
+        {"clears the slot",
+         [](RefPtr<Keeper>& keeper, Slot&) { keeper->slot = nullptr; },
+         {1, -1, -1}},
         {"replaces the slot",
-         [](Slot& slot, Slot&) { slot = [](int x) { return 100 + x; }; },
+         [](RefPtr<Keeper>& keeper, Slot&) { keeper->slot = [](int x) { return 100 + x; }; },
          {1, 100, 100}},
-        {"copies the slot away", [](Slot& slot, Slot& stray) { stray = slot; }, {1, 2, 3}},
+        {"wraps itself in a new callback",
+         [](RefPtr<Keeper>& keeper, Slot&) {
+             Slot itself = std::move(keeper->slot);
+             keeper->slot = [itself](int x) { return 100 + itself(x); };
+         },
+         {1, 102, 103}},
+        {"copies the slot away",
+         [](RefPtr<Keeper>& keeper, Slot& stray) { stray = keeper->slot; },
+         {1, 2, 3}},
         {"calls itself through the slot",
-         [](Slot& slot, Slot&) { EXPECT_EQ(slot(0), 2); },
+         [](RefPtr<Keeper>& keeper, Slot&) { EXPECT_EQ(keeper->slot(0), 2); },
          {1, 3, 4}},
+        {"calls itself held",
+         [](RefPtr<Keeper>& keeper, Slot&) {
+             EXPECT_EQ(callHeld(keeper.get(), &Keeper::slot, 0), 2);
+         },
+         {1, 3, 4}},
+        {"lets go of the slot's owner",
+         [](RefPtr<Keeper>& keeper, Slot&) { keeper = nullptr; },
+         {1, -1, -1}},
+        {"copies the slot away and lets go of its owner",
+         [](RefPtr<Keeper>& keeper, Slot& stray) {
+             stray = keeper->slot;
+             keeper = nullptr;
+         },
+         {1, -1, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Slot slot;
         Slot stray;
+        RefPtr<Keeper> keeper = Keeper::make();
         Log heard;
         const std::string words = "the closure still reads what it captured";
-        slot = [&c, &slot, &stray, &heard, words, calls = 0](int x) mutable {
+        keeper->slot = [&c, &keeper, &stray, &heard, words, calls = 0](int x) mutable {
             const int answer = ++calls + x;
             if (calls == 1) {
-                c.during(slot, stray);
+                c.during(keeper, stray);
                 heard.push_back(words);
             }
             return answer;
         };
         std::vector<int> answers;
-        answers.push_back(callHeld(slot, 0));
-        answers.push_back(slot ? callHeld(slot, 0) : -1);
-        answers.push_back(slot ? slot(0) : -1);
+        answers.push_back(callHeld(keeper.get(), &Keeper::slot, 0));
+        answers.push_back(keeper && keeper->slot ? callHeld(keeper.get(), &Keeper::slot, 0) : -1);
+        answers.push_back(keeper && keeper->slot ? keeper->slot(0) : -1);
         EXPECT_EQ(answers, c.answers);
         EXPECT_EQ(heard, Log{words});
         if (stray) {

@@ -301,10 +301,11 @@ void CDAudioManager::setBackgroundMusicCompletionListener(
 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSource) {
     if (backgroundMusicCompletionSelector) {
-        // A one-shot selector sets another, or none, and so lets go of itself and its listener:
-        // both are held across the call.
+        // A one-shot selector sets another, or none, and so lets go of itself and its listener;
+        // a selector that shuts sound down lets go of this manager: all three are held across
+        // the call.
         const engine::RefPtr<engine::Ref> listener(backgroundMusicCompletionListener);
-        engine::callHeld(backgroundMusicCompletionSelector, listener.get());
+        engine::callHeld(this, &CDAudioManager::backgroundMusicCompletionSelector, listener.get());
     }
 }
 
