@@ -380,6 +380,8 @@ protected:
     int _localZOrder = 0;
     Director* _director;
     Vector<Node*> _children;
+    // Each child's is read by its parent's visit, which passes over a child that left.
+    Node* _parent = nullptr;
     Mat4 _modelViewTransform;
 
     float _rotationX = 0.0f;
@@ -405,7 +407,6 @@ protected:
     Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
-    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
     std::size_t _hashOfName = 0;

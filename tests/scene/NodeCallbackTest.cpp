@@ -544,5 +544,24 @@ TEST_F(NodeCallbackTest, EnumerationCallbacksMayRemoveTheChildTheyAreGiven) {
     EXPECT_EQ(root->getChildren().at(0)->getName(), "y");
 }
 
+TEST_F(NodeCallbackTest, EnumerationSeesEachChildOnceWhenOnePutsItselfBack) {
+    const RefPtr<Node> root(Node::create());
+    for (const char* name : {"a", "b", "c", "d"}) {
+        root->addChild(ProbeNode::create(name));
+    }
+    Log seen;
+    root->enumerateChildren("[a-z]", [&seen, &root](Node* child) {
+        seen.push_back(child->getName());
+        if (child->getName() == "b") {
+            const RefPtr<Node> held(child);
+            child->removeFromParent();
+            root->addChild(child);
+        }
+        return false;
+    });
+    EXPECT_EQ(seen, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(root->getChildrenCount(), 4u);
+}
+
 }  // namespace
 }  // namespace engine
