@@ -294,12 +294,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     renderer->addCommand(&_clearCommand);
 
     sortAllChildren();
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child != _sprite.get()) {
-            child->visit(renderer, transform, flags);
-        }
-    }
+    visitChildren(renderer, transform, flags, _sprite.get());
 
     end();
 }

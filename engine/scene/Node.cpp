@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <regex>
+#include <type_traits>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -53,35 +54,102 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
     return children.getIndex(child);
 }
 
-// Where a walk over the children goes on after calling out to the child it found at index, when
-// the child is no longer there: the call took it out (its successor now sits at index), or
-// removed earlier siblings. No child present is skipped for it. Kept out of line, so that the
-// common check below is inlined.
-__attribute__((noinline)) std::size_t indexAfterMovedChild(const Vector<Node*>& children,
-                                                           Node* child, std::size_t index) {
-    const std::ptrdiff_t now = children.getIndex(child);
-    return now == -1 ? index : static_cast<std::size_t>(now) + 1;
-}
+// The children of every walk under way, each walk's above those of the walk it was started from.
+// The vector only grows until it has held the deepest nesting of walks, so a walk allocates
+// nothing once the tree has been walked.
+std::vector<Node*> s_presentChildren;
 
-// The same in the common case, in which the child is still where it was; a visit asks this once
-// for every node.
-inline std::size_t indexAfter(const Vector<Node*>& children, Node* child, std::size_t index) {
-    if (index < children.size() &&
-        *(children.begin() + static_cast<std::ptrdiff_t>(index)) == child) {
-        return index + 1;
+}  // namespace
+
+// The children a walk over a node calls out to: those present when the walk begins, in that
+// order. A call may remove children, add some, put one back (it goes to the end of the vector)
+// or reorder them, so the walk does not follow the vector itself: it reaches each child it began
+// with once, when the child is still the node's at its turn, and none added meanwhile.
+class PresentChildren {
+public:
+    // EACH: every child is retained until its turn is over, so one removed meanwhile is still
+    // there to be passed over. BY_VISIT: none is, as the visit's scope keeps every node that
+    // leaves until the outermost visit is over; a visit then costs no write to its children.
+    enum class Hold { EACH, BY_VISIT };
+
+    PresentChildren(const Node* parent, Hold hold)
+        : _parent(parent), _begin(s_presentChildren.size()), _held(hold == Hold::EACH) {
+        const Vector<Node*>& children = parent->_children;
+        s_presentChildren.insert(s_presentChildren.end(), children.begin(), children.end());
+        _end = s_presentChildren.size();
+        if (_held) {
+            for (Node* child : children) {
+                child->retain();
+            }
+        }
     }
-    return indexAfterMovedChild(children, child, index);
-}
 
-// Calls call on each child in vector order, each held meanwhile; a call may remove or add
-// children.
+    // A guard: a call that throws out of the walk still leaves the stack as it found it.
+    ~PresentChildren() {
+        // Indexed afresh: a child let go here may end, and its end may walk other children.
+        for (std::size_t i = _begin; _held && i < _end; ++i) {
+            if (Node* child = s_presentChildren[i]) {
+                s_presentChildren[i] = nullptr;
+                child->release();
+            }
+        }
+        s_presentChildren.resize(_begin);
+    }
+
+    PresentChildren(const PresentChildren&) = delete;
+    PresentChildren& operator=(const PresentChildren&) = delete;
+
+    std::size_t size() const { return _end - _begin; }
+
+    // The child at index when it is still the parent's, else null. Read afresh each time: a
+    // call made meanwhile may have grown the stack and moved it.
+    Node* operator[](std::size_t index) const {
+        Node* child = s_presentChildren[_begin + index];
+        return child != nullptr && child->_parent == _parent ? child : nullptr;
+    }
+
+    // Ends the turn of the child at index: a held child is let go.
+    void done(std::size_t index) {
+        Node*& entry = s_presentChildren[_begin + index];
+        if (_held && entry != nullptr) {
+            Node* child = entry;
+            entry = nullptr;
+            child->release();
+        }
+    }
+
+    // Calls call on each child in turn, until a call that answers a bool answers true; true then.
+    template <class Call>
+    bool forEach(Call call) {
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (Node* child = (*this)[i]) {
+                if constexpr (std::is_same_v<decltype(call(child)), bool>) {
+                    if (call(child)) {
+                        return true;
+                    }
+                } else {
+                    call(child);
+                }
+            }
+            done(i);
+        }
+        return false;
+    }
+
+private:
+    const Node* const _parent;
+    const std::size_t _begin;
+    std::size_t _end;
+    const bool _held;
+};
+
+namespace {
+
+// Calls call on each child of parent present now, in turn and held meanwhile, until a call that
+// answers a bool answers true; true then.
 template <class Call>
-void forEachChild(const Vector<Node*>& children, Call call) {
-    for (std::size_t i = 0; i < children.size();) {
-        const RefPtr<Node> child(children.at(i));
-        call(child.get());
-        i = indexAfter(children, child.get(), i);
-    }
+bool forEachChild(const Node* parent, Call call) {
+    return PresentChildren(parent, PresentChildren::Hold::EACH).forEach(call);
 }
 
 // A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
@@ -128,36 +196,18 @@ GLubyte cascaded(GLubyte real, GLubyte parent) {
 bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std::size_t level,
                     const std::function<bool(Node*)>& callback) {
     const bool last = level + 1 == levels.size();
-    const Vector<Node*>& children = node->getChildren();
-    // A callback may change the children: the vector is indexed afresh each time, and the child
-    // that a callback is given, or that is searched below, is held meanwhile.
-    for (std::size_t i = 0; i < children.size();) {
-        const RefPtr<Node> child(children.at(i));
-        if (std::regex_match(child->getName(), levels[level]) &&
-            (last ? callback(child.get())
-                  : enumerateLevel(child.get(), levels, level + 1, callback))) {
-            return true;
-        }
-        i = indexAfter(children, child.get(), i);
-    }
-    return false;
+    return forEachChild(node, [&](Node* child) {
+        return std::regex_match(child->getName(), levels[level]) &&
+               (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback));
+    });
 }
 
 // The same on node, then on every descendant in depth-first order.
 bool enumerateRecursively(const Node* node, const std::vector<std::regex>& levels,
                           const std::function<bool(Node*)>& callback) {
-    if (enumerateLevel(node, levels, 0, callback)) {
-        return true;
-    }
-    const Vector<Node*>& children = node->getChildren();
-    for (std::size_t i = 0; i < children.size();) {
-        const RefPtr<Node> child(children.at(i));
-        if (enumerateRecursively(child.get(), levels, callback)) {
-            return true;
-        }
-        i = indexAfter(children, child.get(), i);
-    }
-    return false;
+    return enumerateLevel(node, levels, 0, callback) || forEachChild(node, [&](Node* child) {
+               return enumerateRecursively(child, levels, callback);
+           });
 }
 
 }  // namespace
@@ -802,12 +852,28 @@ void Node::removeAllChildren() {
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // Every child present now leaves exactly once, in vector order, also when its calls remove
-    // it or a sibling: the walk goes over a copy (which holds them) and passes over a child that
-    // is no longer this node's or is already leaving. Children added by the calls stay.
-    const Vector<Node*> present(_children);
-    for (Node* child : present) {
-        if (child->_parent == this && !child->_beingRemoved) {
+    // it or a sibling; one that is already leaving is left to the removal under way. Children
+    // added by the calls stay.
+    const PresentChildren present(this, PresentChildren::Hold::EACH);
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        Node* child = present[i];
+        if (child != nullptr && !child->_beingRemoved) {
             exitAndDetach(child, cleanup);
+        }
+    }
+    // Those that left stay in the vector until all have, so that emptying it moves nothing. One
+    // that left and was put back meanwhile sits there twice: only its last place is kept.
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (Node* child = present[i]) {
+            bool kept = false;
+            for (std::size_t j = _children.size(); j-- > 0;) {
+                if (_children.at(j) == child) {
+                    if (kept) {
+                        eraseChild(_children, j);
+                    }
+                    kept = true;
+                }
+            }
         }
     }
     // From the back, so that emptying the whole vector moves nothing.
@@ -950,7 +1016,7 @@ void Node::onEnter() {
         }
     }
     _isTransitionFinished = false;
-    forEachChild(_children, [](Node* child) { child->onEnter(); });
+    forEachChild(this, [](Node* child) { child->onEnter(); });
     if (_parent != parent) {
         return;
     }
@@ -963,14 +1029,14 @@ void Node::onEnterTransitionDidFinish() {
         callHeld(this, &Node::_onEnterTransitionDidFinishCallback);
     }
     _isTransitionFinished = true;
-    forEachChild(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    forEachChild(this, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) {
         callHeld(this, &Node::_onExitTransitionDidStartCallback);
     }
-    forEachChild(_children, [](Node* child) { child->onExitTransitionDidStart(); });
+    forEachChild(this, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
@@ -979,13 +1045,13 @@ void Node::onExit() {
     }
     pause();
     _running = false;
-    forEachChild(_children, [](Node* child) { child->onExit(); });
+    forEachChild(this, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    forEachChild(_children, [](Node* child) { child->cleanup(); });
+    forEachChild(this, [](Node* child) { child->cleanup(); });
 }
 
 // ---- drawing ----
@@ -1015,34 +1081,41 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
     if (!_children.empty()) {
         // A child's visit, or this node's draw, may take children out of this vector or this
-        // node out of the tree: the scope keeps what leaves until the visit is over, and the
-        // walk goes on from where the child it visited now is.
+        // node out of the tree: the scope keeps what leaves until the visit is over.
         const VisitScope scope;
         sortAllChildren();
+        const PresentChildren present(this, PresentChildren::Hold::BY_VISIT);
         std::size_t i = 0;
-        while (i < _children.size()) {
-            Node* child = _children.at(i);
-            if (child->getLocalZOrder() >= 0) {
-                break;
+        for (; i < present.size(); ++i) {
+            if (Node* child = present[i]) {
+                if (child->getLocalZOrder() >= 0) {
+                    break;
+                }
+                child->visit(renderer, _modelViewTransform, flags);
             }
-            child->visit(renderer, _modelViewTransform, flags);
-            i = indexAfter(_children, child, i);
         }
         if (visibleByCamera) {
-            Node* next = i < _children.size() ? _children.at(i) : nullptr;
             draw(renderer, _modelViewTransform, flags);
-            if (next != nullptr) {
-                const std::ptrdiff_t now = findChild(_children, next, i);
-                i = now == -1 ? i : static_cast<std::size_t>(now);
-            }
         }
-        while (i < _children.size()) {
-            Node* child = _children.at(i);
-            child->visit(renderer, _modelViewTransform, flags);
-            i = indexAfter(_children, child, i);
+        for (; i < present.size(); ++i) {
+            if (Node* child = present[i]) {
+                child->visit(renderer, _modelViewTransform, flags);
+            }
         }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
+    }
+}
+
+void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
+                         const Node* except) {
+    const VisitScope scope;
+    const PresentChildren present(this, PresentChildren::Hold::BY_VISIT);
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        Node* child = present[i];
+        if (child != nullptr && child != except) {
+            child->visit(renderer, transform, flags);
+        }
     }
 }
 

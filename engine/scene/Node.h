@@ -29,6 +29,7 @@ class EventDispatcher;
 class GLProgram;
 class GLProgramState;
 class Renderer;
+class PresentChildren;
 class Scene;
 class Scheduler;
 
@@ -206,6 +207,11 @@ public:
     virtual void onExit();
     virtual void onExitTransitionDidStart();
     /// Drops the actions and timers of this node and of every descendant.
+    ///
+    /// Each of these calls, visit, removeAllChildren and enumerateChildren reaches every child
+    /// present when it begins that is still this node's child when its turn comes, exactly once
+    /// and in the order the children had then, whatever the calls it makes remove, add, put back
+    /// or reorder; a child added meanwhile gets nothing from it.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -342,7 +348,14 @@ protected:
     Mat4 composeModelView(const Mat4& parentTransform) const;
     /// One level of a visit: the children below z-order 0, this node's draw (when the visiting
     /// camera sees it), then the other children, all under the node's model-view transform.
+    /// Every child present when it begins that is still this node's child when its turn comes is
+    /// visited once, whatever the draws remove, add or reorder; a child added meanwhile waits
+    /// for the next visit.
     void visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera);
+    /// The same walk over every child but except, without this node's draw: for a node that
+    /// draws its children inside its own draw.
+    void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
+                       const Node* except);
 
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
@@ -367,6 +380,8 @@ protected:
     int _localZOrder = 0;
     Director* _director;
     Vector<Node*> _children;
+    // Each child's is read by its parent's visit, which passes over a child that left.
+    Node* _parent = nullptr;
     Mat4 _modelViewTransform;
 
     float _rotationX = 0.0f;
@@ -392,7 +407,6 @@ protected:
     Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
-    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
     std::size_t _hashOfName = 0;
@@ -424,6 +438,10 @@ protected:
 
     /// The order of arrival the next added or re-ordered child gets; one for the program.
     static int s_globalOrderOfArrival;
+
+    // Every walk over the children that calls out goes through it, and it reads the parent
+    // pointer directly on the frame path.
+    friend class PresentChildren;
 };
 
 }  // namespace engine

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -110,6 +112,30 @@ private:
     }
     RenderTexture* _target;
     Node* _content;
+};
+
+// A node that writes its name into a log when drawn, then runs a hook.
+class DrawLogNode : public Node {
+public:
+    static DrawLogNode* create(const std::string& name, std::vector<std::string>* log) {
+        auto* node = new DrawLogNode(log);
+        node->init();
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override {
+        _log->push_back(_name);
+        if (onDraw) {
+            const std::function<void()> hook = onDraw;
+            hook();
+        }
+    }
+    std::function<void()> onDraw;
+
+private:
+    explicit DrawLogNode(std::vector<std::string>* log) : _log(log) {}
+    std::vector<std::string>* _log;
 };
 
 // The real frame loop drawing into a view of 64 × 64 pixels, whose framebuffer is not 0.
@@ -329,6 +355,32 @@ TEST_F(RenderTextureTest, SizesAndFormatsGLCannotDrawIntoGiveNoRenderTexture) {
     }
     director->setContentScaleFactor(1);
     EXPECT_NE(RenderTexture::create(16, 16), nullptr);
+}
+
+// A render texture that draws its children itself draws each once in a frame, also when one of
+// them takes itself out and puts itself back in its own draw.
+TEST_F(RenderTextureTest, AChildThatPutsItselfBackInItsDrawLeavesNoSiblingUndrawn) {
+    RenderTexture* rt = RenderTexture::create(64, 64);
+    ASSERT_NE(rt, nullptr);
+    rt->setAutoDraw(true);
+    std::vector<std::string> drawn;
+    std::vector<DrawLogNode*> children;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        children.push_back(DrawLogNode::create(name, &drawn));
+        rt->addChild(children.back());
+    }
+    DrawLogNode* b = children[1];
+    b->onDraw = [b, rt] {
+        b->onDraw = nullptr;
+        const RefPtr<Node> held(b);
+        b->removeFromParentAndCleanup(false);
+        rt->addChild(b);
+    };
+    Scene* scene = Scene::create();
+    scene->addChild(rt);
+    director->runFirstScene(scene);
+    frame();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 }  // namespace

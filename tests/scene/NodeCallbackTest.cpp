@@ -240,6 +240,162 @@ TEST_F(NodeCallbackTest, ChildrenAddedWhileAllAreRemovedStayAndThoseTakenOutLeav
     parent->cleanup();
 }
 
+// A walk over a parent's children (a lifecycle call, cleanup, the visit) gives every child it
+// began with that is still a child at its turn exactly one call, and a child added meanwhile
+// none, whatever the second child's own call does to the children: puts itself back, moves
+// itself or a sibling to another z-order (the vector sorted again at once), removes a sibling or
+// adds one. Calls that the change itself makes (an exit on removal, an entry on addition) are
+// not the walk's and are left out of the count.
+TEST_F(NodeCallbackTest, AWalkCallsEachChildItBeganWithOnceWhateverTheCallsChange) {
+    using Hook = std::function<void()>;
+    struct Walk {
+        const char* name;
+        const char* entry;
+        bool parentRunning;
+        std::function<void(HookNode* node, Hook hook)> set;
+        std::function<void(Node* parent)> run;
+    };
+    const std::vector<Walk> walks = {
+        {"onEnter", "enter", false, [](HookNode* n, Hook h) { n->setOnEnterCallback(h); },
+         [](Node* p) { p->onEnter(); }},
+        {"onEnterTransitionDidFinish", "entered", true,
+         [](HookNode* n, Hook h) { n->setOnEnterTransitionDidFinishCallback(h); },
+         [](Node* p) { p->onEnterTransitionDidFinish(); }},
+        {"onExitTransitionDidStart", "exiting", true,
+         [](HookNode* n, Hook h) { n->setOnExitTransitionDidStartCallback(h); },
+         [](Node* p) { p->onExitTransitionDidStart(); }},
+        {"onExit", "exit", true, [](HookNode* n, Hook h) { n->setOnExitCallback(h); },
+         [](Node* p) { p->onExit(); }},
+        {"cleanup", "cleanup", false, [](HookNode* n, Hook h) { n->onCleanup = h; },
+         [](Node* p) { p->cleanup(); }},
+        {"draw", "draw", false, [](HookNode* n, Hook h) { n->onDraw = h; },
+         [this](Node* p) { visit(p); }},
+    };
+    // Made by b during its own call, with the parent's children a, b, c, d (all of z-order 0)
+    // and e not yet a child.
+    struct Change {
+        const char* name;
+        std::function<void(Node* parent, Node* b, Node* c, Node* d, Node* e)> make;
+        bool cStaysAChild;
+    };
+    const std::vector<Change> changes = {
+        {"puts itself back",
+         [](Node* p, Node* b, Node*, Node*, Node*) {
+             b->removeFromParentAndCleanup(false);
+             p->addChild(b);
+         },
+         true},
+        {"moves itself to the front",
+         [](Node* p, Node* b, Node*, Node*, Node*) {
+             b->setLocalZOrder(-1);
+             p->sortAllChildren();
+         },
+         true},
+        {"moves itself to the back",
+         [](Node* p, Node* b, Node*, Node*, Node*) {
+             b->setLocalZOrder(1);
+             p->sortAllChildren();
+         },
+         true},
+        {"moves a later sibling to the front",
+         [](Node* p, Node*, Node*, Node* d, Node*) {
+             d->setLocalZOrder(-1);
+             p->sortAllChildren();
+         },
+         true},
+        {"removes a later sibling",
+         [](Node* p, Node*, Node* c, Node*, Node*) { p->removeChild(c, false); }, false},
+        {"adds a sibling", [](Node* p, Node*, Node*, Node*, Node* e) { p->addChild(e); }, true},
+    };
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+    for (const Walk& walk : walks) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(walk.name) + ": b " + change.name);
+            log.clear();
+            const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+            std::vector<RefPtr<HookNode>> nodes;
+            for (const std::string& name : names) {
+                nodes.emplace_back(HookNode::create(name, &log));
+            }
+            HookNode* b = nodes[1].get();
+            for (std::size_t i = 0; i < 4; ++i) {
+                parent->addChild(nodes[i].get());
+            }
+            if (walk.parentRunning) {
+                parent->onEnter();
+                parent->onEnterTransitionDidFinish();
+            }
+            // The calls the change makes itself, per node.
+            std::vector<int> callsOfTheChange(names.size(), 0);
+            bool changed = false;
+            walk.set(b, [&] {
+                if (changed) {
+                    return;
+                }
+                changed = true;
+                std::vector<int> before;
+                for (const std::string& name : names) {
+                    before.push_back(count(log, walk.entry, name));
+                }
+                change.make(parent.get(), b, nodes[2].get(), nodes[3].get(), nodes[4].get());
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    callsOfTheChange[i] = count(log, walk.entry, names[i]) - before[i];
+                }
+            });
+            log.clear();
+            walk.run(parent.get());
+
+            ASSERT_TRUE(changed);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const bool present = i < 4 && (names[i] != "c" || change.cStaysAChild);
+                EXPECT_EQ(count(log, walk.entry, names[i]) - callsOfTheChange[i], present ? 1 : 0)
+                    << names[i];
+            }
+            for (std::size_t i = 0; i < 4; ++i) {
+                const bool child = nodes[i]->getParent() == parent.get();
+                EXPECT_EQ(child, names[i] != "c" || change.cStaysAChild) << names[i];
+                if (child &&
+                    (walk.entry == std::string("enter") || walk.entry == std::string("exit"))) {
+                    EXPECT_EQ(nodes[i]->isRunning(), parent->isRunning()) << names[i];
+                }
+            }
+            if (parent->isRunning()) {
+                parent->onExit();
+            }
+            parent->cleanup();
+            for (const RefPtr<HookNode>& node : nodes) {
+                if (node->isRunning()) {
+                    node->onExit();
+                }
+            }
+        }
+    }
+}
+
+// A child that left while all were removed and was put back by a sibling's exit stays, once.
+TEST_F(NodeCallbackTest, AChildPutBackWhileAllAreRemovedIsAChildOnce) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    const RefPtr<HookNode> a(HookNode::create("a", &log));
+    const RefPtr<HookNode> b(HookNode::create("b", &log));
+    parent->addChild(a.get());
+    parent->addChild(b.get());
+    parent->onEnter();
+    b->setOnExitCallback([&] { parent->addChild(a.get()); });
+    log.clear();
+    parent->removeAllChildren();
+    EXPECT_EQ(count(log, "exit", "a"), 1);
+    EXPECT_EQ(count(log, "exit", "b"), 1);
+    ASSERT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(parent->getChildren().at(0), a.get());
+    EXPECT_EQ(a->getParent(), parent.get());
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_EQ(b->getParent(), nullptr);
+    parent->removeChild(a.get());
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(a->getParent(), nullptr);
+    parent->onExit();
+}
+
 // Each lifecycle call on a parent reaches every child once, even when the first child's own call
 // takes it out of the parent.
 TEST_F(NodeCallbackTest, ALifecycleCallThatRemovesItsNodeSkipsNoSibling) {
@@ -386,6 +542,25 @@ TEST_F(NodeCallbackTest, EnumerationCallbacksMayRemoveTheChildTheyAreGiven) {
     EXPECT_EQ(seen, 3);
     ASSERT_EQ(root->getChildrenCount(), 1u);
     EXPECT_EQ(root->getChildren().at(0)->getName(), "y");
+}
+
+TEST_F(NodeCallbackTest, EnumerationSeesEachChildOnceWhenOnePutsItselfBack) {
+    const RefPtr<Node> root(Node::create());
+    for (const char* name : {"a", "b", "c", "d"}) {
+        root->addChild(ProbeNode::create(name));
+    }
+    Log seen;
+    root->enumerateChildren("[a-z]", [&seen, &root](Node* child) {
+        seen.push_back(child->getName());
+        if (child->getName() == "b") {
+            const RefPtr<Node> held(child);
+            child->removeFromParent();
+            root->addChild(child);
+        }
+        return false;
+    });
+    EXPECT_EQ(seen, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(root->getChildrenCount(), 4u);
 }
 
 }  // namespace
