@@ -1,11 +1,24 @@
 #include "host/audio/AudioSession.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "host/app/RunLoop.h"
 #include "host/audio/AudioPlayer.h"
 
 namespace host {
+
+namespace {
+
+/// The process's first thread, the one that runs main and the main run loop, is the one whose
+/// thread id is the process id.
+bool onMainThread() {
+    return syscall(SYS_gettid) == getpid();
+}
+
+}  // namespace
 
 AudioSession& AudioSession::sharedInstance() {
     static AudioSession instance;
@@ -96,7 +109,7 @@ void AudioSession::askFor(Interruption interruption) {
         std::lock_guard<std::mutex> lock(_mutex);
         _askedInterruptions.push_back(interruption);
     }
-    if (RunLoop::isMainThread()) {
+    if (onMainThread()) {
         deliverAskedInterruptions();
     } else {
         RunLoop::main().addOperation([] { sharedInstance().deliverAskedInterruptions(); });

@@ -442,9 +442,8 @@ TEST_F(CDAudioManagerTest, EndingTheManagerLeavesTheClassFreeForObserversOfItsLo
 }
 
 // An observer of a load's end runs on the sound engine's loader thread, which the engine's end
-// cannot wait for: ending the manager there hands it to the main thread, where its players and
-// session delegate belong; the loads still waiting run, and the manager, its engine and the
-// loader thread go at the main run loop's next refresh.
+// cannot wait for: ending the manager there lets the engine run the loads still waiting first,
+// and go once it is done with them; the loader thread then ends of itself.
 TEST_F(CDAudioManagerTest,
        EndingTheManagerFromAnObserverOfItsLoadsFinishesTheLoadsAndLeavesNoThread) {
     runUnderHangGuard([this] {
@@ -476,7 +475,6 @@ TEST_F(CDAudioManagerTest,
         ASSERT_TRUE(waitUntil([&] { return ended.load() && announced.load() == 4; }));
         center.removeObserver(&announced);
         EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
-        host::RunLoop::main().runRefreshes(1);
         // The engine's device has closed and its loader thread has ended.
         EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
             << threadsInProcess() << " threads, " << threadsBefore << " before";

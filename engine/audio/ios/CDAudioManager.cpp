@@ -11,7 +11,6 @@
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
 #include "host/app/OperationQueue.h"
-#include "host/app/RunLoop.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 
@@ -110,17 +109,9 @@ void CDAudioManager::end() {
         }
     }
     // Released with the class lock let go: the sound engine waits for its loads to end, and an
-    // observer of their end may ask for the manager's state. The manager's players and its
-    // session delegate belong to the main thread, which delivers interruptions to them, so a
-    // manager ended on another thread (an observer of its loads' end, on the loader thread) goes
-    // there, at the main run loop's next refresh.
-    if (!manager) {
-        return;
-    }
-    if (host::RunLoop::isMainThread()) {
+    // observer of their end may ask for the manager's state.
+    if (manager) {
         manager->release();
-    } else {
-        host::RunLoop::main().addOperation([manager] { manager->release(); });
     }
 }
 

@@ -55,10 +55,8 @@ public:
     static void initAsynchronously(int mode);
     /// Releases the shared manager, with the class lock let go: its sound engine runs the loads
     /// asked for before it goes. Any thread may end the manager, an observer of
-    /// "kCDN_AsynchLoadComplete" on the engine's loader thread included: the shared manager is
-    /// gone when this returns (a later sharedManager makes a new one), and one ended off the main
-    /// thread is released on the main thread, at the main run loop's next refresh, since its
-    /// players and session delegate belong there.
+    /// "kCDN_AsynchLoadComplete" on the engine's loader thread included; the manager then goes
+    /// on that thread.
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.
