@@ -704,7 +704,7 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (_running) {
+    if (_running || _enteringChildren) {
         // Held: the child's onEnter may take it out again, and then it is told nothing more.
         const RefPtr<Node> held(child);
         child->onEnter();
@@ -1016,7 +1016,14 @@ void Node::onEnter() {
         }
     }
     _isTransitionFinished = false;
-    forEachChild(this, [](Node* child) { child->onEnter(); });
+    {
+        _enteringChildren = true;
+        const struct Entered {
+            bool& entering;
+            ~Entered() { entering = false; }
+        } entered{_enteringChildren};
+        forEachChild(this, [](Node* child) { child->onEnter(); });
+    }
     if (_parent != parent) {
         return;
     }

@@ -420,6 +420,9 @@ protected:
     RefPtr<ActionManager> _actionManager;
     RefPtr<EventDispatcher> _eventDispatcher;
     bool _running = false;
+    // Set while onEnter walks the children: a child added meanwhile is not among those the walk
+    // reaches, so it enters as it would under a running node.
+    bool _enteringChildren = false;
     // Set while the parent steps this node out; a removal asked for meanwhile is that one.
     bool _beingRemoved = false;
     bool _ignoreAnchorPointForPosition = false;

@@ -351,9 +351,12 @@ TEST_F(NodeCallbackTest, AWalkCallsEachChildItBeganWithOnceWhateverTheCallsChang
                 EXPECT_EQ(count(log, walk.entry, names[i]) - callsOfTheChange[i], present ? 1 : 0)
                     << names[i];
             }
-            for (std::size_t i = 0; i < 4; ++i) {
+            // Every child, the one added during the walk too, runs exactly when its parent does.
+            for (std::size_t i = 0; i < names.size(); ++i) {
                 const bool child = nodes[i]->getParent() == parent.get();
-                EXPECT_EQ(child, names[i] != "c" || change.cStaysAChild) << names[i];
+                if (i < 4) {
+                    EXPECT_EQ(child, names[i] != "c" || change.cStaysAChild) << names[i];
+                }
                 if (child &&
                     (walk.entry == std::string("enter") || walk.entry == std::string("exit"))) {
                     EXPECT_EQ(nodes[i]->isRunning(), parent->isRunning()) << names[i];
