@@ -77,6 +77,8 @@ private:
                     void* target, int priority, bool paused);
     void addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry);
     void removeUpdateEntry(UpdateListEntry* entry);
+    /// Takes the entry out of its list and the table, leaving it to the caller to delete.
+    void unlinkUpdateEntry(UpdateListEntry* entry);
 
     float _timeScale = 1.0f;
     UpdateListEntry* _updatesNegList = nullptr;
