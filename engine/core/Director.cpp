@@ -104,7 +104,11 @@ void Director::setScheduler(RefPtr<Scheduler> scheduler) {
         std::lock_guard<std::mutex> lock(s_sharedDirectorMutex);
         std::swap(_scheduler, scheduler);
     }
-    // The old scheduler goes here, with the lock given up: its end logs the work it drops.
+    // With the lock given up, the old scheduler lets go of everything and logs the work it
+    // drops: nodes kept beyond the Director may hold it, and its callbacks may hold them.
+    if (scheduler != nullptr) {
+        scheduler->unscheduleAllAndDropPosted();
+    }
 }
 
 Director::Director() = default;
@@ -149,6 +153,12 @@ Director::~Director() {
     releaseStatsLabels();
     _runningScene.reset();
     _notificationNode.reset();
+    // A node taken out without cleanup keeps its actions, so the action manager holds it, and
+    // the node holds the action manager and the scheduler: both let go of all they hold here,
+    // while the Director still stands for the ends of the nodes that go with it.
+    if (_actionManager != nullptr) {
+        _actionManager->removeAllActions();
+    }
     setScheduler(nullptr);
     _actionManager.reset();
     delete _eventAfterUpdate;

@@ -57,6 +57,8 @@ public:
     /// goes before its next tick is dropped with a log line too.
     static bool runOnMainThread(const std::function<void()>& function);
 
+    /// The action manager and the scheduler let go of every node, action and function they
+    /// hold, even while nodes kept beyond the Director still hold them.
     ~Director() override;
     virtual bool init();
 

@@ -66,6 +66,10 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
 Scheduler::Scheduler() : _functionsToPerform(kPostedFunctionsCapacity) {}
 
 Scheduler::~Scheduler() {
+    unscheduleAllAndDropPosted();
+}
+
+void Scheduler::unscheduleAllAndDropPosted() {
     unscheduleAll();
     const std::size_t dropped = _functionsToPerform.dropWaiting();
     if (dropped > 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "host/app/Clock.h"
 #include "host/app/RunLoop.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {
@@ -259,6 +261,56 @@ TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectWhenTheFrameIsOver) {
             director->end();
             director->mainLoop();
         }
+    }
+}
+
+// Taken out without cleanup, a node keeps its actions while the Director runs; when the
+// Director goes, its action manager and its scheduler let go of all they hold, and the node goes
+// with them, though it holds both.
+TEST_F(DirectorTest, NodesTheDirectorsMachineryHoldsGoWithTheDirector) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*, Node*)> hold;
+    };
+    const std::vector<Case> cases = {
+        {"running actions",
+         [](Director*, Node* node) { node->runAction(DelayTime::create(100.0f)); }},
+        {"a posted function that has not run",
+         [](Director* d, Node* node) {
+             d->getScheduler()->runOnMainThread([held = RefPtr<Node>(node)] {});
+         }},
+        // The update that holds the node goes first; the node's end then unschedules its own
+        // update, the next in the list.
+        {"a per-frame update, before the node's own",
+         [](Director* d, Node* node) {
+             static int key;
+             d->getScheduler()->schedulePerFrame([held = RefPtr<Node>(node)](float) {}, &key, 0,
+                                                 false);
+             node->scheduleUpdate();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useCurrentDirector();
+        std::vector<std::string> gone;
+        {
+            const RefPtr<Node> parent(Node::create());
+            const auto node = RefPtr<Node>::adopt(new test::Logged<Node>(&gone, "node"));
+            parent->addChild(node.get());
+            parent->onEnter();
+            c.hold(director, node.get());
+            node->removeFromParentAndCleanup(false);
+            parent->onExit();
+            parent->cleanup();
+        }
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        // Kept while the Director runs.
+        EXPECT_TRUE(gone.empty());
+
+        director->end();
+        director->mainLoop();
+        EXPECT_EQ(Director::getExistingInstance(), nullptr);
+        EXPECT_EQ(gone, std::vector<std::string>{"node"});
     }
 }
 
