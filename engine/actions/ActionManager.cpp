@@ -42,10 +42,20 @@ Action* actionAt(const ActionHashElement* element, int index) {
 }  // namespace
 
 ActionManager::~ActionManager() {
+    removeAllActions();
+}
+
+void ActionManager::removeAllActions() {
+    // The walk starts over after each removal: the end of a node let go here may take other
+    // records with it, so no successor is kept across one. A record left empty is the one being
+    // stepped, which its update deletes.
     for (ActionHashElement* element = _targets; element != nullptr;) {
-        auto* next = static_cast<ActionHashElement*>(element->hh.next);
-        removeAllActionsFromTarget(element->target.get());
-        element = next;
+        if (element->actions == nullptr || element->actions->num == 0) {
+            element = static_cast<ActionHashElement*>(element->hh.next);
+        } else {
+            removeAllActionsFromTarget(element->target.get());
+            element = _targets;
+        }
     }
 }
 

@@ -27,6 +27,10 @@ public:
     void addAction(Action* action, Node* target, bool paused);
     /// Releases every action of target without stopping it.
     void removeAllActionsFromTarget(Node* target);
+    /// Releases every action of every node, without stopping them, and every node held. Nodes
+    /// hold their manager in turn, so an owner that goes calls this rather than leave the
+    /// manager and the nodes kept taken out with their actions holding one another.
+    void removeAllActions();
     /// Releases the action from the node it was last started on.
     void removeAction(Action* action);
     /// The first action of target, in the order they were added, with that tag; null when none.

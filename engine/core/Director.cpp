@@ -104,7 +104,11 @@ void Director::setScheduler(RefPtr<Scheduler> scheduler) {
         std::lock_guard<std::mutex> lock(s_sharedDirectorMutex);
         std::swap(_scheduler, scheduler);
     }
-    // The old scheduler goes here, with the lock given up: its end logs the work it drops.
+    // With the lock given up, the old scheduler lets go of everything and logs the work it
+    // drops: nodes kept beyond the Director may hold it, and its callbacks may hold them.
+    if (scheduler != nullptr) {
+        scheduler->unscheduleAllAndDropPosted();
+    }
 }
 
 Director::Director() = default;
@@ -149,6 +153,12 @@ Director::~Director() {
     releaseStatsLabels();
     _runningScene.reset();
     _notificationNode.reset();
+    // A node taken out without cleanup keeps its actions, so the action manager holds it, and
+    // the node holds the action manager and the scheduler: both let go of all they hold here,
+    // while the Director still stands for the ends of the nodes that go with it.
+    if (_actionManager != nullptr) {
+        _actionManager->removeAllActions();
+    }
     setScheduler(nullptr);
     _actionManager.reset();
     delete _eventAfterUpdate;
@@ -291,15 +301,20 @@ void Director::drawFrame() {
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
+    // The scene and the notification node are held for their visits: a node's draw may let
+    // either go (a new notification node, a frame drawn inside the visit that switches scenes),
+    // and no children vector keeps them as it keeps the nodes below them.
     if (_runningScene != nullptr && _renderer != nullptr) {
+        const RefPtr<Scene> scene(_runningScene);
         // The counts then tell what the scene drew this frame, not the overlays after it.
         _renderer->clearDrawStats();
-        _runningScene->render(_renderer);
+        scene->render(_renderer);
         dispatchDirectorEvent(_eventAfterVisit);
     }
 
     if (_notificationNode != nullptr) {
-        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+        const RefPtr<Node> notificationNode(_notificationNode);
+        notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     }
 
     if (_displayStats) {
@@ -434,7 +449,26 @@ void Director::end() {
     _purgeDirectorInNextLoop = true;
 }
 
+bool Director::deferUntilFrameIsOver(const char* call, bool* request) {
+    // Asked for by a callback of the running frame (a timer, an update, an action, a posted
+    // function, a node's draw), letting the running scene go would free what the rest of the
+    // frame uses: the main loop carries the request out once the frame is over.
+    if (!_drawingFrame) {
+        return false;
+    }
+    logMessage("Director::%s: asked for during a frame; it takes effect when the frame is over",
+               call);
+    // Each of these begins with a whole reset, so the one asked for last stands for them all.
+    _resetDirectorInNextLoop = false;
+    _restartDirectorInNextLoop = false;
+    *request = true;
+    return true;
+}
+
 void Director::reset() {
+    if (deferUntilFrameIsOver("reset", &_resetDirectorInNextLoop)) {
+        return;
+    }
     if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
@@ -475,14 +509,7 @@ void Director::reset() {
 }
 
 void Director::purge() {
-    // Asked for by a callback of the running frame (a timer, an update, a posted function, a
-    // touch), a purge would free what the rest of the frame uses: it waits for the frame's end,
-    // as end() does.
-    if (_drawingFrame) {
-        logMessage(
-            "Director::purge: asked for during a frame; it takes effect when the frame is "
-            "over");
-        end();
+    if (deferUntilFrameIsOver("purge", &_purgeDirectorInNextLoop)) {
         return;
     }
     reset();
@@ -494,6 +521,9 @@ void Director::purge() {
 }
 
 void Director::restart() {
+    if (deferUntilFrameIsOver("restart", &_restartDirectorInNextLoop)) {
+        return;
+    }
     reset();
     initTextureCache();
     scheduleActionManager();

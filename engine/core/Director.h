@@ -57,6 +57,8 @@ public:
     /// goes before its next tick is dropped with a log line too.
     static bool runOnMainThread(const std::function<void()>& function);
 
+    /// The action manager and the scheduler let go of every node, action and function they
+    /// hold, even while nodes kept beyond the Director still hold them.
     ~Director() override;
     virtual bool init();
 
@@ -88,7 +90,13 @@ public:
     /// Resets the engine and deletes the Director. Asked for during a frame, it takes effect
     /// when the frame is over, as end() does.
     void purge();
+    /// Resets the engine and makes a new texture cache; the animation stays stopped. Asked for
+    /// during a frame, it takes effect when the frame is over, as purge() does.
     void restart();
+    /// Lets the running scene and the scene stack go, stops the animation and releases the
+    /// engine's caches. Asked for during a frame, it takes effect when the frame is over, as
+    /// purge() does. Of a reset and a restart asked for in one frame, the later one is carried
+    /// out.
     void reset();
 
     bool isPaused() const { return _paused; }
@@ -163,9 +171,15 @@ protected:
     void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
 
+    /// Inside a frame, sets the request for the main loop to carry out once the frame is over,
+    /// with a log line, and answers true; outside one, answers false.
+    bool deferUntilFrameIsOver(const char* call, bool* request);
+
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    // Set while drawFrame runs, so that a purge asked for by the frame's callbacks waits for it.
+    bool _resetDirectorInNextLoop = false;
+    // Set while drawFrame runs, so that a purge, restart or reset asked for by the frame's
+    // callbacks waits for it.
     bool _drawingFrame = false;
 
     // Stacks of values with room reserved, so pushing around a node's drawing never allocates.

@@ -66,6 +66,10 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
 Scheduler::Scheduler() : _functionsToPerform(kPostedFunctionsCapacity) {}
 
 Scheduler::~Scheduler() {
+    unscheduleAllAndDropPosted();
+}
+
+void Scheduler::unscheduleAllAndDropPosted() {
     unscheduleAll();
     const std::size_t dropped = _functionsToPerform.dropWaiting();
     if (dropped > 0) {
@@ -258,13 +262,17 @@ void Scheduler::unscheduleUpdate(void* target) {
 }
 
 void Scheduler::removeUpdateEntry(UpdateListEntry* entry) {
+    unlinkUpdateEntry(entry);
+    // Deleted last: the callback's captures may be anything, even code that calls back in.
+    delete entry;
+}
+
+void Scheduler::unlinkUpdateEntry(UpdateListEntry* entry) {
     UpdateHashEntry* record = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &entry->target, record);
     DL_DELETE(*record->list, entry);
     HASH_DEL(_hashForUpdates, record);
     free(record);
-    // Deleted last: the callback's captures may be anything, even code that calls back in.
-    delete entry;
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {
@@ -296,24 +304,32 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
         entry = next;
     }
 
+    // Every entry is taken out of the lists and the table before any is deleted: deleting a
+    // callback lets go of its captures, which may end nodes that unschedule their own updates,
+    // and those then find nothing instead of an entry a walk still counts on. During a tick the
+    // entries are only marked, and the tick deletes them.
+    UpdateListEntry* taken = nullptr;
+    UpdateListEntry** takenEnd = &taken;
     UpdateListEntry* entry = nullptr;
     UpdateListEntry* next = nullptr;
-    if (minPriority < 0) {
-        DL_FOREACH_SAFE(_updatesNegList, entry, next) {
-            if (entry->priority >= minPriority) {
-                unscheduleUpdate(entry->target);
+    for (UpdateListEntry** list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
+        DL_FOREACH_SAFE(*list, entry, next) {
+            if (entry->priority < minPriority) {
+                continue;
+            }
+            if (_updateHashLocked) {
+                entry->markedForDeletion = true;
+            } else {
+                unlinkUpdateEntry(entry);
+                entry->next = nullptr;
+                *takenEnd = entry;
+                takenEnd = &entry->next;
             }
         }
     }
-    if (minPriority <= 0) {
-        DL_FOREACH_SAFE(_updates0List, entry, next) {
-            unscheduleUpdate(entry->target);
-        }
-    }
-    DL_FOREACH_SAFE(_updatesPosList, entry, next) {
-        if (entry->priority >= minPriority) {
-            unscheduleUpdate(entry->target);
-        }
+    for (; taken != nullptr; taken = next) {
+        next = taken->next;
+        delete taken;
     }
 }
 

@@ -18,7 +18,7 @@ struct TimerHashEntry;
 class Scheduler : public Ref {
 public:
     Scheduler();
-    /// Posted functions that have not run by then are dropped, with a log line.
+    /// Lets go of everything, as unscheduleAllAndDropPosted does.
     ~Scheduler() override;
 
     Scheduler(const Scheduler&) = delete;
@@ -49,6 +49,11 @@ public:
     /// minPriority.
     void unscheduleAllWithMinPriority(int minPriority);
     void unscheduleAll();
+    /// Removes every timer and per-frame update and drops, with a log line, the posted
+    /// functions that have not run: everything the scheduler holds. Nodes hold their scheduler
+    /// in turn, so an owner that goes calls this rather than leave the scheduler and the nodes
+    /// its callbacks hold holding one another.
+    void unscheduleAllAndDropPosted();
 
     /// A paused target's timers and per-frame update stand still; its timers keep their
     /// elapsed time.
@@ -77,6 +82,8 @@ private:
                     void* target, int priority, bool paused);
     void addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry);
     void removeUpdateEntry(UpdateListEntry* entry);
+    /// Takes the entry out of its list and the table, leaving it to the caller to delete.
+    void unlinkUpdateEntry(UpdateListEntry* entry);
 
     float _timeScale = 1.0f;
     UpdateListEntry* _updatesNegList = nullptr;

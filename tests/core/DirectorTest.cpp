@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/ios/CCDirectorCaller.h"
+#include "engine/scene/Scene.h"
 #include "host/app/Clock.h"
 #include "host/app/RunLoop.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {
@@ -47,6 +53,16 @@ protected:
 
     // One display refresh on the virtual clock, as the frame driver delivers it.
     void refresh() { host::RunLoop::main().runRefreshes(1); }
+
+    // The Director there is now (a new one after a purge), drawing into a new recording view,
+    // without the fixture's per-frame update.
+    void useCurrentDirector() {
+        director = Director::getInstance();
+        director->getScheduler()->unscheduleUpdate(this);
+        view = new RecordingGLView(&log);
+        director->setGLView(view);
+        view->release();
+    }
 
     Director* director = nullptr;
     RecordingGLView* view = nullptr;
@@ -148,11 +164,7 @@ TEST_F(DirectorTest, PurgeInsideAFrameTakesEffectWhenTheFrameIsOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        director = Director::getInstance();
-        director->getScheduler()->unscheduleUpdate(this);
-        view = new RecordingGLView(&log);
-        director->setGLView(view);
-        view->release();
+        useCurrentDirector();
         director->startAnimation();
         director->drawFrame();
 
@@ -169,6 +181,136 @@ TEST_F(DirectorTest, PurgeInsideAFrameTakesEffectWhenTheFrameIsOver) {
         asked->mainLoop();
         EXPECT_EQ(log, std::vector<std::string>{"end"});
         EXPECT_EQ(Director::getExistingInstance(), nullptr);
+    }
+}
+
+// A reset or a restart asked for from inside a frame (a per-frame update, a function posted for
+// the main thread, an action's callback) waits for the frame to end, as a purge does: the frame
+// draws its scene to the end, and the next turn of the main loop lets the scene go.
+TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectWhenTheFrameIsOver) {
+    struct Call {
+        const char* name;
+        std::function<void(Director*)> call;
+        bool textureCacheAfter;
+    };
+    struct Asker {
+        const char* name;
+        std::function<void(Director*, Node*, const std::function<void()>&)> ask;
+    };
+    // Of the two asked for in one frame, the later one is carried out.
+    const std::vector<Call> calls = {
+        {"reset", [](Director* d) { d->reset(); }, false},
+        {"restart", [](Director* d) { d->restart(); }, true},
+        {"restart, then reset",
+         [](Director* d) {
+             d->restart();
+             d->reset();
+         },
+         false},
+        {"reset, then restart",
+         [](Director* d) {
+             d->reset();
+             d->restart();
+         },
+         true},
+    };
+    const std::vector<Asker> askers = {
+        {"per-frame update",
+         [](Director* d, Node*, const std::function<void()>& call) {
+             static int key;
+             d->getScheduler()->schedulePerFrame([call](float) { call(); }, &key, 5, false);
+         }},
+        {"posted function",
+         [](Director* d, Node*, const std::function<void()>& call) {
+             d->getScheduler()->runOnMainThread(call);
+         }},
+        {"action callback",
+         [](Director*, Node* node, const std::function<void()>& call) {
+             node->runAction(CallFunc::create(call));
+         }},
+    };
+    for (const Call& c : calls) {
+        for (const Asker& asker : askers) {
+            SCOPED_TRACE(std::string(c.name) + " from a " + asker.name);
+            useCurrentDirector();
+            const RefPtr<Scene> scene(Scene::create());
+            Node* node = Node::create();
+            scene->addChild(node);
+            director->runFirstScene(scene.get());
+            director->mainLoop();
+            ASSERT_TRUE(node->isRunning());
+
+            Director* const asked = director;
+            asker.ask(director, node, [asked, call = c.call] { call(asked); });
+            log.clear();
+            director->mainLoop();
+            // The frame ran to its end with its scene in place.
+            EXPECT_EQ(log, (std::vector<std::string>{"poll", "swap"}));
+            EXPECT_EQ(director->getRunningScene(), scene.get());
+            EXPECT_TRUE(node->isRunning());
+
+            log.clear();
+            director->mainLoop();
+            // The next turn lets the scene go and draws nothing.
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(director->getRunningScene(), nullptr);
+            EXPECT_FALSE(scene->isRunning());
+            EXPECT_EQ(director->getTextureCache() != nullptr, c.textureCacheAfter);
+            EXPECT_FALSE(director->isPurgeRequested());
+
+            director->end();
+            director->mainLoop();
+        }
+    }
+}
+
+// Taken out without cleanup, a node keeps its actions while the Director runs; when the
+// Director goes, its action manager and its scheduler let go of all they hold, and the node goes
+// with them, though it holds both.
+TEST_F(DirectorTest, NodesTheDirectorsMachineryHoldsGoWithTheDirector) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*, Node*)> hold;
+    };
+    const std::vector<Case> cases = {
+        {"running actions",
+         [](Director*, Node* node) { node->runAction(DelayTime::create(100.0f)); }},
+        {"a posted function that has not run",
+         [](Director* d, Node* node) {
+             d->getScheduler()->runOnMainThread([held = RefPtr<Node>(node)] {});
+         }},
+        // The update that holds the node goes first; the node's end then unschedules its own
+        // update, the next in the list.
+        {"a per-frame update, before the node's own",
+         [](Director* d, Node* node) {
+             static int key;
+             d->getScheduler()->schedulePerFrame([held = RefPtr<Node>(node)](float) {}, &key, 0,
+                                                 false);
+             node->scheduleUpdate();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useCurrentDirector();
+        std::vector<std::string> gone;
+        {
+            const RefPtr<Node> parent(Node::create());
+            const auto node = RefPtr<Node>::adopt(new test::Logged<Node>(&gone, "node"));
+            parent->addChild(node.get());
+            parent->onEnter();
+            c.hold(director, node.get());
+            node->removeFromParentAndCleanup(false);
+            parent->onExit();
+            parent->cleanup();
+        }
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        // Kept while the Director runs.
+        EXPECT_TRUE(gone.empty());
+
+        director->end();
+        director->mainLoop();
+        EXPECT_EQ(Director::getExistingInstance(), nullptr);
+        EXPECT_EQ(gone, std::vector<std::string>{"node"});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -396,6 +397,35 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityZeroKeepsNegativeUpdates) {
     tick(0.1f, 2);
     EXPECT_EQ(calls, (std::vector<int>{INT_MIN, -1, INT_MIN, -1}));
     EXPECT_TRUE(probe.ticks.empty());
+
+    calls.clear();
+    scheduler->unscheduleAll();
+    tick(0.1f);
+    EXPECT_TRUE(calls.empty());
+}
+
+// Removing a per-frame update lets go of its callback's captures, whose end may unschedule the
+// next update in the list (a node held only by a callback unschedules its own update as it
+// goes): every update is still removed, and none runs again.
+TEST_F(SchedulerTest, UnscheduleAllWhenACallbacksEndUnschedulesTheNextUpdate) {
+    struct OnEnd {
+        std::function<void()> end;
+        ~OnEnd() { end(); }
+    };
+    std::vector<int> calls;
+    int targets[3];
+    auto endOfFirst = std::make_shared<OnEnd>();
+    Scheduler* const s = scheduler;
+    endOfFirst->end = [s, &targets] { s->unscheduleUpdate(&targets[1]); };
+    scheduler->schedulePerFrame([endOfFirst, &calls](float) { calls.push_back(0); }, &targets[0], 0,
+                                false);
+    endOfFirst.reset();
+    for (int i : {1, 2}) {
+        scheduler->schedulePerFrame([&calls, i](float) { calls.push_back(i); }, &targets[i], 0,
+                                    false);
+    }
+    tick(0.1f);
+    EXPECT_EQ(calls, (std::vector<int>{0, 1, 2}));
 
     calls.clear();
     scheduler->unscheduleAll();

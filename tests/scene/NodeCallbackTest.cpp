@@ -1,5 +1,6 @@
 // Node callbacks and overrides that undo their caller: a child that leaves during its own visit,
-// lifecycle calls that remove the node they run on, callbacks that replace themselves.
+// a draw that resets the Director or lets the notification node go, lifecycle calls that remove
+// the node they run on, callbacks that replace themselves.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace engine {
@@ -146,6 +148,99 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesDuringItsOwnDrawFinishesItsVisitAndGoesA
         visit(root.get());
         EXPECT_EQ(entries(log, "draw"), c.drawnNextTime);
     }
+}
+
+// A draw that resets or restarts the Director: the frame runs to its end with its scene, and the
+// main loop lets the scene go once the frame is over.
+TEST_F(NodeCallbackTest, ADrawThatResetsOrRestartsTheDirectorLetsTheFrameFinishFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*)> call;
+        bool textureCacheAfter;
+    };
+    const std::vector<Case> cases = {
+        {"restart", [](Director* d) { d->restart(); }, true},
+        {"reset", [](Director* d) { d->reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Scene* scene = Scene::create();
+        HookNode* drawing = HookNode::create("drawing", &log);
+        drawing->addChild(HookNode::create("child", &log));
+        scene->addChild(drawing);
+        scene->addChild(HookNode::create("after", &log));
+        Director* const asked = director;
+        drawing->onDraw = [&c, asked] { c.call(asked); };
+        director->runFirstScene(scene);
+        drainPool();
+
+        director->mainLoop();
+        // The child drawn after the node's own draw, and the node's sibling, are drawn in this
+        // frame, and nothing has gone yet.
+        EXPECT_EQ(entries(log, "draw"), (Log{"drawing", "child", "after"}));
+        EXPECT_TRUE(entries(log, "gone").empty());
+        EXPECT_EQ(director->getRunningScene(), scene);
+
+        log.clear();
+        director->mainLoop();
+        EXPECT_EQ(director->getRunningScene(), nullptr);
+        EXPECT_TRUE(entries(log, "draw").empty());
+        EXPECT_EQ(count(log, "exit", "drawing"), 1);
+        EXPECT_EQ(count(log, "cleanup", "drawing"), 1);
+        Log gone = entries(log, "gone");
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, (Log{"after", "child", "drawing"}));
+        EXPECT_EQ(director->getTextureCache() != nullptr, c.textureCacheAfter);
+        EXPECT_EQ(Director::getExistingInstance(), asked);
+    }
+}
+
+// A draw that replaces the scene and draws a frame at once: the inner frame switches scenes, and
+// the outer one finishes its visit of the scene it let go before that scene goes.
+TEST_F(NodeCallbackTest, ADrawThatSwitchesScenesInAFrameOfItsOwnFinishesItsVisit) {
+    Scene* scene = Scene::create();
+    HookNode* drawing = HookNode::create("drawing", &log);
+    drawing->addChild(HookNode::create("child", &log));
+    scene->addChild(drawing);
+    const RefPtr<Scene> next(Scene::create());
+    next->addChild(HookNode::create("next", &log));
+    director->runFirstScene(scene);
+    director->drawFrame();
+    drawing->onDraw = [this, drawing, &next] {
+        drawing->onDraw = nullptr;
+        director->replaceScene(next.get());
+        director->drawFrame();
+    };
+    drainPool();
+
+    log.clear();
+    director->drawFrame();
+    EXPECT_EQ(entries(log, "draw"), (Log{"drawing", "next", "child"}));
+    EXPECT_EQ(director->getRunningScene(), next.get());
+    Log gone = entries(log, "gone");
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (Log{"child", "drawing"}));
+    const auto firstGone = std::find_if(
+        log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
+    EXPECT_TRUE(std::none_of(firstGone, log.end(),
+                             [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
+}
+
+// The notification node is in no children vector: the Director holds it through its visit, in
+// which it may let itself go.
+TEST_F(NodeCallbackTest, ANotificationNodeThatLetsItselfGoInItsDrawFinishesItsVisit) {
+    HookNode* note = HookNode::create("note", &log);
+    note->addChild(HookNode::create("child", &log));
+    director->setNotificationNode(note);
+    note->onDraw = [this] { director->setNotificationNode(nullptr); };
+    drainPool();
+
+    director->drawFrame();
+    EXPECT_EQ(entries(log, "draw"), (Log{"note", "child"}));
+    EXPECT_EQ(director->getNotificationNode(), nullptr);
+    // It goes once its visit is over, with its child.
+    EXPECT_EQ(entries(log, "gone"), (Log{"note", "child"}));
 }
 
 TEST_F(NodeCallbackTest, ANodeThatRemovesEarlierChildrenInItsDrawStillVisitsTheRest) {
