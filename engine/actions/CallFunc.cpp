@@ -37,7 +37,8 @@ bool CallFunc::initWithTarget(Ref* selectorTarget) {
 
 void CallFunc::execute() {
     // The call may initialise this action again, letting go of its object or its function, or
-    // let go of the action: all three are held across the call.
+    // let go of the action: what the call uses is held across it, and nothing of the action is
+    // touched after it.
     if (_callFunc != nullptr && _selectorTarget != nullptr) {
         const RefPtr<CallFunc> self(this);
         const RefPtr<Ref> target(_selectorTarget);

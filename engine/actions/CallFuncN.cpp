@@ -30,7 +30,7 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func) {
 }
 
 void CallFuncN::execute() {
-    // As in CallFunc::execute, the action, its object and its function are held across the call.
+    // As in CallFunc::execute, what the call uses is held across it.
     if (_callFuncN != nullptr && _selectorTarget != nullptr) {
         const RefPtr<CallFuncN> self(this);
         const RefPtr<Ref> target(_selectorTarget);

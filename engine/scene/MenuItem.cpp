@@ -36,7 +36,8 @@ std::string MenuItem::getDescription() const {
 void MenuItem::activate() {
     if (_enabled && _callback) {
         // A one-shot button clears or replaces its callback from inside it, and the callback may
-        // let go of the item: both are held across the call.
+        // let go of the item: the callback is held across the call, and nothing of the item is
+        // touched after it.
         callHeld(this, &MenuItem::_callback, this);
     }
 }

@@ -302,8 +302,8 @@ void CDAudioManager::setBackgroundMusicCompletionListener(
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSource) {
     if (backgroundMusicCompletionSelector) {
         // A one-shot selector sets another, or none, and so lets go of itself and its listener;
-        // a selector that shuts sound down lets go of this manager: all three are held across
-        // the call.
+        // a selector that shuts sound down lets go of this manager: the selector and its listener
+        // are held across the call, and nothing of the manager is touched after it.
         const engine::RefPtr<engine::Ref> listener(backgroundMusicCompletionListener);
         engine::callHeld(this, &CDAudioManager::backgroundMusicCompletionSelector, listener.get());
     }
