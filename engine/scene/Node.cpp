@@ -54,6 +54,32 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
     return children.getIndex(child);
 }
 
+// A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
+// its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
+// here and let go when the outermost visit is over, so no visit runs on in a freed node, and a
+// visit holds nothing per child.
+int s_visitDepth = 0;
+
+Vector<Node*>& releasedAfterVisit() {
+    static Vector<Node*> nodes;
+    return nodes;
+}
+
+class VisitScope {
+public:
+    VisitScope() { ++s_visitDepth; }
+    ~VisitScope() {
+        if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
+            // Moved out first: the ends of these nodes may take more nodes out, which then go at
+            // once.
+            const Vector<Node*> released(std::move(releasedAfterVisit()));
+        }
+    }
+
+    VisitScope(const VisitScope&) = delete;
+    VisitScope& operator=(const VisitScope&) = delete;
+};
+
 // The children of every walk under way, each walk's above those of the walk it was started from.
 // The vector only grows until it has held the deepest nesting of walks, so a walk allocates
 // nothing once the tree has been walked.
@@ -67,22 +93,14 @@ std::vector<Node*> s_presentChildren;
 // with once, when the child is still the node's at its turn, and none added meanwhile.
 class PresentChildren {
 public:
-    // EACH: every child is retained until its turn is over, so one removed meanwhile is still
-    // there to be passed over. BY_VISIT: none is, as the visit's scope keeps every node that
-    // leaves until the outermost visit is over; a visit then costs no write to its children.
-    enum class Hold { EACH, BY_VISIT };
-
-    PresentChildren(const Node* parent, Hold hold)
-        : _parent(parent), _begin(s_presentChildren.size()), _held(hold == Hold::EACH) {
-        const Vector<Node*>& children = parent->_children;
-        s_presentChildren.insert(s_presentChildren.end(), children.begin(), children.end());
-        _end = s_presentChildren.size();
-        if (_held) {
-            for (Node* child : children) {
-                child->retain();
-            }
-        }
-    }
+    // Every child is retained until its turn is over, so one removed meanwhile is still there to
+    // be passed over.
+    explicit PresentChildren(const Node* parent) : PresentChildren(parent, true) {}
+    // For a visit: none is, as the visit's scope keeps every node that leaves until the outermost
+    // visit is over, and a visit then costs no write to its children. The visit's scope is asked
+    // for, declared before the walk (a temporary is refused), so no visit walks without one.
+    PresentChildren(const Node* parent, const VisitScope&) : PresentChildren(parent, false) {}
+    PresentChildren(const Node* parent, VisitScope&&) = delete;
 
     // A guard: a call that throws out of the walk still leaves the stack as it found it.
     ~PresentChildren() {
@@ -137,6 +155,18 @@ public:
     }
 
 private:
+    PresentChildren(const Node* parent, bool held)
+        : _parent(parent), _begin(s_presentChildren.size()), _held(held) {
+        const Vector<Node*>& children = parent->_children;
+        s_presentChildren.insert(s_presentChildren.end(), children.begin(), children.end());
+        _end = s_presentChildren.size();
+        if (_held) {
+            for (Node* child : children) {
+                child->retain();
+            }
+        }
+    }
+
     const Node* const _parent;
     const std::size_t _begin;
     std::size_t _end;
@@ -149,34 +179,8 @@ namespace {
 // answers a bool answers true; true then.
 template <class Call>
 bool forEachChild(const Node* parent, Call call) {
-    return PresentChildren(parent, PresentChildren::Hold::EACH).forEach(call);
+    return PresentChildren(parent).forEach(call);
 }
-
-// A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
-// its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
-// here and let go when the outermost visit is over, so no visit runs on in a freed node, and a
-// visit holds nothing per child.
-int s_visitDepth = 0;
-
-Vector<Node*>& releasedAfterVisit() {
-    static Vector<Node*> nodes;
-    return nodes;
-}
-
-class VisitScope {
-public:
-    VisitScope() { ++s_visitDepth; }
-    ~VisitScope() {
-        if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
-            // Moved out first: the ends of these nodes may take more nodes out, which then go at
-            // once.
-            const Vector<Node*> released(std::move(releasedAfterVisit()));
-        }
-    }
-
-    VisitScope(const VisitScope&) = delete;
-    VisitScope& operator=(const VisitScope&) = delete;
-};
 
 // Takes the child at index out of the vector.
 void eraseChild(Vector<Node*>& children, std::size_t index) {
@@ -854,7 +858,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // Every child present now leaves exactly once, in vector order, also when its calls remove
     // it or a sibling; one that is already leaving is left to the removal under way. Children
     // added by the calls stay.
-    const PresentChildren present(this, PresentChildren::Hold::EACH);
+    const PresentChildren present(this);
     for (std::size_t i = 0; i < present.size(); ++i) {
         Node* child = present[i];
         if (child != nullptr && !child->_beingRemoved) {
@@ -1091,7 +1095,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
         // node out of the tree: the scope keeps what leaves until the visit is over.
         const VisitScope scope;
         sortAllChildren();
-        const PresentChildren present(this, PresentChildren::Hold::BY_VISIT);
+        const PresentChildren present(this, scope);
         std::size_t i = 0;
         for (; i < present.size(); ++i) {
             if (Node* child = present[i]) {
@@ -1117,7 +1121,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
 void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
                          const Node* except) {
     const VisitScope scope;
-    const PresentChildren present(this, PresentChildren::Hold::BY_VISIT);
+    const PresentChildren present(this, scope);
     for (std::size_t i = 0; i < present.size(); ++i) {
         Node* child = present[i];
         if (child != nullptr && child != except) {
