@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
-#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventCustom.h"
@@ -693,11 +692,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 bool claimed = false;
                 std::vector<Touch*>& claimedTouches = listener->_claimedTouches;
                 const EventTouch::EventCode code = event->getEventCode();
-                // Each callback is held across its call: it may clear or replace itself.
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
-                        claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
-                                           touch, event);
+                        claimed = listener->onTouchBegan(touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -709,18 +706,15 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
-                                     event);
+                            listener->onTouchMoved(touch, event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
-                                     event);
+                            listener->onTouchEnded(touch, event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
-                                     event);
+                            listener->onTouchCancelled(touch, event);
                         }
                     }
                     if (finishes && listener->isRegistered()) {
@@ -774,7 +768,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                callHeld(listener, callback, remaining, event);
+                (listener->*callback)(remaining, event);
             }
             return event->isStopped();
         });

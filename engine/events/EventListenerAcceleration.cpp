@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventAcceleration.h"
 
@@ -25,10 +24,8 @@ bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
                 "EventListenerAcceleration: ignored an event that is not an acceleration event");
             return;
         }
-        // Held across the call: the callback may clear or replace itself.
         if (onAccelerationEvent) {
-            callHeld(this, &EventListenerAcceleration::onAccelerationEvent,
-                     static_cast<EventAcceleration*>(event)->getAcceleration(), event);
+            onAccelerationEvent(static_cast<EventAcceleration*>(event)->getAcceleration(), event);
         }
     };
     if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, onEvent)) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -13,7 +12,7 @@ class EventListenerAcceleration : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_acceleration";
 
-    using AccelerationCallback = std::function<void(Acceleration*, Event*)>;
+    using AccelerationCallback = HeldFunction<void(Acceleration*, Event*)>;
 
     static EventListenerAcceleration* create(const AccelerationCallback& callback);
     ~EventListenerAcceleration() override;

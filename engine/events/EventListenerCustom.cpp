@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventCustom.h"
 
@@ -27,9 +26,8 @@ bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallbac
             logMessage("EventListenerCustom: ignored an event that is not a custom event");
             return;
         }
-        // Held across the call: the callback may clear or replace itself.
         if (onCustomEvent) {
-            callHeld(this, &EventListenerCustom::onCustomEvent, static_cast<EventCustom*>(event));
+            onCustomEvent(static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerID, onEvent);

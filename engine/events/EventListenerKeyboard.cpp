@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -24,15 +23,12 @@ bool EventListenerKeyboard::init() {
             return;
         }
         auto* keyboardEvent = static_cast<EventKeyboard*>(event);
-        // Each callback is held across its call: it may clear or replace itself.
         if (keyboardEvent->isPressed()) {
             if (onKeyPressed) {
-                callHeld(this, &EventListenerKeyboard::onKeyPressed, keyboardEvent->getKeyCode(),
-                         event);
+                onKeyPressed(keyboardEvent->getKeyCode(), event);
             }
         } else if (onKeyReleased) {
-            callHeld(this, &EventListenerKeyboard::onKeyReleased, keyboardEvent->getKeyCode(),
-                     event);
+            onKeyReleased(keyboardEvent->getKeyCode(), event);
         }
     };
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, onEvent);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListener.h"
 
@@ -12,7 +11,7 @@ class EventListenerKeyboard : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_keyboard";
 
-    using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
+    using KeyCallback = HeldFunction<void(EventKeyboard::KeyCode, Event*)>;
 
     static EventListenerKeyboard* create();
     ~EventListenerKeyboard() override;

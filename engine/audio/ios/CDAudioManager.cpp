@@ -5,7 +5,6 @@
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "host/app/AssertionHandler.h"
 #include "host/app/Clock.h"
@@ -302,10 +301,11 @@ void CDAudioManager::setBackgroundMusicCompletionListener(
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSource) {
     if (backgroundMusicCompletionSelector) {
         // A one-shot selector sets another, or none, and so lets go of itself and its listener;
-        // a selector that shuts sound down lets go of this manager: the selector and its listener
-        // are held across the call, and nothing of the manager is touched after it.
+        // a selector that shuts sound down lets go of this manager: the selector holds itself
+        // across its call, the listener is held here, and nothing of the manager is touched
+        // after the call.
         const engine::RefPtr<engine::Ref> listener(backgroundMusicCompletionListener);
-        engine::callHeld(this, &CDAudioManager::backgroundMusicCompletionSelector, listener.get());
+        backgroundMusicCompletionSelector(listener.get());
     }
 }
 

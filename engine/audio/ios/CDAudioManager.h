@@ -6,6 +6,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
+#include "engine/core/HeldFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
 #include "host/audio/AudioSession.h"
@@ -131,7 +132,7 @@ private:
     bool _isObservingAppEvents = false;
     int _resignBehavior = kAMRBDoNothing;
     engine::RefPtr<engine::Ref> backgroundMusicCompletionListener;
-    std::function<void(engine::Ref*)> backgroundMusicCompletionSelector;
+    engine::HeldFunction<void(engine::Ref*)> backgroundMusicCompletionSelector;
 };
 
 }  // namespace audio
