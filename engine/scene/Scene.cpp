@@ -21,6 +21,33 @@ bool cameraDepthLess(const Camera* a, const Camera* b) {
 
 }  // namespace
 
+// The cameras a render goes over: those listed when it begins, held on the scene's stack of
+// them until the render is over. A guard, so a draw that throws still leaves the stack as it
+// found it.
+class Scene::CamerasInRender {
+public:
+    explicit CamerasInRender(Scene* scene)
+        : _stack(scene->_camerasInRender), _begin(_stack.size()) {
+        _stack.insert(_stack.end(), scene->_cameras.begin(), scene->_cameras.end());
+        _end = _stack.size();
+    }
+    ~CamerasInRender() {
+        _stack.erase(_stack.begin() + static_cast<std::ptrdiff_t>(_begin), _stack.end());
+    }
+
+    CamerasInRender(const CamerasInRender&) = delete;
+    CamerasInRender& operator=(const CamerasInRender&) = delete;
+
+    std::size_t size() const { return _end - _begin; }
+    // Read afresh each time: a render started from a pass may have grown the stack and moved it.
+    Camera* operator[](std::size_t index) const { return _stack[_begin + index].get(); }
+
+private:
+    std::vector<RefPtr<Camera>>& _stack;
+    const std::size_t _begin;
+    std::size_t _end;
+};
+
 Scene::Scene() {
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -82,10 +109,16 @@ void Scene::render(Renderer* renderer) {
         _cameraOrderDirty = false;
     }
 
-    // A camera may leave the scene during a pass: the list is indexed afresh each time.
-    for (std::size_t i = 0; i < _cameras.size(); ++i) {
-        Camera* camera = _cameras[i];
-        if (!camera->isVisible()) {
+    // A pass calls out to every draw, and a draw may take a camera out of the scene and let it
+    // go, list another, or render this scene again; so the passes go over the cameras listed
+    // now, each held until its pass is over. The vector only grows, so a render allocates
+    // nothing once it has held the scene's cameras.
+    const CamerasInRender cameras(this);
+    Camera* const outerCamera = Camera::visitingCamera;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        Camera* camera = cameras[i];
+        if (!camera->isVisible() ||
+            std::find(_cameras.begin(), _cameras.end(), camera) == _cameras.end()) {
             continue;
         }
         Camera::visitingCamera = camera;
@@ -96,7 +129,7 @@ void Scene::render(Renderer* renderer) {
         renderer->render();
         _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     }
-    Camera::visitingCamera = nullptr;
+    Camera::visitingCamera = outerCamera;
 }
 
 }  // namespace engine

@@ -29,7 +29,9 @@ public:
     bool init() override;
 
     /// One pass per visible camera: visit the tree under the camera's view-projection, then let
-    /// the renderer draw what was queued.
+    /// the renderer draw what was queued. The cameras are those listed when the render begins;
+    /// each that is still listed at its turn draws once, and one listed meanwhile waits for the
+    /// next render.
     virtual void render(Renderer* renderer);
 
     /// The default camera refits itself to the Director's new projection.
@@ -44,10 +46,14 @@ protected:
     Scene();
 
     friend class Camera;
+    class CamerasInRender;
 
     std::vector<Camera*> _cameras;
     Camera* _defaultCamera = nullptr;
     bool _cameraOrderDirty = true;
+    /// The cameras of every render of this scene under way, each held until its pass is over,
+    /// those of a render started from a pass above those of the render it was started from.
+    std::vector<RefPtr<Camera>> _camerasInRender;
     /// Listens to the Director's projection changes.
     RefPtr<EventListenerCustom> _projectionListener;
 };

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Vec4.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/Renderer.h"
@@ -33,7 +35,11 @@ public:
     }
     void draw(Renderer*, const Mat4&, uint32_t) override {
         _seen->push_back(Camera::visitingCamera);
+        if (onDraw) {
+            onDraw();
+        }
     }
+    std::function<void()> onDraw;
 
 private:
     explicit CameraProbe(std::vector<const Camera*>* seen) : _seen(seen) {}
@@ -105,6 +111,93 @@ TEST_F(SceneTest, CamerasRenderInDepthOrderThenInOrderOfEntry) {
     EXPECT_EQ(scene->getCameras().size(), 2u);
     scene->onExit();
     scene->cleanup();
+}
+
+// A draw changes the scene's cameras during one camera's pass. The cameras listed when the
+// render began draw once each, in order, while they are still listed at their turn; a camera
+// listed during the render waits for the next one.
+TEST_F(SceneTest, EachCameraListedWhenTheRenderBeginsDrawsOnceWhateverADrawDoes) {
+    using Cameras = std::vector<const Camera*>;
+    struct Case {
+        const char* name;
+        // Which camera's pass the change runs in: 0 early, 1 the default, 2 second.
+        int during;
+        // The change, given the three cameras and one not yet in the scene.
+        std::function<void(Scene*, Camera* const (&)[3], Camera* extra)> change;
+        // Which cameras draw in the render that changes, and in the one after (3: extra).
+        std::vector<int> first;
+        std::vector<int> next;
+    };
+    const std::vector<Case> cases = {
+        {"the first camera takes itself out",
+         0,
+         [](Scene* scene, Camera* const(&c)[3], Camera*) { scene->removeChild(c[0]); },
+         {0, 1, 2},
+         {1, 2}},
+        {"a camera takes out the one after it",
+         1,
+         [](Scene* scene, Camera* const(&c)[3], Camera*) { scene->removeChild(c[2]); },
+         {0, 1},
+         {0, 1}},
+        {"a camera takes out one already drawn",
+         1,
+         [](Scene* scene, Camera* const(&c)[3], Camera*) { scene->removeChild(c[0]); },
+         {0, 1, 2},
+         {1, 2}},
+        {"a camera takes out and puts back one already drawn",
+         2,
+         [](Scene* scene, Camera* const(&c)[3], Camera*) {
+             const RefPtr<Camera> hold(c[0]);
+             scene->removeChild(c[0]);
+             scene->addChild(c[0]);
+         },
+         {0, 1, 2},
+         {0, 1, 2}},
+        {"a camera lists another",
+         0,
+         [](Scene* scene, Camera* const(&)[3], Camera* extra) { scene->addChild(extra); },
+         {0, 1, 2},
+         {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = Scene::create();
+        Cameras seen;
+        CameraProbe* probe = CameraProbe::create(&seen);
+        scene->addChild(probe);
+        Camera* cameras[3] = {Camera::create(), scene->getDefaultCamera(), Camera::create()};
+        cameras[0]->setDepth(-1);
+        Camera* extra = Camera::create();
+        extra->setDepth(1);
+        const RefPtr<Camera> holdExtra(extra);
+        scene->onEnter();
+        scene->addChild(cameras[0]);
+        scene->addChild(cameras[2]);
+        bool changed = false;
+        probe->onDraw = [&] {
+            if (!changed && Camera::visitingCamera == cameras[c.during]) {
+                changed = true;
+                c.change(scene, cameras, extra);
+            }
+        };
+        const Camera* all[4] = {cameras[0], cameras[1], cameras[2], extra};
+        auto named = [&all](const std::vector<int>& indices) {
+            Cameras named;
+            for (int index : indices) {
+                named.push_back(all[index]);
+            }
+            return named;
+        };
+
+        scene->render(director->getRenderer());
+        EXPECT_EQ(seen, named(c.first));
+        EXPECT_EQ(Camera::visitingCamera, nullptr);
+        seen.clear();
+        scene->render(director->getRenderer());
+        EXPECT_EQ(seen, named(c.next));
+        scene->onExit();
+        scene->cleanup();
+    }
 }
 
 TEST_F(SceneTest, NodeHiddenFromACameraStillHasItsChildrenVisited) {
