@@ -5,8 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/HeldCallback.h"
-
 namespace engine {
 
 template <class Signature>
@@ -15,10 +13,11 @@ class HeldFunction;
 /// A stored callback whose every call holds it: a callback slot that is safe to call from the
 /// object that keeps it, whatever the call does. The call may clear or replace this very
 /// callback (a one-shot that disarms itself, a handler that rewires itself) or let go of the
-/// object that keeps it (a listener freed in its own callback); the closure keeps a block of its
-/// own (see detail::HeldClosure) that the callback and every call under way share, so it
-/// finishes intact, and after it the call touches nothing of the callback. A call costs two
-/// counts and no allocation; setting a callback allocates its block.
+/// object that keeps it (a listener freed in its own callback). So the closure lives in a block
+/// of its own that the callback and every call under way share: a call takes a share, calls the
+/// closure and lets its share go, so the closure finishes intact whatever became of the
+/// callback, and after it the call touches nothing of the callback. A call costs two counts and
+/// no allocation; setting a callback allocates its block.
 ///
 /// Used as std::function is: set from any callable or nullptr, tested as a bool, compared with
 /// nullptr, called. A copy is a copy of the callback, with a closure of its own.
@@ -37,7 +36,7 @@ public:
     HeldFunction(Callable&& callable)
         : _share(Share::make(Function(std::forward<Callable>(callable)))) {}
     HeldFunction(const HeldFunction& other)
-        : _share(other ? Share::make(other._share.closure()->copy()) : Share()) {}
+        : _share(other ? Share::make(Function(other._share.function())) : Share()) {}
     HeldFunction(HeldFunction&& other) noexcept = default;
 
     /// The new callback is in place before the old one goes: the old closure may be the last
@@ -57,7 +56,7 @@ public:
             throw std::bad_function_call();
         }
         const Share call(_share.closure());
-        return call(std::forward<Params>(params)...);
+        return call.function()(std::forward<Params>(params)...);
     }
 
     friend bool operator==(const HeldFunction& callback, std::nullptr_t) noexcept {
@@ -74,7 +73,44 @@ public:
     }
 
 private:
-    using Share = typename detail::HeldClosure<R, Params...>::Share;
+    // The closure's block, and the count of its shares.
+    struct Closure {
+        explicit Closure(Function&& function) : function(std::move(function)) {}
+        const Function function;
+        long shares = 0;
+    };
+
+    /// A share of a closure, or of none: the last share to go deletes the closure.
+    class Share {
+    public:
+        Share() noexcept = default;
+        explicit Share(Closure* closure) noexcept : _closure(closure) {
+            if (_closure != nullptr) {
+                ++_closure->shares;
+            }
+        }
+        /// A share of a new block that holds function, or of none when function is empty.
+        static Share make(Function&& function) {
+            return Share(function ? new Closure(std::move(function)) : nullptr);
+        }
+        Share(Share&& other) noexcept : _closure(other._closure) { other._closure = nullptr; }
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        Share& operator=(Share&&) = delete;
+        ~Share() {
+            if (_closure != nullptr && --_closure->shares == 0) {
+                delete _closure;
+            }
+        }
+
+        void swap(Share& other) noexcept { std::swap(_closure, other._closure); }
+        Closure* closure() const { return _closure; }
+        /// The closure's function; the closure must be there.
+        const Function& function() const { return _closure->function; }
+
+    private:
+        Closure* _closure = nullptr;
+    };
 
     Share _share;
 };
