@@ -32,9 +32,11 @@ struct NotificationCenter::Waits {
     /// waits for.
     std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> threads;
 
-    /// Made by the first center's constructor, so it outlives every center, the default one too.
+    /// Made by the first center's constructor and never destroyed: a queue ended from one of its
+    /// own operations lets its thread finish on its own, and that thread may still be ending a
+    /// handler's call while the process exits.
     static Waits& shared() {
-        static Waits waits;
+        static Waits& waits = *new Waits();
         return waits;
     }
 
@@ -122,7 +124,9 @@ private:
 NotificationCenter::NotificationCenter() : _waits(Waits::shared()) {}
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter instance;
+    // Never destroyed, for the same reason as the table of waits: a thread left to finish on its
+    // own may still be posting on it while the process exits.
+    static NotificationCenter& instance = *new NotificationCenter();
     return instance;
 }
 
