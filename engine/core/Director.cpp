@@ -312,14 +312,16 @@ void Director::drawFrame() {
         dispatchDirectorEvent(_eventAfterVisit);
     }
 
-    if (_notificationNode != nullptr) {
-        const RefPtr<Node> notificationNode(_notificationNode);
+    // What the notification node and the statistics labels queue is drawn by the render below,
+    // so they are held until it is over: a command of that render may call out (a custom
+    // command's function) and set another notification node, or reset the Director, which lets
+    // the labels go.
+    const RefPtr<Node> notificationNode(_notificationNode);
+    if (notificationNode != nullptr) {
         notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     }
 
-    if (_displayStats) {
-        drawStats();
-    }
+    const StatsLabels statsLabels = _displayStats ? drawStats() : StatsLabels();
 
     if (_renderer != nullptr) {
         _renderer->render();
@@ -449,26 +451,10 @@ void Director::end() {
     _purgeDirectorInNextLoop = true;
 }
 
-bool Director::deferUntilFrameIsOver(const char* call, bool* request) {
-    // Asked for by a callback of the running frame (a timer, an update, an action, a posted
-    // function, a node's draw), letting the running scene go would free what the rest of the
-    // frame uses: the main loop carries the request out once the frame is over.
-    if (!_drawingFrame) {
-        return false;
-    }
-    logMessage("Director::%s: asked for during a frame; it takes effect when the frame is over",
-               call);
-    // Each of these begins with a whole reset, so the one asked for last stands for them all.
-    _resetDirectorInNextLoop = false;
-    _restartDirectorInNextLoop = false;
-    *request = true;
-    return true;
-}
-
 void Director::reset() {
-    if (deferUntilFrameIsOver("reset", &_resetDirectorInNextLoop)) {
-        return;
-    }
+    // Inside a frame too, everything goes at once, so that what the caller does next (a scene
+    // run, the animation started) stands: the frame holds what it still draws (the scene it
+    // renders, the notification node, the statistics labels) until it is over.
     if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
@@ -509,7 +495,12 @@ void Director::reset() {
 }
 
 void Director::purge() {
-    if (deferUntilFrameIsOver("purge", &_purgeDirectorInNextLoop)) {
+    // The Director draws the frame and its view's end stops the frame driver that called it: a
+    // purge asked for by a callback of the frame waits for the frame's end, as end() does.
+    if (_drawingFrame) {
+        logMessage(
+            "Director::purge: asked for during a frame; it takes effect when the frame is over");
+        end();
         return;
     }
     reset();
@@ -521,9 +512,6 @@ void Director::purge() {
 }
 
 void Director::restart() {
-    if (deferUntilFrameIsOver("restart", &_restartDirectorInNextLoop)) {
-        return;
-    }
     reset();
     initTextureCache();
     scheduleActionManager();
@@ -609,7 +597,7 @@ void Director::buildStatsLabels() {
     _FPSLabel->setPosition(origin);
 }
 
-void Director::drawStats() {
+Director::StatsLabels Director::drawStats() {
     if (_isStatusLabelUpdated) {
         buildStatsLabels();
         _isStatusLabelUpdated = false;
@@ -617,7 +605,7 @@ void Director::drawStats() {
     _accumDt += _deltaTime;
     if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr ||
         _drawnVerticesLabel == nullptr) {
-        return;
+        return StatsLabels();
     }
     const float deltaTime = _deltaTime * 0.1f + _prevDeltaTime * 0.9f;
     _prevDeltaTime = deltaTime;
@@ -643,6 +631,7 @@ void Director::drawStats() {
     _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
     _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
     _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    return StatsLabels{_drawnVerticesLabel, _drawnBatchesLabel, _FPSLabel};
 }
 
 void Director::setGLDefaultValues() {

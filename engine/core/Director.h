@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -90,13 +91,13 @@ public:
     /// Resets the engine and deletes the Director. Asked for during a frame, it takes effect
     /// when the frame is over, as end() does.
     void purge();
-    /// Resets the engine and makes a new texture cache; the animation stays stopped. Asked for
-    /// during a frame, it takes effect when the frame is over, as purge() does.
+    /// Resets the engine as reset() does, at once inside a frame too, and makes a new texture
+    /// cache; the animation stays stopped.
     void restart();
     /// Lets the running scene and the scene stack go, stops the animation and releases the
-    /// engine's caches. Asked for during a frame, it takes effect when the frame is over, as
-    /// purge() does. Of a reset and a restart asked for in one frame, the later one is carried
-    /// out.
+    /// engine's caches. Asked for during a frame, it takes effect at once, as outside one, so a
+    /// scene run after it runs; the frame still finishes drawing what it began with, which it
+    /// holds until then.
     void reset();
 
     bool isPaused() const { return _paused; }
@@ -161,8 +162,11 @@ protected:
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();
     void calculateDeltaTime();
-    /// Frame rate, draw calls and vertices at the bottom left (frame step 9).
-    void drawStats();
+    /// The statistics labels a frame draws, held by the frame until its last render is over.
+    using StatsLabels = std::array<RefPtr<LabelAtlas>, 3>;
+    /// Frame rate, draw calls and vertices at the bottom left (frame step 9); answers the labels
+    /// it queued for the renderer, none when it drew nothing.
+    StatsLabels drawStats();
     /// The three statistics labels on the built-in digit image; none when it does not decode.
     void buildStatsLabels();
     void releaseStatsLabels();
@@ -171,15 +175,9 @@ protected:
     void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
 
-    /// Inside a frame, sets the request for the main loop to carry out once the frame is over,
-    /// with a log line, and answers true; outside one, answers false.
-    bool deferUntilFrameIsOver(const char* call, bool* request);
-
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    bool _resetDirectorInNextLoop = false;
-    // Set while drawFrame runs, so that a purge, restart or reset asked for by the frame's
-    // callbacks waits for it.
+    // Set while drawFrame runs, so that a purge asked for by the frame's callbacks waits for it.
     bool _drawingFrame = false;
 
     // Stacks of values with room reserved, so pushing around a node's drawing never allocates.

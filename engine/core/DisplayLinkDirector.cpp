@@ -22,9 +22,6 @@ void DisplayLinkDirector::mainLoop() {
     } else if (_restartDirectorInNextLoop) {
         _restartDirectorInNextLoop = false;
         restart();
-    } else if (_resetDirectorInNextLoop) {
-        _resetDirectorInNextLoop = false;
-        reset();
     } else if (!_invalid) {
         drawFrame();
         ReleasePoolManager::getInstance()->getCurrentPool()->clear();

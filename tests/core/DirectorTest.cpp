@@ -185,9 +185,9 @@ TEST_F(DirectorTest, PurgeInsideAFrameTakesEffectWhenTheFrameIsOver) {
 }
 
 // A reset or a restart asked for from inside a frame (a per-frame update, a function posted for
-// the main thread, an action's callback) waits for the frame to end, as a purge does: the frame
-// draws its scene to the end, and the next turn of the main loop lets the scene go.
-TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectWhenTheFrameIsOver) {
+// the main thread, an action's callback) takes effect at once, as outside a frame: the frame runs
+// to its end without its scene, and the animation stays stopped.
+TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectAtOnce) {
     struct Call {
         const char* name;
         std::function<void(Director*)> call;
@@ -197,7 +197,7 @@ TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectWhenTheFrameIsOver) {
         const char* name;
         std::function<void(Director*, Node*, const std::function<void()>&)> ask;
     };
-    // Of the two asked for in one frame, the later one is carried out.
+    // Of the two asked for in one frame, the later one has the last word.
     const std::vector<Call> calls = {
         {"reset", [](Director* d) { d->reset(); }, false},
         {"restart", [](Director* d) { d->restart(); }, true},
@@ -244,19 +244,19 @@ TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectWhenTheFrameIsOver) {
             asker.ask(director, node, [asked, call = c.call] { call(asked); });
             log.clear();
             director->mainLoop();
-            // The frame ran to its end with its scene in place.
+            // The frame ran to its end, and the scene was let go in it.
             EXPECT_EQ(log, (std::vector<std::string>{"poll", "swap"}));
-            EXPECT_EQ(director->getRunningScene(), scene.get());
-            EXPECT_TRUE(node->isRunning());
+            EXPECT_EQ(director->getRunningScene(), nullptr);
+            EXPECT_FALSE(scene->isRunning());
+            EXPECT_FALSE(node->isRunning());
+            EXPECT_EQ(director->getTextureCache() != nullptr, c.textureCacheAfter);
+            EXPECT_FALSE(director->isPurgeRequested());
 
             log.clear();
             director->mainLoop();
-            // The next turn lets the scene go and draws nothing.
+            // The animation stays stopped: the next turn draws nothing.
             EXPECT_TRUE(log.empty());
             EXPECT_EQ(director->getRunningScene(), nullptr);
-            EXPECT_FALSE(scene->isRunning());
-            EXPECT_EQ(director->getTextureCache() != nullptr, c.textureCacheAfter);
-            EXPECT_FALSE(director->isPurgeRequested());
 
             director->end();
             director->mainLoop();

@@ -2,18 +2,29 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
+#include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/platform/ios/CCEAGLView.h"
 #include "engine/platform/ios/GLViewImpl.h"
+#include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -202,6 +213,189 @@ TEST_F(DirectorSceneTest, PurgeLetsGoOfTheNotificationNodeAfterTheSceneBeforeThe
     frame();
     EXPECT_EQ(lifecycle(), (Log{"exit:only", "cleanup:only", "scheduler", "action manager",
                                 "event dispatcher"}));
+}
+
+// A node whose draw queues a command of its own and then runs a hook once; the command runs
+// another hook when the renderer executes it.
+class HookedCommandNode : public Node {
+public:
+    static HookedCommandNode* create() {
+        auto* node = new HookedCommandNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _command.init(_globalZOrder, transform, flags);
+        _command.func = [this] { runOnce(&onRender); };
+        renderer->addCommand(&_command);
+        runOnce(&onDraw);
+    }
+
+    std::function<void()> onDraw;
+    std::function<void()> onRender;
+
+private:
+    // The hook is taken out of its slot first: what it lets go may take this node with it.
+    static void runOnce(std::function<void()>* slot) {
+        if (*slot) {
+            const std::function<void()> hook = std::move(*slot);
+            *slot = nullptr;
+            hook();
+        }
+    }
+
+    CustomCommand _command;
+};
+
+// A reset or a restart, then what a game does to start over: a new scene run and the animation
+// started. Asked for by any callback, inside a frame or outside one, the new scene runs in the
+// frames that follow and they go on drawing it.
+TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor) {
+    struct Call {
+        const char* name;
+        std::function<void(Director*)> call;
+        // A reset unschedules the action manager as it does everything else; a restart
+        // schedules it again.
+        bool actionsStep;
+    };
+    const std::vector<Call> calls = {
+        {"reset", [](Director* d) { d->reset(); }, false},
+        {"restart", [](Director* d) { d->restart(); }, true},
+    };
+    struct Asker {
+        const char* name;
+        // Arranges for the call in the running scene, or makes it at once.
+        std::function<void(Director*, Scene*, const std::function<void()>&)> ask;
+    };
+    const std::vector<Asker> askers = {
+        {"an action's callback",
+         [](Director*, Scene* running, const std::function<void()>& startOver) {
+             running->getChildren().at(0)->runAction(
+                 Sequence::create(DelayTime::create(0), CallFunc::create(startOver), nullptr));
+         }},
+        {"a per-frame update",
+         [](Director* d, Scene*, const std::function<void()>& startOver) {
+             static int key;
+             d->getScheduler()->schedulePerFrame(
+                 [d, startOver](float) {
+                     d->getScheduler()->unscheduleUpdate(&key);
+                     startOver();
+                 },
+                 &key, 5, false);
+         }},
+        {"a node's draw",
+         [](Director*, Scene* running, const std::function<void()>& startOver) {
+             HookedCommandNode* node = HookedCommandNode::create();
+             node->onDraw = startOver;
+             running->addChild(node);
+         }},
+        {"a touch, outside a frame",
+         [](Director* d, Scene*, const std::function<void()>& startOver) {
+             EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
+             listener->onTouchBegan = [startOver](Touch*, Event*) {
+                 startOver();
+                 return true;
+             };
+             d->getEventDispatcher()->addListenerWithPriority(listener, 1);
+             const std::intptr_t id = 1;
+             const float x = 320;
+             const float y = 480;
+             d->getOpenGLView()->beginTouches(1, &id, &x, &y);
+             d->getOpenGLView()->endTouches(1, &id, &x, &y);
+         }},
+    };
+    for (const Call& c : calls) {
+        for (const Asker& asker : askers) {
+            SCOPED_TRACE(std::string(c.name) + " from " + asker.name);
+            log.clear();
+            director->runFirstScene(probedScene("old", &log));
+            frame();
+            const RefPtr<Scene> next(probedScene("next", &log));
+            Node* probe = next->getChildren().at(0);
+            probe->runAction(TurnTo::create(1, 90));
+
+            bool asked = false;
+            Director* const d = director;
+            const std::function<void()> startOver = [d, c, &next, &asked] {
+                asked = true;
+                c.call(d);
+                d->runFirstScene(next.get());
+                d->startAnimation();
+            };
+            asker.ask(director, director->getRunningScene(), startOver);
+            for (int i = 0; i < 3 && !asked; ++i) {
+                frame();
+            }
+            ASSERT_TRUE(asked);
+            frame();
+            frame();
+
+            EXPECT_EQ(director->getRunningScene(), next.get());
+            EXPECT_TRUE(next->isRunning());
+            EXPECT_TRUE(probe->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "enter:next"), 1);
+            EXPECT_FALSE(static_cast<DisplayLinkDirector*>(director)->isInvalid());
+            log.clear();
+            viewLog.clear();
+            frame();
+            EXPECT_EQ(std::count(log.begin(), log.end(), "draw:next"), 1);
+            EXPECT_EQ(std::count(viewLog.begin(), viewLog.end(), "swap"), 1);
+            EXPECT_EQ(probe->getRotation() > 0, c.actionsStep);
+
+            // The next case starts from a Director without a scene, its actions stepped.
+            director->restart();
+        }
+    }
+}
+
+// What the notification node and the statistics labels queue is drawn by the frame's last render;
+// a command of that render, or the node's own draw, may let them go before it.
+TEST_F(DirectorSceneTest, TheFrameHoldsWhatItsLastRenderDrawsUntilItIsOver) {
+    struct Case {
+        const char* name;
+        bool stats;
+        std::function<void(HookedCommandNode*)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"the notification node lets itself go in its draw", false,
+         [](HookedCommandNode* node) {
+             node->onDraw = [] { Director::getInstance()->setNotificationNode(nullptr); };
+         }},
+        {"a command before the statistics resets the Director", true,
+         [](HookedCommandNode* node) {
+             node->onRender = [] { Director::getInstance()->reset(); };
+         }},
+        {"a command before the statistics restarts the Director", true,
+         [](HookedCommandNode* node) {
+             node->onRender = [] { Director::getInstance()->restart(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setDisplayStats(c.stats);
+        director->markStatsLabelsOutdated();
+        director->runFirstScene(probedScene("scene", &log));
+        HookedCommandNode* node = HookedCommandNode::create();
+        director->setNotificationNode(node);
+        // The first frame builds the statistics labels; then only the Director holds them and
+        // the node.
+        director->drawFrame();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        ASSERT_EQ(director->getFPSLabel() != nullptr, c.stats);
+
+        c.arrange(node);
+        director->drawFrame();
+        if (c.stats) {
+            EXPECT_EQ(director->getFPSLabel(), nullptr);
+            EXPECT_EQ(director->getRunningScene(), nullptr);
+        } else {
+            EXPECT_EQ(director->getNotificationNode(), nullptr);
+        }
+        director->setNotificationNode(nullptr);
+        director->restart();
+    }
 }
 
 TEST_F(DirectorSceneTest, FrameCountsWhatTheSceneDrewThenVisitsTheNotificationNode) {

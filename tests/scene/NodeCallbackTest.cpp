@@ -150,8 +150,8 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesDuringItsOwnDrawFinishesItsVisitAndGoesA
     }
 }
 
-// A draw that resets or restarts the Director: the frame runs to its end with its scene, and the
-// main loop lets the scene go once the frame is over.
+// A draw that resets or restarts the Director: the scene is let go at once, and the frame still
+// draws it to the end; it goes once the frame is over.
 TEST_F(NodeCallbackTest, ADrawThatResetsOrRestartsTheDirectorLetsTheFrameFinishFirst) {
     struct Case {
         const char* name;
@@ -177,15 +177,13 @@ TEST_F(NodeCallbackTest, ADrawThatResetsOrRestartsTheDirectorLetsTheFrameFinishF
 
         director->mainLoop();
         // The child drawn after the node's own draw, and the node's sibling, are drawn in this
-        // frame, and nothing has gone yet.
+        // frame, and nothing goes before the last of them is drawn.
         EXPECT_EQ(entries(log, "draw"), (Log{"drawing", "child", "after"}));
-        EXPECT_TRUE(entries(log, "gone").empty());
-        EXPECT_EQ(director->getRunningScene(), scene);
-
-        log.clear();
-        director->mainLoop();
+        const auto firstGone = std::find_if(
+            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
+        EXPECT_TRUE(std::none_of(firstGone, log.end(),
+                                 [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
         EXPECT_EQ(director->getRunningScene(), nullptr);
-        EXPECT_TRUE(entries(log, "draw").empty());
         EXPECT_EQ(count(log, "exit", "drawing"), 1);
         EXPECT_EQ(count(log, "cleanup", "drawing"), 1);
         Log gone = entries(log, "gone");
@@ -193,6 +191,10 @@ TEST_F(NodeCallbackTest, ADrawThatResetsOrRestartsTheDirectorLetsTheFrameFinishF
         EXPECT_EQ(gone, (Log{"after", "child", "drawing"}));
         EXPECT_EQ(director->getTextureCache() != nullptr, c.textureCacheAfter);
         EXPECT_EQ(Director::getExistingInstance(), asked);
+
+        log.clear();
+        director->mainLoop();
+        EXPECT_TRUE(log.empty());
     }
 }
 
