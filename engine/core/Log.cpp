@@ -11,13 +11,17 @@ namespace {
 constexpr int kLogBufferSize = 16384;
 
 // Any thread logs while the main thread makes and purges the Director: the console is reached
-// only through this pointer and only under this lock.
-std::mutex s_logConsoleMutex;
+// only through this pointer and only under this lock. The lock is never destroyed, as threads
+// still running while the process exits may log.
+std::mutex& logConsoleMutex() {
+    static std::mutex& mutex = *new std::mutex();
+    return mutex;
+}
 Console* s_logConsole = nullptr;
 }  // namespace
 
 void setLogConsole(Console* console) {
-    std::lock_guard<std::mutex> lock(s_logConsoleMutex);
+    std::lock_guard<std::mutex> lock(logConsoleMutex());
     s_logConsole = console;
 }
 
@@ -44,7 +48,7 @@ void logMessageVa(const char* format, va_list args) {
 
     // Logging never asks for the Director: that would make one after the purge, and read it
     // while the main thread is still making or already freeing it.
-    std::lock_guard<std::mutex> lock(s_logConsoleMutex);
+    std::lock_guard<std::mutex> lock(logConsoleMutex());
     if (s_logConsole != nullptr) {
         s_logConsole->queueDebugString(buffer);
     }

@@ -24,7 +24,10 @@ class Texture2D;
 /// Every public operation runs on the main thread. The loader thread only decodes: it takes
 /// requests under the request mutex, hands results over under the result mutex, and looks into
 /// the texture map only under the map mutex, which the main thread holds for every change of the
-/// map.
+/// map. The loader thread ends when the cache goes or waitForQuit is called. Exit ends neither (the
+/// Director is not destroyed by it), so a loader may still decode while the process exits; it then
+/// uses only the cache, the file utilities, the image decoders and the log, none of which exit
+/// destroys.
 class TextureCache : public Ref {
 public:
     /// One asynchronous request: the full path and who wants the texture (may be empty).

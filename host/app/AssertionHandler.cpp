@@ -9,21 +9,31 @@ namespace host {
 
 namespace {
 
-std::mutex gHandlerMutex;
-AssertionHandler gHandler;
+struct Installed {
+    std::mutex mutex;
+    AssertionHandler handler;
+};
+
+// Never destroyed: a thread still running while the process exits may report a failure.
+Installed& installed() {
+    static Installed& installed = *new Installed();
+    return installed;
+}
 
 }  // namespace
 
 void setAssertionHandler(AssertionHandler handler) {
-    std::lock_guard<std::mutex> lock(gHandlerMutex);
-    gHandler = std::move(handler);
+    Installed& current = installed();
+    std::lock_guard<std::mutex> lock(current.mutex);
+    current.handler = std::move(handler);
 }
 
 void handleAssertionFailure(const char* message) {
     AssertionHandler handler;
     {
-        std::lock_guard<std::mutex> lock(gHandlerMutex);
-        handler = gHandler;
+        Installed& current = installed();
+        std::lock_guard<std::mutex> lock(current.mutex);
+        handler = current.handler;
     }
     if (handler) {
         handler(message ? message : "");

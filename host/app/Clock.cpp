@@ -16,8 +16,17 @@ constexpr std::int64_t kVirtualEpochSeconds = 1000000;
 
 std::atomic<bool> gVirtual{false};
 std::atomic<std::int64_t> gVirtualRefreshes{0};
-std::mutex gSleepsMutex;
-std::vector<double> gRecordedSleeps;
+
+struct RecordedSleeps {
+    std::mutex mutex;
+    std::vector<double> intervals;
+};
+
+// Never destroyed: a thread still sleeping while the process exits records its sleep here.
+RecordedSleeps& recordedSleeps() {
+    static RecordedSleeps& sleeps = *new RecordedSleeps();
+    return sleeps;
+}
 
 }  // namespace
 
@@ -71,8 +80,9 @@ void Clock::sleepForTimeInterval(double seconds) {
     }
     if (gVirtual.load()) {
         gVirtualRefreshes.fetch_add(std::llround(seconds * kRefreshesPerSecond));
-        std::lock_guard<std::mutex> lock(gSleepsMutex);
-        gRecordedSleeps.push_back(seconds);
+        RecordedSleeps& sleeps = recordedSleeps();
+        std::lock_guard<std::mutex> lock(sleeps.mutex);
+        sleeps.intervals.push_back(seconds);
         return;
     }
     timespec interval{};
@@ -83,8 +93,9 @@ void Clock::sleepForTimeInterval(double seconds) {
 }
 
 std::vector<double> Clock::takeRecordedSleeps() {
-    std::lock_guard<std::mutex> lock(gSleepsMutex);
-    return std::exchange(gRecordedSleeps, {});
+    RecordedSleeps& sleeps = recordedSleeps();
+    std::lock_guard<std::mutex> lock(sleeps.mutex);
+    return std::exchange(sleeps.intervals, {});
 }
 
 }  // namespace host

@@ -13,7 +13,8 @@ struct TimeOfDay {
 
 /// The clock that frame time steps are read from. Real mode follows the monotonic system clock;
 /// virtual mode counts display refreshes (60 per second) and moves only when advanced, so that
-/// tests and headless runs see exact, repeatable steps.
+/// tests and headless runs see exact, repeatable steps. Any thread may read, move and sleep on it,
+/// also while the process exits: what it keeps is never destroyed.
 class Clock {
 public:
     static constexpr int kRefreshesPerSecond = 60;

@@ -67,50 +67,82 @@ struct NotificationCenter::Registration {
     /// The threads inside the handler now, once per call (a thread can be in it twice when the
     /// handler posts a notification it hears itself).
     std::vector<std::uint64_t> callers;
+    /// Removals waiting for its calls to end. Once removed, its handler is let go by the
+    /// removal that finds no call left, or else by the last call's end when no removal waits.
+    int waitingRemovals = 0;
 };
 
-/// One call of a handler, counted from before the call until it ends, however it ends. The last
-/// call of a removed registration lets its handler go, with no lock held.
+/// One call of a handler, counted from before the call until it ends, however it ends. It uses
+/// only the registration and the table of waits, never the center: a removal waiting for the
+/// call may return, and the center be freed, as soon as the call is no longer counted.
 class NotificationCenter::CallGuard {
 public:
-    CallGuard(NotificationCenter& center, std::shared_ptr<Registration> registration,
-              std::uint64_t self)
-        : _center(center), _registration(std::move(registration)), _self(self) {}
+    CallGuard(Waits& waits, std::shared_ptr<Registration> registration, std::uint64_t self)
+        : _waits(waits), _registration(std::move(registration)), _self(self) {}
     CallGuard(const CallGuard&) = delete;
     CallGuard& operator=(const CallGuard&) = delete;
 
     ~CallGuard() {
         Handler released;
+        bool releasing = false;
         {
-            std::lock_guard<std::mutex> lock(_center._waits.mutex);
-            auto& callers = _registration->callers;
-            callers.erase(std::find(callers.begin(), callers.end(), _self));
-            if (_registration->removed && callers.empty()) {
-                auto& retired = _center._retired;
-                retired.erase(std::remove(retired.begin(), retired.end(), _registration),
-                              retired.end());
+            std::lock_guard<std::mutex> lock(_waits.mutex);
+            // The last call of a removed registration that no removal waits for lets its handler
+            // go. A removal that waits takes the handler itself once the calls have ended.
+            releasing = _registration->removed && _registration->callers.size() == 1 &&
+                        _registration->waitingRemovals == 0;
+            if (releasing) {
                 released = std::move(_registration->handler);
+            } else {
+                endCall();
             }
         }
-        _center._waits.changed.notify_all();
+        if (releasing) {
+            // With no lock held, and still counted: a removal that comes meanwhile returns only
+            // once what the handler holds is gone.
+            released = nullptr;
+            std::lock_guard<std::mutex> lock(_waits.mutex);
+            endCall();
+        }
+        _waits.changed.notify_all();
     }
 
 private:
-    NotificationCenter& _center;
+    void endCall() {
+        auto& callers = _registration->callers;
+        callers.erase(std::find(callers.begin(), callers.end(), _self));
+    }
+
+    Waits& _waits;
     std::shared_ptr<Registration> _registration;
     std::uint64_t _self;
 };
 
-/// A removal's entry in the table of waits, taken out when the removal stops waiting. Made and
-/// destroyed with the lock of the table held.
+/// A removal's entry in the table of waits, and its count on the registrations it waits for,
+/// taken out when the removal stops waiting. A registration whose calls have all ended by then
+/// has its handler handed to the removal, which lets it go before it returns. Made and destroyed
+/// with the lock of the table held.
 class NotificationCenter::WaitGuard {
 public:
-    WaitGuard(Waits& waits, std::uint64_t self) : _waits(waits), _self(self) {}
+    WaitGuard(Waits& waits, std::uint64_t self,
+              const std::vector<std::shared_ptr<Registration>>& registrations,
+              std::vector<Handler>* released)
+        : _waits(waits), _self(self), _registrations(registrations), _released(released) {
+        for (const auto& registration : _registrations) {
+            ++registration->waitingRemovals;
+        }
+    }
     WaitGuard(const WaitGuard&) = delete;
     WaitGuard& operator=(const WaitGuard&) = delete;
 
     ~WaitGuard() {
         _waits.threads.erase(_self);
+        for (const auto& registration : _registrations) {
+            --registration->waitingRemovals;
+            if (registration->callers.empty() && registration->handler) {
+                _released->push_back(std::move(registration->handler));
+            }
+        }
         // A removal that gave way to this one, on any center, may wait for the call it passed
         // over now.
         _waits.changed.notify_all();
@@ -119,6 +151,8 @@ public:
 private:
     Waits& _waits;
     std::uint64_t _self;
+    const std::vector<std::shared_ptr<Registration>>& _registrations;
+    std::vector<Handler>* _released;
 };
 
 NotificationCenter::NotificationCenter() : _waits(Waits::shared()) {}
@@ -163,6 +197,11 @@ void NotificationCenter::removeObserver(const void* observer) {
     std::vector<Handler> released;
     {
         std::unique_lock<std::mutex> lock(_waits.mutex);
+        // Registrations taken out earlier whose calls have all ended since are done with.
+        _retired.erase(
+            std::remove_if(_retired.begin(), _retired.end(),
+                           [](const auto& registration) { return registration->callers.empty(); }),
+            _retired.end());
         for (const auto& registration : _registrations) {
             if (registration->observer != observer) {
                 continue;
@@ -189,7 +228,9 @@ void NotificationCenter::removeObserver(const void* observer) {
             }
         }
         if (!running.empty()) {
-            WaitGuard waiting(_waits, self);
+            // Room for the handlers the guard hands over as it goes, which must not throw.
+            released.reserve(released.size() + running.size());
+            WaitGuard waiting(_waits, self, running, &released);
             _waits.changed.wait(lock, [&] {
                 std::vector<std::uint64_t>& threads = _waits.threads[self];
                 threads = callersToWaitFor(_waits, running, self);
@@ -202,10 +243,13 @@ void NotificationCenter::removeObserver(const void* observer) {
 }
 
 void NotificationCenter::postNotification(const Notification& notification) {
+    // Once the observers are chosen the post uses only them and the table of waits, never the
+    // center: the removal of the last of them may return, and the center be freed, meanwhile.
+    Waits& waits = _waits;
     // Observers added by a handler hear only later posts.
     std::vector<std::shared_ptr<Registration>> matching;
     {
-        std::lock_guard<std::mutex> lock(_waits.mutex);
+        std::lock_guard<std::mutex> lock(waits.mutex);
         for (const auto& registration : _registrations) {
             if (registration->name == notification.name) {
                 matching.push_back(registration);
@@ -215,13 +259,13 @@ void NotificationCenter::postNotification(const Notification& notification) {
     const std::uint64_t self = threadToken();
     for (const auto& registration : matching) {
         {
-            std::lock_guard<std::mutex> lock(_waits.mutex);
+            std::lock_guard<std::mutex> lock(waits.mutex);
             if (registration->removed) {
                 continue;
             }
             registration->callers.push_back(self);
         }
-        CallGuard call(*this, registration, self);
+        CallGuard call(waits, registration, self);
         registration->handler(notification);
     }
 }

@@ -32,10 +32,21 @@ struct Notification {
 };
 
 /// Delivers posted notifications, synchronously and in the order observers were added, to the
-/// observers of their name. Any thread may post, add and remove, on any number of centers; a
-/// handler runs on the posting thread, with no lock of the centers held, so it may post, add and
-/// remove in turn, on this center or any other. A handler that throws ends its call as a return
-/// would; the exception leaves postNotification, and the observers after it do not hear that post.
+/// observers of their name. A handler that throws ends its call as a return would; the exception
+/// leaves postNotification, and the observers after it do not hear that post.
+///
+/// Threads:
+/// - Any thread may post, add and remove, on any number of centers. A handler runs on the
+///   posting thread, with no lock of the centers held, so it may post, add and remove in turn,
+///   on this center or any other.
+/// - A post uses the center only to choose the observers it calls. The calls, their ends and the
+///   skipping of observers removed meanwhile use only what the post holds and what every center
+///   shares (one lock and one table of waits), which is never destroyed. So once removeObserver
+///   returns on a thread inside no handler, the owner may free the center even while a post that
+///   called, or was to call, that observer still runs on another thread: all that must be over
+///   is every other use of the center (a post still choosing, an add, a removal).
+/// - The default center is never destroyed: threads left to finish on their own may still post
+///   on it while the process exits.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
@@ -53,7 +64,9 @@ public:
     /// already running are waited for, also those of registrations taken out before (by the
     /// handler removing itself, or by a removal on another thread still waiting), so that:
     /// - called on a thread that is inside no handler of any center, it returns only when none
-    ///   of the observer's calls runs on any thread: the caller may free what they use;
+    ///   of the observer's calls runs on any thread and its handlers, with what they hold, have
+    ///   been let go (on the calling thread when it had to wait): the caller may free what they
+    ///   use, and the center;
     /// - called from inside a handler (of this center or another), it waits likewise, but for
     ///   two kinds of call that could never end while it waits: those further up the calling
     ///   thread's own stack (a handler removing itself), and those on a thread that is itself
@@ -84,7 +97,8 @@ private:
     /// only a table of all of them sees the ring. The lock also guards the members below.
     Waits& _waits;
     std::vector<std::shared_ptr<Registration>> _registrations;
-    /// Registrations taken out while calls of them ran; each leaves when its last call ends.
+    /// Registrations taken out while calls of them ran; each leaves at the first removal after
+    /// its last call ends (the call itself never touches the center).
     std::vector<std::shared_ptr<Registration>> _retired;
 };
 

@@ -1,6 +1,7 @@
 #include "host/app/OperationQueue.h"
 
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "host/app/PlatformLog.h"
@@ -27,7 +28,8 @@ OperationQueue::OperationQueue() : _state(std::make_shared<State>()) {}
 OperationQueue::~OperationQueue() {
     const bool ownThread = onOwnThread();
     if (ownThread) {
-        runWaitingHere();
+        // Also what the operations run here add as they go.
+        runWaitingHere(std::numeric_limits<std::uint64_t>::max());
     }
     {
         std::lock_guard<std::mutex> lock(_state->mutex);
@@ -48,19 +50,32 @@ void OperationQueue::addOperation(std::function<void()> operation) {
     }
     std::lock_guard<std::mutex> lock(_state->mutex);
     _state->operations.push_back(std::move(operation));
+    ++_state->added;
     if (!_thread.joinable()) {
         _thread = std::thread([state = _state] { work(state); });
     }
     _state->changed.notify_all();
 }
 
+bool OperationQueue::State::hasRun(std::uint64_t number) const {
+    // Taken in order, so only those taken can have run; of those, only the one the thread runs
+    // and those run inside it have not ended, and they all come after the one it runs.
+    return taken >= number && (running == 0 || running > number);
+}
+
 void OperationQueue::waitUntilAllOperationsAreFinished() {
     if (onOwnThread()) {
-        runWaitingHere();
+        std::uint64_t last = 0;
+        {
+            std::lock_guard<std::mutex> lock(_state->mutex);
+            last = _state->added;
+        }
+        runWaitingHere(last);
         return;
     }
     std::unique_lock<std::mutex> lock(_state->mutex);
-    _state->changed.wait(lock, [this] { return _state->operations.empty() && !_state->running; });
+    const std::uint64_t last = _state->added;
+    _state->changed.wait(lock, [&] { return _state->hasRun(last); });
 }
 
 bool OperationQueue::onOwnThread() {
@@ -68,18 +83,19 @@ bool OperationQueue::onOwnThread() {
     return _thread.get_id() == std::this_thread::get_id();
 }
 
-void OperationQueue::runWaitingHere() {
+void OperationQueue::runWaitingHere(std::uint64_t upTo) {
     // An operation run here may destroy the queue: the loop holds the state, not the queue.
     const std::shared_ptr<State> state = _state;
     for (;;) {
         std::function<void()> operation;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->operations.empty()) {
+            if (state->operations.empty() || state->taken >= upTo) {
                 return;
             }
             operation = std::move(state->operations.front());
             state->operations.pop_front();
+            ++state->taken;
         }
         runReportingFailure(operation);
     }
@@ -95,14 +111,14 @@ void OperationQueue::work(const std::shared_ptr<State>& state) {
         }
         std::function<void()> operation = std::move(state->operations.front());
         state->operations.pop_front();
-        state->running = true;
+        state->running = ++state->taken;
         lock.unlock();
         runReportingFailure(operation);
         // What the operation holds goes before the lock is taken again: its end may add work, or
         // end the queue.
         operation = nullptr;
         lock.lock();
-        state->running = false;
+        state->running = 0;
         state->changed.notify_all();
     }
 }

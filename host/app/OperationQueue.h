@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,10 +14,17 @@ namespace host {
 /// Destroying the queue runs every operation already added before it returns. An operation that
 /// throws is reported in one log line and the queue goes on with the next.
 ///
+/// Threads: any thread may add operations and wait for them. The queue itself is destroyed on
+/// one thread, with no add or wait on another still under way; off the queue's thread, that
+/// waits for the thread to end.
+///
 /// The queue's own thread cannot wait for itself: waiting for the queue, or destroying it, from
 /// one of its operations (or from what one holds as it goes) runs the operations still waiting
-/// then and there, on that thread, ahead of the rest of the caller; a destroyed queue's thread
-/// then ends of itself once the caller returns to it, with nothing left to run.
+/// then and there, on that thread, ahead of the rest of the caller. A queue destroyed that way
+/// leaves its thread to finish on its own: once the caller returns to it, the thread runs what
+/// was added meanwhile and ends, using nothing but the operations and state it shares with no
+/// queue; what the operations themselves use is theirs to keep alive, and the process may exit
+/// while they run.
 class OperationQueue {
 public:
     OperationQueue();
@@ -26,8 +34,9 @@ public:
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     void addOperation(std::function<void()> operation);
-    /// Blocks until every operation added so far has run (on the queue's own thread: every one
-    /// but those under way, the caller's among them).
+    /// Blocks until every operation added so far has run, and returns then however many are
+    /// added meanwhile (on the queue's own thread: every one but those under way, the caller's
+    /// among them).
     void waitUntilAllOperationsAreFinished();
 
 private:
@@ -37,14 +46,23 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<std::function<void()>> operations;
-        bool running = false;
+        /// Operations are numbered from 1 as they are added, and taken out in that order.
+        std::uint64_t added = 0;
+        std::uint64_t taken = 0;
+        /// The number of the operation the thread runs, 0 while it runs none. Those run inside it
+        /// (by a wait or an end of the queue there) come after it and end before it.
+        std::uint64_t running = 0;
         bool quit = false;
+
+        /// Whether every operation up to that number has run.
+        bool hasRun(std::uint64_t number) const;
     };
 
     static void work(const std::shared_ptr<State>& state);
     bool onOwnThread();
-    /// On the queue's own thread: runs the operations waiting, oldest first, until none is left.
-    void runWaitingHere();
+    /// On the queue's own thread: runs the operations waiting, oldest first, until none up to
+    /// that number waits.
+    void runWaitingHere(std::uint64_t upTo);
 
     std::shared_ptr<State> _state;
     std::thread _thread;

@@ -12,7 +12,9 @@
 namespace host {
 
 RunLoop& RunLoop::main() {
-    static RunLoop instance;
+    // Never destroyed: any thread may add work for it, threads left to finish on their own among
+    // them, and those may still be adding while the process exits.
+    static RunLoop& instance = *new RunLoop();
     return instance;
 }
 

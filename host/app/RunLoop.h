@@ -16,9 +16,13 @@ class Window;
 /// The main thread's run loop. Each display refresh it pumps input, runs the operations queued
 /// for the main thread, lays out the visible windows, and fires every scheduled display link
 /// whose interval has come round. One refresh counter drives all links.
+///
+/// Threads: addOperation and stop may be called from any thread; everything else belongs to the
+/// main thread.
 class RunLoop {
 public:
-    /// The main run loop (process-wide).
+    /// The main run loop (process-wide). It is never destroyed, so a thread still running while
+    /// the process exits may go on adding operations (which then never run).
     static RunLoop& main();
 
     /// Queues work for the main thread; callable from any thread. Runs at the next refresh; when

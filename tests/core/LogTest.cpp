@@ -10,6 +10,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
+#include "tests/support/CleanExit.h"
 #include "tests/support/TempBundle.h"
 
 namespace engine {
@@ -156,6 +157,17 @@ TEST_F(LogTest, AThreadLoggingWhileDirectorsAreMadeAndPurgedReadsNoFreedConsole)
     logger.join();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Director::getExistingInstance(), nullptr);
+}
+
+TEST_F(LogTest, AThreadLoggingWhileTheProcessExitsUsesNothingExitDestroys) {
+    expectCleanExits({{"logging to the console", 4, [] {
+                           setForwarding(Director::getInstance()->getConsole(), true);
+                           workOnAThreadLeftRunning([] {
+                               for (int line = 0; line < 200; ++line) {
+                                   logMessage("line %d", line);
+                               }
+                           });
+                       }}});
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "engine/io/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "tests/renderer/TextureFixture.h"
+#include "tests/support/CleanExit.h"
 #include "tests/support/ImageEncoders.h"
+#include "tests/support/TempBundle.h"
 #include "tests/support/WaitUntil.h"
 
 namespace engine {
@@ -401,6 +403,34 @@ TEST_F(TextureCacheTest, RequestAndQuitCyclesNeverHang) {
     finished.notify_one();
     watchdog.join();
     tick();
+}
+
+// The Director, and the cache with it, is not destroyed at exit: a loader still decoding then
+// goes on while exit takes down what the process made (the bundle's folder among it), and must use
+// none of it. The loader needs no GL, so the fresh runs make none.
+TEST(TextureCacheExit, ALoaderDecodingWhileTheProcessExitsUsesNothingExitDestroys) {
+    TempBundle bundle;
+    expectCleanExits(
+        {{"decoding", 4, [&bundle] {
+              TextureCache* cache = Director::getInstance()->getTextureCache();
+              // Written first, so that the loader has them all to do at exit.
+              constexpr int kFiles = 40;
+              bundle.writeFile("bad.png", "not an image at all");
+              for (int i = 0; i < kFiles; ++i) {
+                  test::writeWhitePng(bundle, std::to_string(i) + ".png", 256, 256);
+              }
+              bool first = false;
+              cache->addImageAsync(bundle.path("0.png"), [&first](Texture2D*) { first = true; });
+              for (int i = 1; i < kFiles; ++i) {
+                  cache->addImageAsync(bundle.path(std::to_string(i) + ".png"), nullptr);
+                  // Fails, with a log line.
+                  cache->addImageAsync(bundle.path("bad.png"), nullptr);
+              }
+              // The process exits once the loader is at work.
+              while (!first) {
+                  Director::getInstance()->getScheduler()->update(0);
+              }
+          }}});
 }
 
 }  // namespace

@@ -151,6 +151,42 @@ TEST(NotificationCenter, RemovalWaitsForTheObserversCallOnAnotherThread) {
     EXPECT_FALSE(removeReturnedDuringCall);
 }
 
+TEST(NotificationCenter, ACenterAndWhatAHandlerHoldsMayGoOnceTheLastObserversRemovalReturns) {
+    // Another thread's post runs the only observer's call while this thread, inside no handler,
+    // removes the observer, then at once reads what the handler held and frees the center: the
+    // call's end must have let go of both by the time the removal returns.
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto* center = new host::NotificationCenter();
+        int observer = 0;
+        int probes = 0;
+        std::promise<void> entered;
+        // Written when the handler is let go, and read with no lock: a plain flag, so that a
+        // handler let go on the posting thread after the removal returned is a race.
+        bool handlerGone = false;
+        struct Held {
+            explicit Held(bool* gone) : gone(gone) {}
+            ~Held() { *gone = true; }
+            bool* gone;
+        };
+        auto held = std::make_shared<Held>(&handlerGone);
+        center->addObserver(&observer, "probe", [&](const host::Notification&) { ++probes; });
+        center->addObserver(&observer, "go", [&, center, held](const host::Notification&) {
+            entered.set_value();
+            // Once a probe goes unheard, the removal has begun and waits for this call.
+            postProbesUntilUnheard(*center, probes);
+        });
+        held.reset();
+        std::thread poster([center] { center->postNotification(named("go")); });
+        entered.get_future().wait();
+        center->removeObserver(&observer);
+        const bool goneAtReturn = handlerGone;
+        delete center;
+        poster.join();
+        EXPECT_TRUE(goneAtReturn);
+    }
+}
+
 TEST(NotificationCenter, ARemovedObserverIsNeverCalledAgainByPostsOnOtherThreads) {
     host::NotificationCenter center;
     constexpr int kPosters = 4;

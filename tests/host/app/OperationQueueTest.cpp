@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/HangGuard.h"
@@ -63,9 +64,10 @@ TEST(OperationQueue, WhatAnOperationHoldsMayAddWorkWhenItGoes) {
     delete queue;
 }
 
-// One of the queue's operations cannot wait for the queue's thread, its own: ending the queue
-// there, or waiting for it, runs the operations still waiting at once, on that thread, and the
-// thread ends of itself once the operation that ended the queue returns.
+// One of the queue's operations cannot wait for the queue's thread, its own: waiting for the
+// queue there runs the operations added before the wait at once, on that thread, and ending the
+// queue there runs all still waiting; the thread ends of itself once the operation that ended the
+// queue returns.
 TEST(OperationQueue, AnOperationMayWaitForOrEndItsOwnQueue) {
     runUnderHangGuard([] {
         const long threadsBefore = threadsInProcess();
@@ -92,11 +94,81 @@ TEST(OperationQueue, AnOperationMayWaitForOrEndItsOwnQueue) {
         asked.set_value();
         ASSERT_TRUE(waitUntil([&] { return returned.load(); }));
         EXPECT_EQ(ran, (std::vector<std::string>{"first waits", "second", "third adds a fourth",
-                                                 "fourth", "first adds a fifth and ends the queue",
+                                                 "first adds a fifth and ends the queue", "fourth",
                                                  "fifth", "first returns"}));
         EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
             << threadsInProcess() << " threads, " << threadsBefore << " before";
     });
+}
+
+// A producer that never lets the queue run dry: each operation it adds, numbered from 1, ends only
+// once the next is in the queue. It adds until the wait under test has returned or, should the
+// wait wait for later work too, until it has added kMostAdds; the wait must return long before.
+class Producer {
+public:
+    static constexpr long kMostAdds = 2000000;
+
+    explicit Producer(host::OperationQueue* queue) : _queue(queue) {}
+
+    void run() {
+        while (!waitReturned.load() && added.load() < kMostAdds) {
+            const long number = added.load() + 1;
+            _queue->addOperation([this, number] {
+                while (added.load() <= number && !done.load()) {
+                    std::this_thread::yield();
+                }
+                ran.store(number);
+            });
+            added.store(number);
+        }
+        stoppedAtTheBound = !waitReturned.load();
+        done.store(true);
+    }
+
+    std::atomic<long> added{0};
+    /// The number of the last operation run; they run in the order added.
+    std::atomic<long> ran{0};
+    std::atomic<bool> waitReturned{false};
+    std::atomic<bool> done{false};
+    bool stoppedAtTheBound = false;
+
+private:
+    host::OperationQueue* _queue;
+};
+
+TEST(OperationQueue, AWaitReturnsOnceTheOperationsAddedBeforeItHaveRunHoweverBusyTheProducer) {
+    for (const bool onTheQueuesThread : {false, true}) {
+        SCOPED_TRACE(onTheQueuesThread ? "waiting in one of the queue's operations"
+                                       : "waiting on another thread");
+        host::OperationQueue queue;
+        Producer producer(&queue);
+        long addedBefore = 0;
+        long ranAtReturn = 0;
+        const auto wait = [&] {
+            addedBefore = producer.added.load();
+            queue.waitUntilAllOperationsAreFinished();
+            ranAtReturn = producer.ran.load();
+            producer.waitReturned.store(true);
+        };
+        std::thread adding([&] { producer.run(); });
+        while (producer.added.load() < 1000) {
+            std::this_thread::yield();
+        }
+        if (onTheQueuesThread) {
+            std::promise<void> waited;
+            queue.addOperation([&] {
+                wait();
+                waited.set_value();
+            });
+            waited.get_future().wait();
+        } else {
+            wait();
+        }
+        adding.join();
+        EXPECT_FALSE(producer.stoppedAtTheBound)
+            << "the wait returned only once the producer had stopped adding";
+        EXPECT_GE(ranAtReturn, addedBefore);
+    }
 }
 
 }  // namespace
