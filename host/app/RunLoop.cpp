@@ -1,5 +1,8 @@
 #include "host/app/RunLoop.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -14,6 +17,11 @@ namespace host {
 RunLoop& RunLoop::main() {
     static RunLoop instance;
     return instance;
+}
+
+bool RunLoop::isMainThread() {
+    // The first thread is the one whose thread id is the process id.
+    return syscall(SYS_gettid) == getpid();
 }
 
 void RunLoop::addOperation(std::function<void()> operation) {
