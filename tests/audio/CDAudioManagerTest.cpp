@@ -546,27 +546,32 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadStaysWholeWhileTheMainThr
 }
 
 // The music's end is reported on the main thread, and its completion selector runs there, while
-// another thread ends the manager: the manager stays whole while the selector uses it, and goes
-// at the main run loop's next turn.
-TEST_F(CDAudioManagerTest,
-       AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesOnceTheMainThreadTurns) {
-    struct Case {
+// another thread ends the manager: the session hears of it no more at once, but it stays whole
+// while the selector uses it, and goes on the main thread at its next turn of the run loop, end
+// or sharedManager.
+TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesOnTheMainThread) {
+    const std::function<void(CDAudioManager*)> reportedDirectly = [](CDAudioManager* shared) {
+        shared->cdAudioSourceDidFinishPlaying(shared->backgroundMusic());
+    };
+    const std::function<void(CDAudioManager*)> playedToItsEnd = [](CDAudioManager* shared) {
+        shared->playBackgroundMusic("short.wav", false);
+        ASSERT_TRUE(waitUntil([&] { return !shared->isBackgroundMusicPlaying(); }));
+        host::RunLoop::main().runRefreshes(1);
+    };
+    const struct {
         const char* name;
         std::function<void(CDAudioManager*)> finishMusic;
+        std::function<void()> mainThreadGoesOn;
+    } cases[] = {
+        {"played to its end, the run loop turns", playedToItsEnd,
+         [] { host::RunLoop::main().runRefreshes(1); }},
+        {"reported directly, the run loop turns", reportedDirectly,
+         [] { host::RunLoop::main().runRefreshes(1); }},
+        {"reported directly, sharedManager", reportedDirectly,
+         [] { EXPECT_NE(CDAudioManager::sharedManager(), nullptr); }},
+        {"reported directly, end", reportedDirectly, [] { CDAudioManager::end(); }},
     };
-    const std::vector<Case> cases = {
-        {"reported directly",
-         [](CDAudioManager* shared) {
-             shared->cdAudioSourceDidFinishPlaying(shared->backgroundMusic());
-         }},
-        {"played to its end",
-         [](CDAudioManager* shared) {
-             shared->playBackgroundMusic("short.wav", false);
-             ASSERT_TRUE(waitUntil([&] { return !shared->isBackgroundMusicPlaying(); }));
-             host::RunLoop::main().runRefreshes(1);
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> gone;
         auto* listener = new engine::test::Logged<engine::Ref>(&gone, "listener");
@@ -576,16 +581,19 @@ TEST_F(CDAudioManagerTest,
         std::vector<std::string> heard;
         shared->setBackgroundMusicCompletionListener(listener, [&, shared](engine::Ref*) {
             std::thread([] { CDAudioManager::end(); }).join();
+            const bool delegate = host::AudioSession::sharedInstance().delegate() == shared;
+            heard.push_back(delegate ? "the session's delegate" : "not the session's delegate");
             heard.push_back(shared->isBackgroundMusicPlaying() ? "playing" : "not playing");
             heard.push_back(shared->soundEngine()->functioning() ? "engine" : "no engine");
             heard.push_back(gone.empty() ? "listener held" : "listener gone");
         });
         listener->release();
         c.finishMusic(shared);
-        EXPECT_EQ(heard, (std::vector<std::string>{"not playing", "engine", "listener held"}));
+        EXPECT_EQ(heard, (std::vector<std::string>{"not the session's delegate", "not playing",
+                                                   "engine", "listener held"}));
         EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
         EXPECT_TRUE(gone.empty());
-        host::RunLoop::main().runRefreshes(1);
+        c.mainThreadGoesOn();
         EXPECT_EQ(gone, std::vector<std::string>{"listener"});
     }
 }
