@@ -1,5 +1,8 @@
 #include "host/app/RunLoop.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -16,6 +19,11 @@ RunLoop& RunLoop::main() {
     // them, and those may still be adding while the process exits.
     static RunLoop& instance = *new RunLoop();
     return instance;
+}
+
+bool RunLoop::isMainThread() {
+    // The first thread is the one whose thread id is the process id.
+    return syscall(SYS_gettid) == getpid();
 }
 
 void RunLoop::addOperation(std::function<void()> operation) {

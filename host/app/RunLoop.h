@@ -24,6 +24,9 @@ public:
     /// The main run loop (process-wide). It is never destroyed, so a thread still running while
     /// the process exits may go on adding operations (which then never run).
     static RunLoop& main();
+    /// Whether the calling thread is the main thread: the process's first thread, which runs main
+    /// and the main run loop.
+    static bool isMainThread();
 
     /// Queues work for the main thread; callable from any thread. Runs at the next refresh; when
     /// one operation throws out of the refresh, those queued after it run at the following one.

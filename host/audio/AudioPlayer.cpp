@@ -105,6 +105,9 @@ static void finishLiveStreams() {
 }
 
 static void addLiveStream(AudioPlayer::Stream* stream) {
+    // The run loop that streams report their finish to is made before the exit work that ends
+    // the streams is registered, so that it outlives them.
+    RunLoop::main();
     std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
     if (!gLiveStreams) {
         gLiveStreams = new std::vector<AudioPlayer::Stream*>();

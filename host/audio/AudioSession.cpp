@@ -1,8 +1,5 @@
 #include "host/audio/AudioSession.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "host/app/RunLoop.h"
@@ -10,19 +7,11 @@
 
 namespace host {
 
-namespace {
-
-/// The process's first thread, the one that runs main and the main run loop, is the one whose
-/// thread id is the process id.
-bool onMainThread() {
-    return syscall(SYS_gettid) == getpid();
-}
-
-}  // namespace
-
 AudioSession& AudioSession::sharedInstance() {
-    static AudioSession instance;
-    return instance;
+    // Never destroyed: threads still running while the process exits (the platform's asking for
+    // an interruption, one ending the audio manager) may still reach it.
+    static AudioSession* instance = new AudioSession();
+    return *instance;
 }
 
 bool AudioSession::setCategory(AudioSessionCategory category) {
@@ -109,7 +98,7 @@ void AudioSession::askFor(Interruption interruption) {
         std::lock_guard<std::mutex> lock(_mutex);
         _askedInterruptions.push_back(interruption);
     }
-    if (onMainThread()) {
+    if (RunLoop::isMainThread()) {
         deliverAskedInterruptions();
     } else {
         RunLoop::main().addOperation([] { sharedInstance().deliverAskedInterruptions(); });

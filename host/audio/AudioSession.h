@@ -12,7 +12,8 @@ class AudioPlayer;
 /// How the program's sound mixes with other programs' sound.
 enum class AudioSessionCategory { Ambient, SoloAmbient, Playback, PlayAndRecord };
 
-/// Hears of interruptions (a call, an alarm) of the program's sound. Called on the main thread.
+/// Hears of interruptions (a call, an alarm) of the program's sound. Called on the main thread,
+/// with no lock of the session held.
 class AudioSessionDelegate {
 public:
     virtual ~AudioSessionDelegate() = default;
@@ -24,6 +25,12 @@ public:
 /// machine reports about other sound. Linux has no such session, so this one answers like a
 /// quiet phone (no other audio, a speaker route, every request granted) and lets a test play the
 /// platform's part: other audio, refused activations and interruptions.
+///
+/// Threads: every call may come from any thread. Players and the delegate hear of interruptions
+/// on the main thread only, and the session calls them with its lock let go, so a delegate
+/// replaced on another thread may still hear of a delivery the main thread has begun: whoever
+/// replaces it there lets it go on the main thread (as the audio manager does). The session is
+/// never destroyed, so that threads still running while the process exits may use it.
 class AudioSession {
 public:
     static AudioSession& sharedInstance();
@@ -33,7 +40,8 @@ public:
     /// True on success; the session's state changes only then.
     bool setActive(bool active);
     bool isActive() const;
-    /// Not retained; null for none.
+    /// Not retained; null for none. Deliveries the main thread begins after the call reach the
+    /// new delegate.
     void setDelegate(AudioSessionDelegate* delegate);
     AudioSessionDelegate* delegate() const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "host/audio/AudioSession.h"
 #include "host/audio/OpenAL.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
@@ -441,9 +443,10 @@ TEST_F(CDAudioManagerTest, EndingTheManagerLeavesTheClassFreeForObserversOfItsLo
     });
 }
 
-// An observer of a load's end runs on the sound engine's loader thread, which the engine's end
-// cannot wait for: ending the manager there lets the engine run the loads still waiting first,
-// and go once it is done with them; the loader thread then ends of itself.
+// An observer of a load's end runs on the sound engine's loader thread, which cannot wait for
+// itself: ending the manager there runs the loads still waiting first, and hands the manager over
+// to the main thread, where it goes, its engine and the loader thread with it, at the run loop's
+// next turn.
 TEST_F(CDAudioManagerTest,
        EndingTheManagerFromAnObserverOfItsLoadsFinishesTheLoadsAndLeavesNoThread) {
     runUnderHangGuard([this] {
@@ -475,10 +478,204 @@ TEST_F(CDAudioManagerTest,
         ASSERT_TRUE(waitUntil([&] { return ended.load() && announced.load() == 4; }));
         center.removeObserver(&announced);
         EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+        host::RunLoop::main().runRefreshes(1);
         // The engine's device has closed and its loader thread has ended.
         EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
             << threadsInProcess() << " threads, " << threadsBefore << " before";
     });
+}
+
+// The platform's interruptions reach the manager on the main thread while another thread makes
+// and ends managers over and over: the main thread asks for them itself, or the platform's
+// thread asks and the main run loop delivers them. A manager ended on the other thread stays
+// whole while the main thread delivers to it, and goes on the main thread.
+TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadStaysWholeWhileTheMainThreadDeliversToIt) {
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    const struct {
+        const char* what;
+        bool platformAsks;
+    } cases[] = {{"the main thread asks", false},
+                 {"the platform's thread asks, the run loop delivers", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long threadsBefore = threadsInProcess();
+        constexpr int kEnds = 20;
+        std::atomic<long> turns{0};
+        std::atomic<bool> done{false};
+        std::thread ender([&] {
+            for (int i = 0; i < kEnds; ++i) {
+                CDAudioManager::sharedManager();
+                // The main thread delivers to this manager before it is ended.
+                const long from = turns.load();
+                while (turns.load() < from + 2) {
+                    std::this_thread::yield();
+                }
+                CDAudioManager::end();
+            }
+            done.store(true);
+        });
+        std::thread platform([&] {
+            while (c.platformAsks && !done.load()) {
+                session.beginInterruption();
+                session.endInterruption();
+                const long from = turns.load();
+                while (turns.load() == from && !done.load()) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+        while (!done.load()) {
+            if (c.platformAsks) {
+                host::RunLoop::main().runRefreshes(1);
+            } else {
+                session.beginInterruption();
+                session.endInterruption();
+            }
+            ++turns;
+        }
+        ender.join();
+        platform.join();
+        host::RunLoop::main().runRefreshes(1);
+        // What the other thread ended goes here, by now: the session hears no manager and the
+        // output device has closed.
+        CDAudioManager::end();
+        EXPECT_EQ(session.delegate(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
+            << threadsInProcess() << " threads, " << threadsBefore << " before";
+    }
+}
+
+// The music's end is reported on the main thread, and its completion selector runs there, while
+// another thread ends the manager: the session hears of it no more at once, but it stays whole
+// while the selector uses it, and goes on the main thread at its next turn of the run loop, end
+// or sharedManager.
+TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesOnTheMainThread) {
+    const std::function<void(CDAudioManager*)> reportedDirectly = [](CDAudioManager* shared) {
+        shared->cdAudioSourceDidFinishPlaying(shared->backgroundMusic());
+    };
+    const std::function<void(CDAudioManager*)> playedToItsEnd = [](CDAudioManager* shared) {
+        shared->playBackgroundMusic("short.wav", false);
+        ASSERT_TRUE(waitUntil([&] { return !shared->isBackgroundMusicPlaying(); }));
+        host::RunLoop::main().runRefreshes(1);
+    };
+    const struct {
+        const char* name;
+        std::function<void(CDAudioManager*)> finishMusic;
+        std::function<void()> mainThreadGoesOn;
+    } cases[] = {
+        {"played to its end, the run loop turns", playedToItsEnd,
+         [] { host::RunLoop::main().runRefreshes(1); }},
+        {"reported directly, the run loop turns", reportedDirectly,
+         [] { host::RunLoop::main().runRefreshes(1); }},
+        {"reported directly, sharedManager", reportedDirectly,
+         [] { EXPECT_NE(CDAudioManager::sharedManager(), nullptr); }},
+        {"reported directly, end", reportedDirectly, [] { CDAudioManager::end(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> gone;
+        auto* listener = new engine::test::Logged<engine::Ref>(&gone, "listener");
+        CDAudioManager* shared = manager();
+        // The manager then holds the only references to its parts.
+        engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        std::vector<std::string> heard;
+        shared->setBackgroundMusicCompletionListener(listener, [&, shared](engine::Ref*) {
+            std::thread([] { CDAudioManager::end(); }).join();
+            const bool delegate = host::AudioSession::sharedInstance().delegate() == shared;
+            heard.push_back(delegate ? "the session's delegate" : "not the session's delegate");
+            heard.push_back(shared->isBackgroundMusicPlaying() ? "playing" : "not playing");
+            heard.push_back(shared->soundEngine()->functioning() ? "engine" : "no engine");
+            heard.push_back(gone.empty() ? "listener held" : "listener gone");
+        });
+        listener->release();
+        c.finishMusic(shared);
+        EXPECT_EQ(heard, (std::vector<std::string>{"not the session's delegate", "not playing",
+                                                   "engine", "listener held"}));
+        EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+        EXPECT_TRUE(gone.empty());
+        c.mainThreadGoesOn();
+        EXPECT_EQ(gone, std::vector<std::string>{"listener"});
+    }
+}
+
+// An observer of a load's end, on the loader thread, ends the manager while this thread (the
+// main one) asks for loads, lets its autorelease pool go as a frame does, and uses the manager:
+// the manager, its sound engine and its music stay whole here, every load asked for runs, and
+// they go on this thread, at its run loop's next turn, with the loader thread.
+TEST_F(CDAudioManagerTest, AManagerEndedByAnObserverOfItsLoadsGoesOnTheMainThread) {
+    writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
+    const long threadsBefore = threadsInProcess();
+    std::vector<std::string> gone;
+    auto* listener = new engine::test::Logged<engine::Ref>(&gone, "listener");
+    CDAudioManager* shared = manager();
+    shared->setBackgroundMusicCompletionListener(listener, nullptr);
+    listener->release();
+    shared->playBackgroundMusic("music.wav", true);
+    CDSoundEngine* effects = shared->soundEngine();
+    engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    auto& center = host::NotificationCenter::defaultCenter();
+    int observer = 0;
+    std::atomic<bool> ending{false};
+    std::atomic<bool> ended{false};
+    center.addObserver(&observer, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+        if (!ending.exchange(true)) {
+            CDAudioManager::end();
+            ended.store(true);
+        }
+    });
+    int asked = 0;
+    while (!ending.load()) {
+        effects->loadBuffersAsynchronously({CDBufferLoadRequest::create(asked % 8, "tick.wav")});
+        ++asked;
+        engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        shared->isBackgroundMusicPlaying();
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        shared->isBackgroundMusicPlaying();
+        effects->validateBufferId(0);
+        return ended.load();
+    }));
+    center.removeObserver(&observer);
+    EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+    for (int id = 0; id < std::min(asked, 8); ++id) {
+        EXPECT_TRUE(effects->validateBufferId(id)) << id;
+    }
+    EXPECT_TRUE(shared->isBackgroundMusicPlaying());
+    EXPECT_TRUE(gone.empty());
+    host::RunLoop::main().runRefreshes(1);
+    EXPECT_EQ(gone, std::vector<std::string>{"listener"});
+    EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
+        << threadsInProcess() << " threads, " << threadsBefore << " before";
+}
+
+// Ended here while its loader thread runs, the manager waits for every load asked for; the
+// loads' observers, on the loader thread meanwhile, ask for the manager and end it in turn.
+TEST_F(CDAudioManagerTest, EndingTheManagerHereWhileItsLoaderThreadRunsWaitsForItsLoads) {
+    writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
+    const long threadsBefore = threadsInProcess();
+    CDAudioManager* shared = manager();
+    auto& center = host::NotificationCenter::defaultCenter();
+    std::atomic<int> announced{0};
+    center.addObserver(&announced, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+        if (CDAudioManager::sharedManager()) {
+            CDAudioManager::end();
+        }
+        ++announced;
+    });
+    constexpr int kLoads = 6;
+    for (int id = 0; id < kLoads; ++id) {
+        shared->soundEngine()->loadBuffersAsynchronously(
+            {CDBufferLoadRequest::create(id, "tick.wav")});
+    }
+    CDAudioManager::end();
+    EXPECT_EQ(announced.load(), kLoads);
+    center.removeObserver(&announced);
+    EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
+    // What the observers made and ended on the loader thread goes here.
+    CDAudioManager::end();
+    EXPECT_EQ(host::AudioSession::sharedInstance().delegate(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
+        << threadsInProcess() << " threads, " << threadsBefore << " before";
 }
 
 TEST(CDAudioManagerExit, AProcessExitingWhileTheManagerIsMadeInTheBackgroundEndsCleanly) {
@@ -500,6 +697,48 @@ TEST(CDAudioManagerExit, AProcessExitingWhileTheManagerIsMadeInTheBackgroundEnds
     }
     for (const char* moment : {"at once", "while the manager is made", "while it is announced"}) {
         for (int run = 0; run < 3; ++run) {
+            const FreshRun exited = runInFreshProgram(moment);
+            EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+                << moment << ", status " << exited.status << ":\n"
+                << exited.output;
+        }
+    }
+}
+
+// The game's music plays and an observer of a load's end ends the manager on the loader thread,
+// while the process exits: at once, while the observer ends the manager, or once it has.
+TEST(CDAudioManagerExit, AProcessExitingWhileALoadsObserverEndsTheManagerEndsCleanly) {
+    const char* const moments[] = {"at once", "while the observer ends the manager",
+                                   "once the observer has ended it"};
+    const std::string scenario = freshRunScenario();
+    if (!scenario.empty()) {
+        const std::string sounds = std::string(std::getenv("ENGINE_TEST_RESOURCES")) + "/Sounds/";
+        CDAudioManager* shared = CDAudioManager::sharedManager();
+        shared->playBackgroundMusic(sounds + "bg_menu_main.mp3", true);
+        // As after the game's first frame: the manager holds the only references to its parts.
+        engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        // 1 while the observer ends the manager, 2 once it has.
+        std::atomic<int> step{0};
+        host::NotificationCenter::defaultCenter().addObserver(
+            &step, kCDN_AsynchLoadComplete, [&step](const host::Notification&) {
+                int before = 0;
+                if (step.compare_exchange_strong(before, 1)) {
+                    CDAudioManager::end();
+                    step.store(2);
+                }
+            });
+        shared->soundEngine()->loadBuffersAsynchronously(
+            {CDBufferLoadRequest::create(0, sounds + "yum.mp3")});
+        const int moment = static_cast<int>(
+            std::find(std::begin(moments), std::end(moments), scenario) - std::begin(moments));
+        while (step.load() < moment) {
+            std::this_thread::yield();
+        }
+        std::exit(0);
+    }
+    // Each run is a process of its own; a sanitizer's report makes its exit fail.
+    for (int run = 0; run < 8; ++run) {
+        for (const char* moment : moments) {
             const FreshRun exited = runInFreshProgram(moment);
             EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
                 << moment << ", status " << exited.status << ":\n"

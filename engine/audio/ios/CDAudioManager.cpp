@@ -1,7 +1,11 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
@@ -10,6 +14,7 @@
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
 #include "host/app/OperationQueue.h"
+#include "host/app/RunLoop.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 
@@ -17,10 +22,11 @@ namespace audio {
 
 namespace {
 
-// Re-entrant: an observer of the creation notice may ask for the manager again.
+// Re-entrant: an observer of the creation notice may ask for the manager again. Never destroyed:
+// a thread may end the manager while the process exits.
 std::recursive_mutex& classLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
 }
 
 CDAudioManager* gSharedManager = nullptr;
@@ -35,14 +41,87 @@ const char* const kWillResignActive = "UIApplicationWillResignActiveNotification
 const char* const kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
 const char* const kWillTerminate = "UIApplicationWillTerminateNotification";
 
+/// Managers ended off the main thread, which the main thread lets go. Never destroyed: a thread
+/// may hand a manager over while the process exits.
+struct HandedOver {
+    std::mutex mutex;
+    std::vector<CDAudioManager*> managers;
+    /// Set under the mutex, read without it, so that a main-thread call with nothing handed over
+    /// takes no lock.
+    std::atomic<bool> waiting{false};
+};
+
+HandedOver& handedOver() {
+    static auto* handed = new HandedOver();
+    return *handed;
+}
+
+/// On the main thread: lets go of the managers other threads ended.
+void letHandedOverGo() {
+    HandedOver& handed = handedOver();
+    if (!handed.waiting.load()) {
+        return;
+    }
+    std::vector<CDAudioManager*> managers;
+    {
+        std::lock_guard<std::mutex> lock(handed.mutex);
+        managers.swap(handed.managers);
+        handed.waiting.store(false);
+    }
+    for (CDAudioManager* manager : managers) {
+        manager->release();
+    }
+}
+
+/// At exit: the loads under way finish first (an observer of their end may still end the
+/// manager and hand it over), then the main thread lets go of what was handed over. Exit on
+/// another thread leaves it to the process's end, since the main thread may be inside it.
+void letHandedOverGoAtExit() {
+    CDSoundEngine::waitForEveryLoad();
+    if (host::RunLoop::isMainThread()) {
+        letHandedOverGo();
+    }
+}
+
+/// Everything a manager uses as it goes, and that exit takes down, is made (and its exit work
+/// registered) before the exit work that lets go of the managers handed over, so it runs first.
+void registerExitWork() {
+    host::NotificationCenter::defaultCenter();
+    host::AudioSession::sharedInstance();
+    host::RunLoop::main();
+    host::AudioDevice::registerExitWork();
+    static const bool registered = std::atexit(letHandedOverGoAtExit) == 0;
+    (void)registered;
+}
+
+/// A manager ended off the main thread goes there: at the main thread's next end or
+/// sharedManager, at the main run loop's next turn, or at exit, whichever comes first.
+void handOver(CDAudioManager* manager) {
+    HandedOver& handed = handedOver();
+    {
+        std::lock_guard<std::mutex> lock(handed.mutex);
+        handed.managers.push_back(manager);
+        handed.waiting.store(true);
+    }
+    host::RunLoop::main().addOperation([] { letHandedOverGo(); });
+}
+
+/// The session delivers to the manager no more, unless another has taken its place: done under
+/// the class lock, where managers are made and make themselves its delegate.
+void stopBeingTheSessionsDelegate(CDAudioManager* manager) {
+    std::lock_guard<std::recursive_mutex> lock(classLock());
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    if (session.delegate() == manager) {
+        session.setDelegate(nullptr);
+    }
+}
+
 /// The queue that makes the shared manager in the background, for the process. The process may
 /// exit while it runs; exit takes down what was made in the reverse order, so everything the
 /// making uses that exit takes down is made before the queue, and the queue, taken down first,
 /// waits for the making to end.
 host::OperationQueue& initialisingQueue() {
-    host::NotificationCenter::defaultCenter();
-    host::AudioSession::sharedInstance();
-    host::AudioDevice::registerExitWork();
+    registerExitWork();
     static host::OperationQueue queue;
     return queue;
 }
@@ -56,6 +135,9 @@ void postNotification(const char* name) {
 }  // namespace
 
 CDAudioManager* CDAudioManager::sharedManager() {
+    if (handedOver().waiting.load() && host::RunLoop::isMainThread()) {
+        letHandedOverGo();
+    }
     CDAudioManager* manager;
     bool made = false;
     {
@@ -74,6 +156,11 @@ CDAudioManager* CDAudioManager::sharedManager() {
         postNotification(kCDN_AudioManagerInitialised);
     }
     return manager;
+}
+
+CDAudioManager* CDAudioManager::sharedManagerIfMade() {
+    std::lock_guard<std::recursive_mutex> lock(classLock());
+    return gSharedManager;
 }
 
 int CDAudioManager::sharedManagerState() {
@@ -98,6 +185,7 @@ void CDAudioManager::initAsynchronously(int mode) {
 }
 
 void CDAudioManager::end() {
+    const bool mainThread = host::RunLoop::isMainThread();
     CDAudioManager* manager = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
@@ -105,16 +193,33 @@ void CDAudioManager::end() {
             manager = gSharedManager;
             gSharedManager = nullptr;
             gSharedManagerState = kAMStateUninitialised;
+            // Out of use at once: the next sharedManager makes a new one, and the session
+            // delivers to this one no more (a delivery the main thread has begun finishes with
+            // it whole, since it goes on that thread).
+            stopBeingTheSessionsDelegate(manager);
         }
     }
-    // Released with the class lock let go: the sound engine waits for its loads to end, and an
-    // observer of their end may ask for the manager's state.
+    // The rest runs with the class lock let go: the sound engine waits for its loads to end, and
+    // an observer of their end may ask for the manager's state.
+    if (mainThread) {
+        // Managers other threads ended go here too.
+        letHandedOverGo();
+        if (manager) {
+            manager->release();
+        }
+        return;
+    }
+    // The manager, its players, its selector, its sound engine and their reference counts are
+    // the main thread's, which may be inside them now: the manager is handed over, once the loads
+    // asked of its engine have run here, so that end still returns after them.
     if (manager) {
-        manager->release();
+        manager->soundEngine()->waitForAsynchronousLoads();
+        handOver(manager);
     }
 }
 
 CDAudioManager* CDAudioManager::alloc(int mode) {
+    registerExitWork();
     std::lock_guard<std::recursive_mutex> lock(classLock());
     if (gSharedManager) {
         host::handleAssertionFailure(kCDSecondSingletonMessage);
@@ -128,39 +233,40 @@ CDAudioManager* CDAudioManager::alloc(int mode) {
 }
 
 bool CDAudioManager::init(int mode) {
-    host::AudioSession::sharedInstance().setDelegate(this);
     setMode(mode);
-    soundEngine_ = CDSoundEngine::create();
+    // Its parts are made in no autorelease pool: the manager may be made on any thread, and the
+    // pool is the main thread's.
+    soundEngine_ = CDSoundEngine::createOwned();
     if (!soundEngine_) {
         return false;
     }
     for (int channel = 0; channel < 2; ++channel) {
-        CDLongAudioSource* source = CDLongAudioSource::create();
+        engine::RefPtr<CDLongAudioSource> source = CDLongAudioSource::createOwned();
         if (!source) {
             return false;
         }
         source->setBackgroundMusic(channel == kASC_Left);
-        audioSourceChannels.emplace_back(source);
+        audioSourceChannels.push_back(std::move(source));
     }
     backgroundMusic_ = audioSourceChannels[kASC_Left].get();
     backgroundMusic_->setDelegate(this);
     host::NotificationCenter::defaultCenter().addObserver(
         this, kCDN_BadAlContext, [this](const host::Notification&) { badAlContextHandler(); });
+    // Last, once the manager is whole: the main thread may deliver an interruption to it at once.
+    host::AudioSession::sharedInstance().setDelegate(this);
     return true;
 }
 
 CDAudioManager::~CDAudioManager() {
+    // The manager comes down in this order: the session's deliveries stopped, the music stopped,
+    // the sound engine (and with it the OpenAL context) let go while the session is still active,
+    // then the observers, the session, the channels and the completion listener.
+    stopBeingTheSessionsDelegate(this);
     if (backgroundMusic_) {
         backgroundMusic_->stop();
     }
-    // The manager comes down in this order: the music stopped, the sound engine (and with it the
-    // OpenAL context) let go while the session is still active, then the observers, the session,
-    // the channels and the completion listener.
     soundEngine_.reset();
     host::NotificationCenter::defaultCenter().removeObserver(this);
-    if (host::AudioSession::sharedInstance().delegate() == this) {
-        host::AudioSession::sharedInstance().setDelegate(nullptr);
-    }
     audioSessionSetActive(false);
     // Each channel forgets this manager before it is let go.
     for (engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {

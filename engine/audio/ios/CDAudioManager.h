@@ -39,6 +39,16 @@ inline constexpr int kASC_Right = 1;
 /// The process's owner of sound: picks the audio session's category from a mode, owns the
 /// sound-effect engine and two long-audio channels (channel 0 plays the background music), and
 /// keeps OpenAL working across audio-session interruptions.
+///
+/// Threads: the manager, its players, its sound engine, its completion selector and listener,
+/// and all their reference counts are the main thread's: its instance calls are made there, and
+/// it hears of interruptions, of its music's end and of kCDN_BadAlContext there. The class calls
+/// may come from any thread. A manager may be made on any thread (its parts go in no autorelease
+/// pool), and is the main thread's from then on. It goes on the main thread only, whichever
+/// thread ends it, so no main-thread call is ever inside a manager that goes and no reference
+/// count of it is touched from two threads: ended on another thread, it stays whole for the main
+/// thread until the main thread lets it go (see end). A manager from alloc is released on the
+/// main thread too.
 class CDAudioManager : public engine::Ref,
                        public CDAudioInterruptProtocol,
                        public CDLongAudioSourceDelegate,
@@ -46,18 +56,27 @@ class CDAudioManager : public engine::Ref,
 public:
     /// The manager, made on first use (in the configured mode, else mode 2), after which
     /// "kCDN_AudioManagerInitialised" is posted on the making thread. Any thread may ask; the
-    /// class lock is let go before the notice is posted.
+    /// manager is whole before the session delivers to it. The class lock is let go before the
+    /// notice is posted. On the main thread it first lets go of the managers other threads ended.
     static CDAudioManager* sharedManager();
+    /// The shared manager, or null when there is none; makes none and lets none go, so that the
+    /// manager's own parts may ask from inside any of its calls.
+    static CDAudioManager* sharedManagerIfMade();
     static int sharedManagerState();
     /// The mode the shared manager will be made in.
     static void configure(int mode);
     /// Makes the shared manager on a background thread (only before it exists). The process may
     /// exit while it is made: exit waits for the making before it takes anything down.
     static void initAsynchronously(int mode);
-    /// Releases the shared manager, with the class lock let go: its sound engine runs the loads
-    /// asked for before it goes. Any thread may end the manager, an observer of
-    /// "kCDN_AsynchLoadComplete" on the engine's loader thread included; the manager then goes
-    /// on that thread.
+    /// Ends the shared manager. At once the next sharedManager makes a new one and the session
+    /// delivers to this one no more; end returns once its sound engine has run every load asked
+    /// for (called by an observer of "kCDN_AsynchLoadComplete", on the engine's loader thread, it
+    /// runs the loads still waiting there first), with the class lock let go meanwhile. Called on
+    /// the main thread, it lets the manager go before it returns, and with it the managers other
+    /// threads ended. Called on another thread, it hands the manager over to the main thread,
+    /// which may be inside it: the manager goes at the main thread's next end or sharedManager,
+    /// at the main run loop's next turn, or at exit, whichever comes first (at exit once every
+    /// load has run; an exit on another thread leaves it to the process's end).
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.

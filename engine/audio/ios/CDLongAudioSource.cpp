@@ -9,8 +9,11 @@
 namespace audio {
 
 CDLongAudioSource* CDLongAudioSource::create() {
-    auto* source = new (std::nothrow) CDLongAudioSource();
-    return engine::autoreleasedOrNull(source, source != nullptr);
+    return engine::autoreleasedOrNull(createOwned().detach(), true);
+}
+
+engine::RefPtr<CDLongAudioSource> CDLongAudioSource::createOwned() {
+    return engine::RefPtr<CDLongAudioSource>::adopt(new (std::nothrow) CDLongAudioSource());
 }
 
 CDLongAudioSource::~CDLongAudioSource() {
@@ -81,10 +84,9 @@ bool CDLongAudioSource::mayPlay() const {
     if (!enabled_ || mute_) {
         return false;
     }
-    if (backgroundMusic_ && CDAudioManager::sharedManagerState() == kAMStateInitialised) {
-        return CDAudioManager::sharedManager()->willPlayBackgroundMusic();
-    }
-    return true;
+    const CDAudioManager* manager =
+        backgroundMusic_ ? CDAudioManager::sharedManagerIfMade() : nullptr;
+    return !manager || manager->willPlayBackgroundMusic();
 }
 
 void CDLongAudioSource::rewind() {
@@ -162,8 +164,8 @@ void CDLongAudioSource::audioPlayerBeginInterruption(host::AudioPlayer* player) 
 
 void CDLongAudioSource::audioPlayerEndInterruption(host::AudioPlayer* player) {
     if (backgroundMusic_) {
-        if (CDAudioManager::sharedManagerState() == kAMStateInitialised &&
-            CDAudioManager::sharedManager()->willPlayBackgroundMusic()) {
+        const CDAudioManager* manager = CDAudioManager::sharedManagerIfMade();
+        if (manager && manager->willPlayBackgroundMusic()) {
             play();
         }
     } else {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "host/audio/AudioPlayer.h"
 
 namespace audio {
@@ -19,13 +20,17 @@ public:
     virtual void cdAudioSourceFileDidChange(CDLongAudioSource* audioSource) {}
 };
 
-/// Plays one long file (music) through the host's streaming player.
+/// Plays one long file (music) through the host's streaming player. The source, its player and
+/// its reference count are the main thread's.
 class CDLongAudioSource : public engine::Ref,
                           public CDAudioInterruptProtocol,
                           public host::AudioPlayerDelegate {
 public:
-    /// Autoreleased.
+    /// Autoreleased (so on the main thread only).
     static CDLongAudioSource* create();
+    /// The same source held by the caller alone, in no autorelease pool: for an owner made on any
+    /// thread. Null when it cannot be made.
+    static engine::RefPtr<CDLongAudioSource> createOwned();
     ~CDLongAudioSource() override;
 
     /// Loads the file (full, or relative to the bundle); the file already loaded starts again

@@ -1,5 +1,6 @@
 #include "engine/audio/ios/CDSoundEngine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -22,11 +23,62 @@ std::mutex gMixerRateMutex;
 bool gMixerRateSet = false;
 float gMixerRate = CD_SAMPLE_RATE_DEFAULT;
 
+/// The loader queues of the engines that have one, for exit to wait for. Never destroyed: an
+/// engine may go, and a loader thread run, while the process exits.
+struct LoaderQueues {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<host::OperationQueue>> queues;
+};
+
+LoaderQueues& loaderQueues() {
+    static auto* queues = new LoaderQueues();
+    return *queues;
+}
+
+void waitForEveryLoadAtExit() {
+    CDSoundEngine::waitForEveryLoad();
+}
+
+void keepForExit(const std::shared_ptr<host::OperationQueue>& queue) {
+    // A load reaches its engine's context on the shared output, which exit stops: the output's
+    // exit work is registered before this wait, so that it runs after it.
+    host::AudioDevice::registerExitWork();
+    static const bool registered = std::atexit(waitForEveryLoadAtExit) == 0;
+    (void)registered;
+    std::lock_guard<std::mutex> lock(loaderQueues().mutex);
+    loaderQueues().queues.push_back(queue);
+}
+
+void forgetForExit(const std::shared_ptr<host::OperationQueue>& queue) {
+    std::lock_guard<std::mutex> lock(loaderQueues().mutex);
+    std::vector<std::shared_ptr<host::OperationQueue>>& queues = loaderQueues().queues;
+    queues.erase(std::remove(queues.begin(), queues.end(), queue), queues.end());
+}
+
 }  // namespace
 
 CDSoundEngine* CDSoundEngine::create() {
-    auto* engine = new (std::nothrow) CDSoundEngine();
-    return engine::autoreleasedOrNull(engine, engine && engine->init());
+    return engine::autoreleasedOrNull(createOwned().detach(), true);
+}
+
+engine::RefPtr<CDSoundEngine> CDSoundEngine::createOwned() {
+    auto engine = engine::RefPtr<CDSoundEngine>::adopt(new (std::nothrow) CDSoundEngine());
+    if (engine && !engine->init()) {
+        engine = nullptr;
+    }
+    return engine;
+}
+
+void CDSoundEngine::waitForEveryLoad() {
+    std::vector<std::shared_ptr<host::OperationQueue>> queues;
+    {
+        std::lock_guard<std::mutex> lock(loaderQueues().mutex);
+        queues = loaderQueues().queues;
+    }
+    // Waited for with the lock let go: a load's observer may ask another engine for loads.
+    for (const std::shared_ptr<host::OperationQueue>& queue : queues) {
+        queue->waitUntilAllOperationsAreFinished();
+    }
 }
 
 void CDSoundEngine::setMixerSampleRate(float sampleRate) {
@@ -641,16 +693,32 @@ void CDSoundEngine::loadBuffersAsynchronously(
     asynchLoadProgress_ = 0.0f;
     auto loader = std::make_shared<CDAsynchBufferLoader>(loadRequests, this);
     if (!_loadQueue) {
-        _loadQueue = std::make_unique<host::OperationQueue>();
+        _loadQueue = std::make_shared<host::OperationQueue>();
+        keepForExit(_loadQueue);
     }
     _loadQueue->addOperation([loader] { loader->main(); });
 }
 
+void CDSoundEngine::waitForAsynchronousLoads() {
+    std::shared_ptr<host::OperationQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(_asynchLoadLock);
+        queue = _loadQueue;
+    }
+    // Waited for with the lock let go: a load's observer may ask for more.
+    if (queue) {
+        queue->waitUntilAllOperationsAreFinished();
+    }
+}
+
 CDSoundEngine::~CDSoundEngine() {
-    // Loads still waiting use this engine; they run first. On the loader thread itself (the
-    // engine let go in an observer of a load's end) they run here, and that thread ends of itself
-    // once the load under way returns to it.
-    _loadQueue.reset();
+    // Loads still waiting use this engine; they run first. Exit may hold the queue a while
+    // longer, so the engine waits for them itself before the queue goes.
+    if (_loadQueue) {
+        forgetForExit(_loadQueue);
+        _loadQueue->waitUntilAllOperationsAreFinished();
+        _loadQueue.reset();
+    }
     if (context) {
         {
             // Source and buffer names belong to the engine's context: they are stopped and

@@ -9,6 +9,7 @@
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
 #include "host/audio/OpenAL.h"
 
@@ -56,20 +57,34 @@ struct _sourceGroup {
 /// Plays short sounds through OpenAL: owns the device and a context on it, a table of sound
 /// buffers (one per loaded file) and up to 32 sources, hands sources to plays by source groups
 /// (each group taking its sources in turn) and keeps a master gain with mute and enable
-/// switches. Threads: plays run on the main thread, with whatever context it has current (none
-/// during an interruption, when a play is refused and kCDN_BadAlContext posted); buffer loads may
-/// come from the engine's loader thread too, so the buffer table and what each source has
-/// attached change only under the buffer lock, and every call into OpenAL on the engine's context
-/// is made under it as well, the audio manager's switch of the current context included: OpenAL
-/// keeps one error state per context, shared by all threads, and an error read after a call must
-/// be that call's. The loader thread's loads always reach the engine's own context, whatever
-/// context the main thread has current; a load on any other thread uses that thread's current
-/// context. The engine's last reference may go on any thread, its loader thread included.
+/// switches.
+///
+/// Threads:
+/// - The engine's reference count is the main thread's: it is retained, released and
+///   autoreleased there only, so it goes there. createOwned may run on any thread, whose caller
+///   hands the engine over to the main thread before the main thread uses it.
+/// - Plays, sources, source groups, the gains and the mute and enable switches are the main
+///   thread's. Plays use whatever context it has current (none during an interruption, when a
+///   play is refused and kCDN_BadAlContext posted).
+/// - Buffer loads may come from any thread, the engine's loader thread among them: the buffer
+///   table and what each source has attached change only under the buffer lock, and every call
+///   into OpenAL on the engine's context is made under it as well, the audio manager's switch of
+///   the current context included (OpenAL keeps one error state per context, shared by all
+///   threads, and an error read after a call must be that call's). The loader thread's loads
+///   always reach the engine's own context, whatever context the main thread has current; a load
+///   on any other thread uses that thread's current context.
+/// - Any thread may ask for asynchronous loads and wait for them. The loader thread touches no
+///   reference count, and exit waits for every engine's loads before the shared output stops,
+///   so that no loader thread is inside OpenAL while the process takes it down.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
-    /// A new engine, autoreleased. When OpenAL cannot be set up the engine still comes back,
-    /// not functioning: every play is refused and every load fails.
+    /// A new engine, autoreleased (so on the main thread only). When OpenAL cannot be set up the
+    /// engine still comes back, not functioning: every play is refused and every load fails.
     static CDSoundEngine* create();
+    /// The same engine held by the caller alone, in no autorelease pool: for an owner made on any
+    /// thread (the pool is the main thread's). Null when it cannot be made.
+    static engine::RefPtr<CDSoundEngine> createOwned();
+    /// Loads still waiting run before the engine goes.
     ~CDSoundEngine() override;
 
     /// The mixer rate engines made later ask for (nothing in the program sets one).
@@ -129,10 +144,14 @@ public:
     /// playable once it ends); progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted
     /// at the end (on that thread). Every call's loads run on the same thread, in the order asked
     /// for, so the engine keeps one thread for them however many calls are made. The engine goes
-    /// only once every load asked for has run: let go on another thread, it waits for them; let
-    /// go on the loader thread itself (in an observer of an end), it runs those still waiting
-    /// there first, and the thread ends of itself once the observer's load returns to it.
+    /// only once every load asked for has run. Any thread may ask.
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
+    /// Returns once every load asked for so far has run; on the loader thread (in an observer of
+    /// a load's end) it runs those still waiting there first. Any thread may wait.
+    void waitForAsynchronousLoads();
+    /// The same for every engine that has a loader thread: exit does it before the shared output
+    /// stops.
+    static void waitForEveryLoad();
 
     host::al::Context* openALContext() const { return context; }
     /// Makes the engine's context the process-wide current one (true) or none (false) and clears
@@ -186,8 +205,8 @@ private:
     /// another.
     mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _asynchLoadLock;
-    /// Runs the asynchronous loads; made by the first.
-    std::unique_ptr<host::OperationQueue> _loadQueue;
+    /// Runs the asynchronous loads; made by the first, and shared with exit, which waits for it.
+    std::shared_ptr<host::OperationQueue> _loadQueue;
     float _preMuteGain = 1.0f;
     bool mute_ = false;
     bool enabled_ = true;
