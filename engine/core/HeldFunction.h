@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <type_traits>
+#include <new>
 #include <utility>
 
 namespace engine {
@@ -10,109 +10,119 @@ namespace engine {
 template <class Signature>
 class HeldFunction;
 
-/// A stored callback whose every call holds it: a callback slot that is safe to call from the
-/// object that keeps it, whatever the call does. The call may clear or replace this very
-/// callback (a one-shot that disarms itself, a handler that rewires itself) or let go of the
-/// object that keeps it (a listener freed in its own callback). So the closure lives in a block
-/// of its own that the callback and every call under way share: a call takes a share, calls the
-/// closure and lets its share go, so the closure finishes intact whatever became of the
-/// callback, and after it the call touches nothing of the callback. A call costs two counts and
-/// no allocation; setting a callback allocates its block.
+/// What a std::function callback slot holds once it has been called held (see callHeld): the
+/// slot's callback, whose every call holds it, so that the call survives whatever it does to the
+/// slot.
 ///
-/// Used as std::function is: set from any callable or nullptr, tested as a bool, compared with
-/// nullptr, called. A copy is a copy of the callback, with a closure of its own.
+/// A call may clear or replace the very slot that holds this object, or let go of the object
+/// that keeps the slot, and so destroy this object while the call runs. So the closure, with the
+/// count of its shares (one for this object, one for each call under way), is an object of its
+/// own made in this object's storage, and a flag beside it records that calls were still under
+/// way when this object went. The destructor leaves the closure to those calls, and so does the
+/// deallocation: a std::function keeps a target that is not trivially copyable on the heap and
+/// frees it with its class's operator delete, which reads the flag. The last call to return then
+/// destroys the closure and frees the storage. The closure thus finishes intact with the state
+/// the call left in it, and after the call nothing of the slot is touched.
+///
+/// The closure lives in the block that the slot's std::function allocates for its target, one
+/// cache line, so a held call reaches it through one block and allocates nothing. A copy is a
+/// copy of the callback, with a closure of its own. Like the std::function it lives in, it is
+/// used on one thread at a time.
 template <class R, class... Params>
 class HeldFunction<R(Params...)> {
 public:
     using Function = std::function<R(Params...)>;
 
-    HeldFunction() noexcept = default;
-    HeldFunction(std::nullptr_t) noexcept {}
-    /// From any callable a std::function takes; an empty one (a null function pointer, an empty
-    /// std::function) gives an empty callback, as it would for std::function.
-    template <class Callable,
-              class = std::enable_if_t<!std::is_same<std::decay_t<Callable>, HeldFunction>::value &&
-                                       std::is_constructible<Function, Callable&&>::value>>
-    HeldFunction(Callable&& callable)
-        : _share(Share::make(Function(std::forward<Callable>(callable)))) {}
-    HeldFunction(const HeldFunction& other)
-        : _share(other ? Share::make(Function(other._share.function())) : Share()) {}
-    HeldFunction(HeldFunction&& other) noexcept = default;
-
-    /// The new callback is in place before the old one goes: the old closure may be the last
-    /// holder of what the new one needs, and a call under way keeps it alive anyway.
-    HeldFunction& operator=(HeldFunction other) noexcept {
-        _share.swap(other._share);
-        return *this;
+    explicit HeldFunction(Function&& function) { makeClosure(std::move(function)); }
+    HeldFunction(const HeldFunction& other) { makeClosure(other.closure()->function); }
+    HeldFunction(HeldFunction&& other) noexcept {
+        makeClosure(std::move(other.closure()->function));
     }
+    HeldFunction& operator=(const HeldFunction&) = delete;
+    HeldFunction& operator=(HeldFunction&&) = delete;
 
-    explicit operator bool() const noexcept { return _share.closure() != nullptr; }
-
-    /// Calls the callback, which must be set. The call holds a share of the closure and, once
-    /// the closure returns, touches only that share: this callback, and the object that keeps
-    /// it, may be gone by then.
-    R operator()(Params... params) const {
-        if (!*this) {
-            throw std::bad_function_call();
+    ~HeldFunction() {
+        Closure* closure = this->closure();
+        if (--closure->shares == 0) {
+            closure->~Closure();
+        } else {
+            *leftToCalls(_storage) = true;
         }
-        const Share call(_share.closure());
-        return call.function()(std::forward<Params>(params)...);
     }
 
-    friend bool operator==(const HeldFunction& callback, std::nullptr_t) noexcept {
-        return !callback;
+    static void* operator new(std::size_t size) {
+        return ::operator new(size, std::align_val_t(kBlockAlignment));
     }
-    friend bool operator==(std::nullptr_t, const HeldFunction& callback) noexcept {
-        return !callback;
+    /// Frees the storage, unless calls under way were left to free it.
+    static void operator delete(void* storage, std::size_t size) {
+        if (!*leftToCalls(storage)) {
+            ::operator delete(storage, size, std::align_val_t(kBlockAlignment));
+        }
     }
-    friend bool operator!=(const HeldFunction& callback, std::nullptr_t) noexcept {
-        return static_cast<bool>(callback);
+
+    /// Calls the closure; the call holds it, and once the closure returns touches only what this
+    /// object left to its calls.
+    R operator()(Params... params) const {
+        const Call call(closure(), const_cast<unsigned char*>(_storage));
+        return call.closure->function(std::forward<Params>(params)...);
     }
-    friend bool operator!=(std::nullptr_t, const HeldFunction& callback) noexcept {
-        return static_cast<bool>(callback);
+
+    /// Moves the callback of slot, which must be set, into a HeldFunction that slot then holds:
+    /// a slot's first held call, and its first after it was given another callback, come here.
+    __attribute__((noinline)) static const HeldFunction& holdIn(Function& slot) {
+        slot = HeldFunction(std::move(slot));
+        return *slot.template target<HeldFunction>();
     }
 
 private:
-    // The closure's block, and the count of its shares.
     struct Closure {
         explicit Closure(Function&& function) : function(std::move(function)) {}
-        const Function function;
-        long shares = 0;
+        explicit Closure(const Function& function) : function(function) {}
+        Function function;
+        long shares = 1;
     };
 
-    /// A share of a closure, or of none: the last share to go deletes the closure.
-    class Share {
-    public:
-        Share() noexcept = default;
-        explicit Share(Closure* closure) noexcept : _closure(closure) {
-            if (_closure != nullptr) {
-                ++_closure->shares;
+    /// A call under way: takes a share of the closure, and once the closure returns lets it go;
+    /// the last share, when the holder went during the call, destroys the closure and frees the
+    /// storage the holder left.
+    struct Call {
+        Call(Closure* closure, unsigned char* storage) : closure(closure), storage(storage) {
+            ++closure->shares;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        ~Call() {
+            if (--closure->shares == 0) {
+                closure->~Closure();
+                ::operator delete(storage, sizeof(HeldFunction), std::align_val_t(kBlockAlignment));
             }
         }
-        /// A share of a new block that holds function, or of none when function is empty.
-        static Share make(Function&& function) {
-            return Share(function ? new Closure(std::move(function)) : nullptr);
-        }
-        Share(Share&& other) noexcept : _closure(other._closure) { other._closure = nullptr; }
-        Share(const Share&) = delete;
-        Share& operator=(const Share&) = delete;
-        Share& operator=(Share&&) = delete;
-        ~Share() {
-            if (_closure != nullptr && --_closure->shares == 0) {
-                delete _closure;
-            }
-        }
-
-        void swap(Share& other) noexcept { std::swap(_closure, other._closure); }
-        Closure* closure() const { return _closure; }
-        /// The closure's function; the closure must be there.
-        const Function& function() const { return _closure->function; }
-
-    private:
-        Closure* _closure = nullptr;
+        Closure* const closure;
+        unsigned char* const storage;
     };
 
-    Share _share;
+    static constexpr std::size_t kBlockAlignment = 64;
+    // The closure comes first in the storage, the flag after it.
+    static constexpr std::size_t kFlagOffset = sizeof(Closure);
+    static_assert(kFlagOffset + sizeof(bool) <= kBlockAlignment, "a held callback fills one line");
+
+    // The flag is made first: the deallocation that follows a construction that threw reads it.
+    template <class Source>
+    void makeClosure(Source&& function) {
+        ::new (_storage + kFlagOffset) bool(false);
+        ::new (_storage) Closure(std::forward<Source>(function));
+    }
+    Closure* closure() const {
+        return std::launder(reinterpret_cast<Closure*>(const_cast<unsigned char*>(_storage)));
+    }
+    /// Whether the storage at storage is left to the calls under way: its holder went during
+    /// them.
+    static bool* leftToCalls(void* storage) {
+        return std::launder(
+            reinterpret_cast<bool*>(static_cast<unsigned char*>(storage) + kFlagOffset));
+    }
+
+    alignas(Closure) unsigned char _storage[kFlagOffset + sizeof(bool)];
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventCustom.h"
@@ -617,7 +618,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
             event->setCurrentTarget(listener->getAssociatedNode());
             // Touch listeners have no callback of their own; a custom event may carry their id.
             if (listener->_onEvent) {
-                listener->_onEvent(event);
+                listener->_onEvent(listener, event);
             }
             return event->isStopped();
         });
@@ -694,7 +695,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 const EventTouch::EventCode code = event->getEventCode();
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
-                        claimed = listener->onTouchBegan(touch, event);
+                        claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
+                                           touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -706,15 +708,18 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            listener->onTouchMoved(touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
+                                     event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            listener->onTouchEnded(touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
+                                     event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            listener->onTouchCancelled(touch, event);
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
+                                     event);
                         }
                     }
                     if (finishes && listener->isRegistered()) {
@@ -768,7 +773,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                (listener->*callback)(remaining, event);
+                callHeld(listener, callback, remaining, event);
             }
             return event->isStopped();
         });

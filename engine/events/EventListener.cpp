@@ -3,7 +3,8 @@
 namespace engine {
 
 EventListener::EventListener()
-    : _type(Type::CUSTOM),
+    : _onEvent(nullptr),
+      _type(Type::CUSTOM),
       _isRegistered(false),
       _fixedPriority(0),
       _node(nullptr),
@@ -12,8 +13,7 @@ EventListener::EventListener()
 
 EventListener::~EventListener() = default;
 
-bool EventListener::init(Type type, const ListenerID& listenerID,
-                         const std::function<void(Event*)>& callback) {
+bool EventListener::init(Type type, const ListenerID& listenerID, OnEvent callback) {
     _onEvent = callback;
     _type = type;
     _listenerID = listenerID;

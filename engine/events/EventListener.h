@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/core/Ref.h"
@@ -49,14 +48,18 @@ public:
 protected:
     EventListener();
 
-    bool init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback);
+    /// The on-event callback: a function of the listener's class, called with the listener,
+    /// that reads the callbacks the listener keeps. A plain function rather than a closure over
+    /// the listener, so that a delivery reaches those callbacks with one call less.
+    using OnEvent = void (*)(EventListener* listener, Event* event);
+    bool init(Type type, const ListenerID& listenerID, OnEvent callback);
 
     void setRegistered(bool registered) { _isRegistered = registered; }
     void setFixedPriority(int fixedPriority) { _fixedPriority = fixedPriority; }
     void setAssociatedNode(Node* node) { _node = node; }
     void setPaused(bool paused) { _paused = paused; }
 
-    std::function<void(Event*)> _onEvent;
+    OnEvent _onEvent;
     Type _type;
     ListenerID _listenerID;
     bool _isRegistered;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventAcceleration.h"
 
@@ -17,15 +18,17 @@ EventListenerAcceleration::EventListenerAcceleration() = default;
 EventListenerAcceleration::~EventListenerAcceleration() = default;
 
 bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
-    auto onEvent = [this](Event* event) {
+    auto onEvent = [](EventListener* base, Event* event) {
+        auto* self = static_cast<EventListenerAcceleration*>(base);
         // A custom event may carry this listener's id as its name; only samples are read.
         if (event == nullptr || event->getType() != Event::Type::ACCELERATION) {
             logMessage(
                 "EventListenerAcceleration: ignored an event that is not an acceleration event");
             return;
         }
-        if (onAccelerationEvent) {
-            onAccelerationEvent(static_cast<EventAcceleration*>(event)->getAcceleration(), event);
+        if (self->onAccelerationEvent) {
+            callHeld(self, &EventListenerAcceleration::onAccelerationEvent,
+                     static_cast<EventAcceleration*>(event)->getAcceleration(), event);
         }
     };
     if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, onEvent)) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/core/HeldFunction.h"
+#include <functional>
+
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -12,7 +13,7 @@ class EventListenerAcceleration : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_acceleration";
 
-    using AccelerationCallback = HeldFunction<void(Acceleration*, Event*)>;
+    using AccelerationCallback = std::function<void(Acceleration*, Event*)>;
 
     static EventListenerAcceleration* create(const AccelerationCallback& callback);
     ~EventListenerAcceleration() override;

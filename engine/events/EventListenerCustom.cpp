@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventCustom.h"
 
@@ -19,15 +20,16 @@ EventListenerCustom::~EventListenerCustom() = default;
 
 bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallback& callback) {
     onCustomEvent = callback;
-    auto onEvent = [this](Event* event) {
+    auto onEvent = [](EventListener* base, Event* event) {
+        auto* self = static_cast<EventListenerCustom*>(base);
         // Other event types map to ids of their own; a name equal to one of them must not make
         // such an event read as a custom one.
         if (event == nullptr || event->getType() != Event::Type::CUSTOM) {
             logMessage("EventListenerCustom: ignored an event that is not a custom event");
             return;
         }
-        if (onCustomEvent) {
-            onCustomEvent(static_cast<EventCustom*>(event));
+        if (self->onCustomEvent) {
+            callHeld(self, &EventListenerCustom::onCustomEvent, static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerID, onEvent);

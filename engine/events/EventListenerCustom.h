@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -12,7 +12,7 @@ class EventCustom;
 /// Gets the custom events of one name; the name is its listener id.
 class EventListenerCustom : public EventListener {
 public:
-    using CustomCallback = HeldFunction<void(EventCustom*)>;
+    using CustomCallback = std::function<void(EventCustom*)>;
 
     static EventListenerCustom* create(const std::string& eventName,
                                        const CustomCallback& callback);

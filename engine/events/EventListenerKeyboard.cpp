@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -16,7 +17,8 @@ EventListenerKeyboard::EventListenerKeyboard() = default;
 EventListenerKeyboard::~EventListenerKeyboard() = default;
 
 bool EventListenerKeyboard::init() {
-    auto onEvent = [this](Event* event) {
+    auto onEvent = [](EventListener* base, Event* event) {
+        auto* self = static_cast<EventListenerKeyboard*>(base);
         // A custom event may carry this listener's id as its name; only key events are read.
         if (event == nullptr || event->getType() != Event::Type::KEYBOARD) {
             logMessage("EventListenerKeyboard: ignored an event that is not a keyboard event");
@@ -24,11 +26,13 @@ bool EventListenerKeyboard::init() {
         }
         auto* keyboardEvent = static_cast<EventKeyboard*>(event);
         if (keyboardEvent->isPressed()) {
-            if (onKeyPressed) {
-                onKeyPressed(keyboardEvent->getKeyCode(), event);
+            if (self->onKeyPressed) {
+                callHeld(self, &EventListenerKeyboard::onKeyPressed, keyboardEvent->getKeyCode(),
+                         event);
             }
-        } else if (onKeyReleased) {
-            onKeyReleased(keyboardEvent->getKeyCode(), event);
+        } else if (self->onKeyReleased) {
+            callHeld(self, &EventListenerKeyboard::onKeyReleased, keyboardEvent->getKeyCode(),
+                     event);
         }
     };
     return EventListener::init(Type::KEYBOARD, LISTENER_ID, onEvent);

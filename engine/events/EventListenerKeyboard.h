@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/core/HeldFunction.h"
+#include <functional>
+
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListener.h"
 
@@ -11,7 +12,7 @@ class EventListenerKeyboard : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_keyboard";
 
-    using KeyCallback = HeldFunction<void(EventKeyboard::KeyCode, Event*)>;
+    using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
 
     static EventListenerKeyboard* create();
     ~EventListenerKeyboard() override;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -14,7 +14,7 @@ class EventListenerTouchAllAtOnce : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_touch_all_at_once";
 
-    using TouchesCallback = HeldFunction<void(const std::vector<Touch*>&, Event*)>;
+    using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
 
     static EventListenerTouchAllAtOnce* create();
     ~EventListenerTouchAllAtOnce() override;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -16,8 +16,8 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     static constexpr const char* LISTENER_ID = "__cc_touch_one_by_one";
 
-    using TouchBeganCallback = HeldFunction<bool(Touch*, Event*)>;
-    using TouchCallback = HeldFunction<void(Touch*, Event*)>;
+    using TouchBeganCallback = std::function<bool(Touch*, Event*)>;
+    using TouchCallback = std::function<void(Touch*, Event*)>;
 
     static EventListenerTouchOneByOne* create();
     ~EventListenerTouchOneByOne() override;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -370,6 +371,272 @@ TEST_F(EventDispatcherTest, ACallbackMayClearItselfWhileItRuns) {
         c.send();
         EXPECT_EQ(heard, Log{words});
     }
+}
+
+// The ways code reads a std::function member into a std::function of its own.
+template <class Function, class Slot>
+std::vector<std::pair<const char*, Function (*)(Slot&)>> readings() {
+    return {
+        {"copy-initialised",
+         [](Slot& slot) -> Function {
+             Function read = slot;
+             return read;
+         }},
+        {"direct-initialised",
+         [](Slot& slot) -> Function {
+             Function read(slot);
+             return read;
+         }},
+        {"brace-initialised",
+         [](Slot& slot) -> Function {
+             Function read{slot};
+             return read;
+         }},
+        {"assigned",
+         [](Slot& slot) -> Function {
+             Function read;
+             read = slot;
+             return read;
+         }},
+        {"passed as an argument",
+         [](Slot& slot) -> Function { return [](Function read) { return read; }(slot); }},
+        {"returned", [](Slot& slot) -> Function { return slot; }},
+    };
+}
+
+// The callback in slot reads as set or not, compared with nullptr, tested and read into a
+// std::function in each way; a set one is called by each reading, and each call reaches it once.
+template <class Function, class Listener, class Slot, class... Args>
+void expectReadsAs(bool set, Listener* listener, Slot Listener::*member, const int& calls,
+                   Args... args) {
+    Slot& slot = listener->*member;
+    EXPECT_EQ(static_cast<bool>(slot), set);
+    EXPECT_EQ(slot == nullptr, !set);
+    EXPECT_EQ(nullptr != slot, set);
+    for (const auto& reading : readings<Function, Slot>()) {
+        SCOPED_TRACE(reading.first);
+        Function read = reading.second(slot);
+        EXPECT_EQ(static_cast<bool>(read), set);
+        EXPECT_EQ(read == nullptr, !set);
+        if (set) {
+            const int before = calls;
+            read(args...);
+            EXPECT_EQ(calls, before + 1);
+        } else {
+            EXPECT_THROW(read(args...), std::bad_function_call);
+        }
+    }
+}
+
+// Code that saves or chains a listener's callback reads it as a std::function member: an unset
+// one as empty, a set one as a callable that calls it, before and after the dispatcher called it
+// and once it is cleared again, in the listener and in its clone.
+TEST_F(EventDispatcherTest, AListenerCallbackReadsIntoAStdFunctionAsAStdFunctionMemberDoes) {
+    Touch* finger = makeTouches(1)[0];
+    const std::vector<Touch*> fingers{finger};
+    int calls = 0;
+    auto record = [&calls](auto&&...) {
+        ++calls;
+        return false;
+    };
+    auto touchWith = [this, &fingers](EventTouch::EventCode code) {
+        return [this, &fingers, code] {
+            touch(EventTouch::EventCode::BEGAN, fingers);
+            if (code != EventTouch::EventCode::BEGAN) {
+                touch(code, fingers);
+            }
+        };
+    };
+    // One callback's story: read unset, set, dispatched, cleared; dispatch reaches it once.
+    auto story = [&](auto function, auto* listener, auto member, std::function<void()> dispatch,
+                     auto... args) {
+        using Function = decltype(function);
+        {
+            SCOPED_TRACE("unset");
+            expectReadsAs<Function>(false, listener, member, calls, args...);
+            expectReadsAs<Function>(false, listener->clone(), member, calls, args...);
+        }
+        listener->*member = record;
+        {
+            SCOPED_TRACE("set");
+            expectReadsAs<Function>(true, listener, member, calls, args...);
+        }
+        dispatcher->addListenerWithPriority(listener, 1);
+        const int before = calls;
+        dispatch();
+        EXPECT_EQ(calls, before + 1);
+        {
+            SCOPED_TRACE("called by a dispatch");
+            expectReadsAs<Function>(true, listener, member, calls, args...);
+            expectReadsAs<Function>(true, listener->clone(), member, calls, args...);
+        }
+        listener->*member = nullptr;
+        {
+            SCOPED_TRACE("cleared");
+            expectReadsAs<Function>(false, listener, member, calls, args...);
+        }
+        dispatcher->removeListener(listener);
+    };
+    // A one-by-one listener that claims every touch, so that the later phases reach it.
+    auto claiming = [] {
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [](Touch*, Event*) { return true; };
+        return listener;
+    };
+    using OneByOne = EventListenerTouchOneByOne;
+    using AllAtOnce = EventListenerTouchAllAtOnce;
+    using TouchFunction = std::function<void(Touch*, Event*)>;
+    using TouchesFunction = std::function<void(const std::vector<Touch*>&, Event*)>;
+    using KeyFunction = std::function<void(EventKeyboard::KeyCode, Event*)>;
+    const std::vector<std::pair<const char*, std::function<void()>>> stories = {
+        {"onTouchBegan",
+         [&] {
+             story(std::function<bool(Touch*, Event*)>(), OneByOne::create(),
+                   &OneByOne::onTouchBegan, touchWith(EventTouch::EventCode::BEGAN), finger,
+                   nullptr);
+         }},
+        {"onTouchMoved",
+         [&] {
+             story(TouchFunction(), claiming(), &OneByOne::onTouchMoved,
+                   touchWith(EventTouch::EventCode::MOVED), finger, nullptr);
+         }},
+        {"onTouchEnded",
+         [&] {
+             story(TouchFunction(), claiming(), &OneByOne::onTouchEnded,
+                   touchWith(EventTouch::EventCode::ENDED), finger, nullptr);
+         }},
+        {"onTouchCancelled",
+         [&] {
+             story(TouchFunction(), claiming(), &OneByOne::onTouchCancelled,
+                   touchWith(EventTouch::EventCode::CANCELLED), finger, nullptr);
+         }},
+        {"onTouchesBegan",
+         [&] {
+             story(
+                 TouchesFunction(), AllAtOnce::create(), &AllAtOnce::onTouchesBegan,
+                 [&] { touch(EventTouch::EventCode::BEGAN, fingers); }, fingers, nullptr);
+         }},
+        {"onTouchesMoved",
+         [&] {
+             story(
+                 TouchesFunction(), AllAtOnce::create(), &AllAtOnce::onTouchesMoved,
+                 [&] { touch(EventTouch::EventCode::MOVED, fingers); }, fingers, nullptr);
+         }},
+        {"onTouchesEnded",
+         [&] {
+             story(
+                 TouchesFunction(), AllAtOnce::create(), &AllAtOnce::onTouchesEnded,
+                 [&] { touch(EventTouch::EventCode::ENDED, fingers); }, fingers, nullptr);
+         }},
+        {"onTouchesCancelled",
+         [&] {
+             story(
+                 TouchesFunction(), AllAtOnce::create(), &AllAtOnce::onTouchesCancelled,
+                 [&] { touch(EventTouch::EventCode::CANCELLED, fingers); }, fingers, nullptr);
+         }},
+        {"onKeyPressed",
+         [&] {
+             story(
+                 KeyFunction(), EventListenerKeyboard::create(),
+                 &EventListenerKeyboard::onKeyPressed,
+                 [this] {
+                     EventKeyboard key(7, true);
+                     dispatcher->dispatchEvent(&key);
+                 },
+                 7, nullptr);
+         }},
+        {"onKeyReleased",
+         [&] {
+             story(
+                 KeyFunction(), EventListenerKeyboard::create(),
+                 &EventListenerKeyboard::onKeyReleased,
+                 [this] {
+                     EventKeyboard key(7, false);
+                     dispatcher->dispatchEvent(&key);
+                 },
+                 7, nullptr);
+         }},
+        {"onAccelerationEvent",
+         [&] {
+             story(
+                 std::function<void(Acceleration*, Event*)>(),
+                 EventListenerAcceleration::create(nullptr),
+                 &EventListenerAcceleration::onAccelerationEvent,
+                 [this] {
+                     EventAcceleration sample{Acceleration()};
+                     dispatcher->dispatchEvent(&sample);
+                 },
+                 static_cast<Acceleration*>(nullptr), nullptr);
+         }},
+        {"onCustomEvent",
+         [&] {
+             story(
+                 std::function<void(EventCustom*)>(), EventListenerCustom::create("e", nullptr),
+                 &EventListenerCustom::onCustomEvent, [this] { post("e"); },
+                 static_cast<EventCustom*>(nullptr));
+         }},
+    };
+    for (const auto& one : stories) {
+        SCOPED_TRACE(one.first);
+        one.second();
+    }
+}
+
+// A callback swapped in or out of its slot, before or after the dispatcher called it, is the
+// callback the slot then holds: a dispatch calls what the slot holds now, and what was swapped
+// out is a callback of its own.
+TEST_F(EventDispatcherTest, AListenerCallbackSwapsAsAStdFunctionMemberDoes) {
+    Log got;
+    auto saying = [&got](const std::string& word) {
+        return [&got, word](EventCustom*) { got.push_back(word); };
+    };
+    auto* listener = EventListenerCustom::create("e", saying("first"));
+    dispatcher->addListenerWithPriority(listener, 1);
+    post("e");
+    std::function<void(EventCustom*)> other = saying("second");
+    std::swap(listener->onCustomEvent, other);
+    post("e");
+    other(nullptr);
+    listener->onCustomEvent.swap(other);
+    post("e");
+    other(nullptr);
+    std::function<void(EventCustom*)> none;
+    none.swap(listener->onCustomEvent);
+    post("e");
+    EXPECT_FALSE(listener->onCustomEvent);
+    EXPECT_EQ(got, (Log{"first", "second", "first", "first", "second"}));
+
+    auto* touchListener = EventListenerTouchOneByOne::create();
+    touchListener->onTouchBegan = [&got](Touch*, Event*) {
+        got.push_back("began");
+        return false;
+    };
+    dispatcher->addListenerWithPriority(touchListener, 1);
+    const std::vector<Touch*> fingers = makeTouches(1);
+    touch(EventTouch::EventCode::BEGAN, fingers);
+    std::function<bool(Touch*, Event*)> claim = [&got](Touch*, Event*) {
+        got.push_back("claim");
+        return true;
+    };
+    std::swap(claim, touchListener->onTouchBegan);
+    touch(EventTouch::EventCode::BEGAN, fingers);
+    EXPECT_FALSE(claim(nullptr, nullptr));
+    EXPECT_EQ(touchListener->getClaimedTouches(), fingers);
+    EXPECT_EQ(got, (Log{"first", "second", "first", "first", "second", "began", "claim", "began"}));
+}
+
+// A callback that chains the one it replaced, which was never set: the saved one reads as unset,
+// and the touch that reaches the chain is claimed by its own default.
+TEST_F(EventDispatcherTest, ACallbackChainingAnUnsetOneRunsItsOwnDefaultInATouchDispatch) {
+    auto* listener = EventListenerTouchOneByOne::create();
+    std::function<bool(Touch*, Event*)> previous = listener->onTouchBegan;
+    listener->onTouchBegan = [previous](Touch* touch, Event* event) {
+        return previous ? previous(touch, event) : true;
+    };
+    dispatcher->addListenerWithPriority(listener, 1);
+    Touch* finger = makeTouches(1)[0];
+    touch(EventTouch::EventCode::BEGAN, {finger});
+    EXPECT_EQ(listener->getClaimedTouches(), std::vector<Touch*>{finger});
 }
 
 TEST_F(EventDispatcherTest, ATouchEventWithoutTouchListenersDoesNothing) {

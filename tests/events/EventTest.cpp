@@ -31,7 +31,7 @@ public:
     explicit Probe(Args&&... args) {
         this->init(std::forward<Args>(args)...);
     }
-    void fire(Event* event) { this->_onEvent(event); }
+    void fire(Event* event) { this->_onEvent(this, event); }
     void claim(Touch* touch) { this->_claimedTouches.push_back(touch); }
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
 #include "host/app/AssertionHandler.h"
 #include "host/app/Clock.h"
@@ -411,7 +412,7 @@ void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* audioSourc
         // across its call, the listener is held here, and nothing of the manager is touched
         // after the call.
         const engine::RefPtr<engine::Ref> listener(backgroundMusicCompletionListener);
-        backgroundMusicCompletionSelector(listener.get());
+        engine::callHeld(this, &CDAudioManager::backgroundMusicCompletionSelector, listener.get());
     }
 }
 

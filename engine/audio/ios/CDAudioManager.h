@@ -6,7 +6,6 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
-#include "engine/core/HeldFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
 #include "host/audio/AudioSession.h"
@@ -151,7 +150,7 @@ private:
     bool _isObservingAppEvents = false;
     int _resignBehavior = kAMRBDoNothing;
     engine::RefPtr<engine::Ref> backgroundMusicCompletionListener;
-    engine::HeldFunction<void(engine::Ref*)> backgroundMusicCompletionSelector;
+    std::function<void(engine::Ref*)> backgroundMusicCompletionSelector;
 };
 
 }  // namespace audio
