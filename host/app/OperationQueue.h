@@ -18,13 +18,13 @@ namespace host {
 /// one thread, with no add or wait on another still under way; off the queue's thread, that
 /// waits for the thread to end.
 ///
-/// The queue's own thread cannot wait for itself: waiting for the queue, or destroying it, from
-/// one of its operations (or from what one holds as it goes) runs the operations still waiting
-/// then and there, on that thread, ahead of the rest of the caller. A queue destroyed that way
-/// leaves its thread to finish on its own: once the caller returns to it, the thread runs what
-/// was added meanwhile and ends, using nothing but the operations and state it shares with no
-/// queue; what the operations themselves use is theirs to keep alive, and the process may exit
-/// while they run.
+/// The queue's own thread cannot wait for itself. From one of its operations (or from what one
+/// holds as it goes), waiting for the queue runs the operations added before the wait then and
+/// there, on that thread, ahead of the rest of the caller, and destroying the queue runs all that
+/// still wait. A queue destroyed that way leaves its thread to finish on its own: once the caller
+/// returns to it, the thread runs what was added meanwhile and ends, using nothing but those
+/// operations and the state it alone holds by then. What the operations use is theirs to keep
+/// alive; the process may exit while they run.
 class OperationQueue {
 public:
     OperationQueue();
