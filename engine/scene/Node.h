@@ -22,6 +22,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class ChildWalk;
 class Component;
 class ComponentContainer;
 class Director;
@@ -29,7 +30,6 @@ class EventDispatcher;
 class GLProgram;
 class GLProgramState;
 class Renderer;
-class PresentChildren;
 class Scene;
 class Scheduler;
 
@@ -360,6 +360,8 @@ protected:
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+    /// Takes the child at index out of the vector.
+    void eraseChild(std::size_t index);
     /// Steps a leaving child through its exit calls (when this node runs) and its cleanup, then
     /// clears its parent; it stays in the vector.
     void exitAndDetach(Node* child, bool doCleanup);
@@ -378,10 +380,11 @@ protected:
     bool _reorderChildDirty = false;
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
+    // Set while removeAllChildren steps the children out: those that left are still in the vector
+    // until all have, so a walk that begins meanwhile goes over a copy, which passes over them.
+    bool _childrenLeaving = false;
     Director* _director;
     Vector<Node*> _children;
-    // Each child's is read by its parent's visit, which passes over a child that left.
-    Node* _parent = nullptr;
     Mat4 _modelViewTransform;
 
     float _rotationX = 0.0f;
@@ -407,6 +410,7 @@ protected:
     Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
+    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
     std::size_t _hashOfName = 0;
@@ -442,9 +446,9 @@ protected:
     /// The order of arrival the next added or re-ordered child gets; one for the program.
     static int s_globalOrderOfArrival;
 
-    // Every walk over the children that calls out goes through it, and it reads the parent
-    // pointer directly on the frame path.
-    friend class PresentChildren;
+    // Every walk over the children that calls out goes through it, and it reads the children and
+    // the parent pointer directly on the frame path.
+    friend class ChildWalk;
 };
 
 }  // namespace engine

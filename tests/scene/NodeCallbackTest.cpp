@@ -661,5 +661,97 @@ TEST_F(NodeCallbackTest, EnumerationSeesEachChildOnceWhenOnePutsItselfBack) {
     EXPECT_EQ(root->getChildrenCount(), 4u);
 }
 
+// Walks over the same children, one inside the other, are both overtaken by a change made in the
+// inner one: each goes on over its own copy of what it had yet to reach, and each reaches every
+// child once.
+TEST_F(NodeCallbackTest, NestedWalksOverTheSameChildrenEachReachEveryChildOnce) {
+    const RefPtr<Node> root(Node::create());
+    for (const char* name : {"a", "b", "c", "d"}) {
+        root->addChild(ProbeNode::create(name));
+    }
+    drainPool();
+    Log outer;
+    Log inner;
+    root->enumerateChildren("[a-z]", [&](Node* child) {
+        outer.push_back(child->getName());
+        if (child->getName() == "b") {
+            root->enumerateChildren("[a-z]", [&](Node* innerChild) {
+                inner.push_back(innerChild->getName());
+                if (innerChild->getName() == "c") {
+                    // a, reached by both already, goes to the end; d moves to the front.
+                    const RefPtr<Node> a(root->getChildByName("a"));
+                    a->removeFromParent();
+                    root->addChild(a.get());
+                    root->getChildByName("d")->setLocalZOrder(-1);
+                    root->sortAllChildren();
+                }
+                return false;
+            });
+        }
+        return false;
+    });
+    EXPECT_EQ(outer, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(inner, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(root->getChildrenCount(), 4u);
+}
+
+// A walk that begins while every child is being removed (from a leaving child's exit) reaches the
+// children still there, not those that left and still sit in the vector until all have.
+TEST_F(NodeCallbackTest, AWalkThatBeginsWhileAllChildrenLeaveReachesOnlyThoseStillThere) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    for (const char* name : {"a", "b", "c"}) {
+        parent->addChild(HookNode::create(name, &log));
+    }
+    parent->onEnter();
+    Log enumerated;
+    parent->getChildByName("b")->setOnExitCallback([&] {
+        visit(parent.get());
+        parent->enumerateChildren("[a-z]", [&enumerated](Node* child) {
+            enumerated.push_back(child->getName());
+            return false;
+        });
+    });
+    log.clear();
+    parent->removeAllChildren();
+    EXPECT_EQ(entries(log, "draw"), (Log{"parent", "b", "c"}));
+    EXPECT_EQ(enumerated, (Log{"b", "c"}));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    parent->onExit();
+}
+
+// A call that throws out of a walk the walk had to copy for leaves nothing behind: what the copy
+// held goes, and the walks after it reach every child once.
+TEST_F(NodeCallbackTest, AWalkLeftByAnExceptionLetsGoOfWhatItHeld) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    for (const char* name : {"a", "b", "c"}) {
+        parent->addChild(HookNode::create(name, &log));
+    }
+    drainPool();
+    struct Thrown {};
+    log.clear();
+    EXPECT_THROW(parent->enumerateChildren("[a-z]",
+                                           [&parent](Node* child) -> bool {
+                                               parent->removeChildByName("c");
+                                               if (child->getName() == "a") {
+                                                   throw Thrown();
+                                               }
+                                               return false;
+                                           }),
+                 Thrown);
+    // c, held by the copy only, is gone with the walk.
+    EXPECT_EQ(entries(log, "gone"), Log{"c"});
+
+    Log seen;
+    parent->enumerateChildren("[a-z]", [&](Node* child) {
+        seen.push_back(child->getName());
+        parent->removeChildByName("a");
+        return false;
+    });
+    EXPECT_EQ(seen, (Log{"a", "b"}));
+    log.clear();
+    visit(parent.get());
+    EXPECT_EQ(entries(log, "draw"), (Log{"parent", "b"}));
+}
+
 }  // namespace
 }  // namespace engine
