@@ -260,6 +260,7 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
+std::uint64_t Node::s_lifecycleCalls = 0;
 
 Node::Node()
     : _director(Director::getInstance()),
@@ -759,11 +760,17 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (_running || _enteringChildren) {
-        // Held: the child's onEnter may take it out again, and then it is told nothing more.
+    // While this node enters its children, one added meanwhile is not among those the walk
+    // reaches, so it enters as it would under a running node; one that has entered already (put
+    // back while this node enters, or moved here from a running node) is not entered again.
+    if ((_running || (_enteringChildren && _entered)) && !child->_entered) {
+        // Held: the child's onEnter may take it out again, and then it is told nothing more; nor
+        // when it came back meanwhile, and was told by that addition.
         const RefPtr<Node> held(child);
+        const std::uint64_t before = s_lifecycleCalls;
         child->onEnter();
-        if (_isTransitionFinished && child->_parent == this) {
+        if (_isTransitionFinished && child->_parent == this &&
+            child->_transitionFinishedBy <= before) {
             child->onEnterTransitionDidFinish();
         }
     }
@@ -968,9 +975,13 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
         Node* const _node;
     };
     const Leaving leaving(child);
-    if (_running) {
+    // Whether this node runs or is still entering or exiting its children, a child that has
+    // entered leaves with its exit calls, and one that has not is told nothing.
+    if (child->_entered) {
         child->onExitTransitionDidStart();
-        child->onExit();
+        if (child->_entered) {
+            child->onExit();
+        }
     }
     if (doCleanup) {
         child->cleanup();
@@ -1064,12 +1075,15 @@ bool Node::isRunning() const {
 }
 
 void Node::onEnter() {
-    // A node that leaves its parent from inside its own entry (its callback, or a child's) stays
-    // where the removal put it: detached, not running, its timers, actions and listeners paused.
-    const Node* const parent = _parent;
+    // Marked before anything is called out: a removal meanwhile exits the node, and neither an
+    // addition nor a walk meanwhile enters it again.
+    _entered = true;
+    const unsigned call = ++_enterExitCalls;
     if (_onEnterCallback) {
         callHeld(this, &Node::_onEnterCallback);
-        if (_parent != parent) {
+        // Exited meanwhile (its removal), and perhaps entered again (put back): the later calls
+        // decided where the node stands.
+        if (call != _enterExitCalls) {
             return;
         }
     }
@@ -1080,9 +1094,17 @@ void Node::onEnter() {
             bool& entering;
             ~Entered() { entering = false; }
         } entered{_enteringChildren};
-        ChildWalk::forEach(this, [](Node* child) { child->onEnter(); });
+        ChildWalk::forEach(this, [this, call](Node* child) {
+            if (call != _enterExitCalls) {
+                return true;
+            }
+            if (!child->_entered) {
+                child->onEnter();
+            }
+            return false;
+        });
     }
-    if (_parent != parent) {
+    if (call != _enterExitCalls) {
         return;
     }
     resume();
@@ -1090,33 +1112,77 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
+    const std::uint64_t call = _transitionFinishedBy = ++s_lifecycleCalls;
+    const unsigned entry = _enterExitCalls;
     if (_onEnterTransitionDidFinishCallback) {
         callHeld(this, &Node::_onEnterTransitionDidFinishCallback);
+        if (entry != _enterExitCalls) {
+            return;
+        }
     }
     _isTransitionFinished = true;
-    ChildWalk::forEach(this, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    ChildWalk::forEach(this, [this, call, entry](Node* child) {
+        if (entry != _enterExitCalls) {
+            return true;
+        }
+        if (child->_transitionFinishedBy < call) {
+            child->onEnterTransitionDidFinish();
+        }
+        return false;
+    });
 }
 
 void Node::onExitTransitionDidStart() {
+    const unsigned entry = _enterExitCalls;
     if (_onExitTransitionDidStartCallback) {
         callHeld(this, &Node::_onExitTransitionDidStartCallback);
+        if (entry != _enterExitCalls) {
+            return;
+        }
     }
-    ChildWalk::forEach(this, [](Node* child) { child->onExitTransitionDidStart(); });
+    // A child told so meanwhile, by its removal, has exited; back at its turn, it entered again
+    // as it came back under this running node, and that entry is told.
+    ChildWalk::forEach(this, [this, entry](Node* child) {
+        if (entry != _enterExitCalls) {
+            return true;
+        }
+        child->onExitTransitionDidStart();
+        return false;
+    });
 }
 
 void Node::onExit() {
+    // Marked before anything is called out, as in onEnter.
+    _entered = false;
+    const unsigned call = ++_enterExitCalls;
     if (_onExitCallback) {
         callHeld(this, &Node::_onExitCallback);
+        if (call != _enterExitCalls) {
+            return;
+        }
     }
     pause();
     _running = false;
-    ChildWalk::forEach(this, [](Node* child) { child->onExit(); });
+    ChildWalk::forEach(this, [this, call](Node* child) {
+        if (call != _enterExitCalls) {
+            return true;
+        }
+        if (child->_entered) {
+            child->onExit();
+        }
+        return false;
+    });
 }
 
 void Node::cleanup() {
+    const std::uint64_t call = _cleanedUpBy = ++s_lifecycleCalls;
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    ChildWalk::forEach(this, [](Node* child) { child->cleanup(); });
+    ChildWalk::forEach(this, [call](Node* child) {
+        if (child->_cleanedUpBy < call) {
+            child->cleanup();
+        }
+    });
 }
 
 // ---- drawing ----
