@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <regex>
 #include <type_traits>
@@ -80,115 +81,157 @@ public:
     VisitScope& operator=(const VisitScope&) = delete;
 };
 
-// The children of every walk under way, each walk's above those of the walk it was started from.
-// The vector only grows until it has held the deepest nesting of walks, so a walk allocates
-// nothing once the tree has been walked.
-std::vector<Node*> s_presentChildren;
+// Every walk over children under way, the innermost last; a change looks its walks up here. It
+// only grows until it has held the deepest nesting of walks, so a walk allocates nothing once the
+// tree has been walked.
+std::vector<ChildWalk*> s_walks;
+
+// Emptied copies that walks overtaken by a change went on over, kept for the next such walks: once
+// as many walks as are ever overtaken at once have been, a walk allocates nothing.
+std::vector<std::unique_ptr<std::vector<Node*>>>& spareCopies() {
+    static std::vector<std::unique_ptr<std::vector<Node*>>> copies;
+    return copies;
+}
 
 }  // namespace
 
-// The children a walk over a node calls out to: those present when the walk begins, in that
-// order. A call may remove children, add some, put one back (it goes to the end of the vector)
-// or reorder them, so the walk does not follow the vector itself: it reaches each child it began
-// with once, when the child is still the node's at its turn, and none added meanwhile.
-class PresentChildren {
+// A walk over a node's children that calls out to them. A call may remove children, add some,
+// put one back (it goes to the end of the vector) or reorder them; the walk reaches each child
+// present when it began once, when it is still the node's child at its turn, in the order they
+// had then, and none added meanwhile. Such changes are rare, so the walk goes over the vector
+// itself and costs nothing more: the walks under way are listed, and a change that erases or
+// reorders a node's children first hands each walk over them a copy of what it has yet to reach,
+// from the child whose turn it is, to go on over. An addition needs none, as a walk ends where the
+// vector ended when it began.
+class ChildWalk {
 public:
-    // Every child is retained until its turn is over, so one removed meanwhile is still there to
-    // be passed over.
-    explicit PresentChildren(const Node* parent) : PresentChildren(parent, true) {}
-    // For a visit: none is, as the visit's scope keeps every node that leaves until the outermost
-    // visit is over, and a visit then costs no write to its children. The visit's scope is asked
-    // for, declared before the walk (a temporary is refused), so no visit walks without one.
-    PresentChildren(const Node* parent, const VisitScope&) : PresentChildren(parent, false) {}
-    PresentChildren(const Node* parent, VisitScope&&) = delete;
+    // The children of a copy are held until their turn is over, so that one removed meanwhile, in
+    // its own call or a sibling's, is still there to be passed over.
+    explicit ChildWalk(const Node* parent) : ChildWalk(parent, true) {}
+    // For a visit: a copy holds none, as the visit's scope keeps every node that leaves until the
+    // outermost visit is over. The visit's scope is asked for, declared before the walk (a
+    // temporary is refused), so no visit walks without one.
+    ChildWalk(const Node* parent, const VisitScope&) : ChildWalk(parent, false) {}
+    ChildWalk(const Node* parent, VisitScope&&) = delete;
 
-    // A guard: a call that throws out of the walk still leaves the stack as it found it.
-    ~PresentChildren() {
-        // Indexed afresh: a child let go here may end, and its end may walk other children.
-        for (std::size_t i = _begin; _held && i < _end; ++i) {
-            if (Node* child = s_presentChildren[i]) {
-                s_presentChildren[i] = nullptr;
-                child->release();
+    // A guard: a call that throws out of the walk still leaves the walks under way as it found
+    // them and lets go of what the copy holds.
+    ~ChildWalk() {
+        s_walks.pop_back();
+        if (_copy) {
+            while (_index < _end) {
+                pass();
             }
-        }
-        s_presentChildren.resize(_begin);
-    }
-
-    PresentChildren(const PresentChildren&) = delete;
-    PresentChildren& operator=(const PresentChildren&) = delete;
-
-    std::size_t size() const { return _end - _begin; }
-
-    // The child at index when it is still the parent's, else null. Read afresh each time: a
-    // call made meanwhile may have grown the stack and moved it.
-    Node* operator[](std::size_t index) const {
-        Node* child = s_presentChildren[_begin + index];
-        return child != nullptr && child->_parent == _parent ? child : nullptr;
-    }
-
-    // Ends the turn of the child at index: a held child is let go.
-    void done(std::size_t index) {
-        Node*& entry = s_presentChildren[_begin + index];
-        if (_held && entry != nullptr) {
-            Node* child = entry;
-            entry = nullptr;
-            child->release();
+            _copy->clear();
+            spareCopies().push_back(std::move(_copy));
         }
     }
 
-    // Calls call on each child in turn, until a call that answers a bool answers true; true then.
+    ChildWalk(const ChildWalk&) = delete;
+    ChildWalk& operator=(const ChildWalk&) = delete;
+
+    // The child whose turn it is, passing over those that are no longer the node's; null once
+    // the walk is over. While the walk follows the vector, every child left in it is the node's:
+    // a removal erases the child it takes out, and removeAllChildren, which leaves them in until
+    // all have left, has a walk that begins meanwhile copy at once.
+    Node* current() {
+        if (!_copy) {
+            return _index < _end
+                       ? *(_parent->_children.begin() + static_cast<std::ptrdiff_t>(_index))
+                       : nullptr;
+        }
+        while (_index < _end) {
+            Node* child = (*_copy)[_index];
+            if (child->_parent == _parent) {
+                return child;
+            }
+            pass();
+        }
+        return nullptr;
+    }
+
+    // Ends the turn of the current child.
+    void advance() { pass(); }
+
+    // Calls call on each child of parent that a walk reaches, until a call that answers a bool
+    // answers true; true then.
     template <class Call>
-    bool forEach(Call call) {
-        for (std::size_t i = 0; i < size(); ++i) {
-            if (Node* child = (*this)[i]) {
-                if constexpr (std::is_same_v<decltype(call(child)), bool>) {
-                    if (call(child)) {
-                        return true;
-                    }
-                } else {
-                    call(child);
+    static bool forEach(const Node* parent, Call call) {
+        // Most nodes of a tree are leaves, which need no walk.
+        if (parent->_children.empty()) {
+            return false;
+        }
+        for (ChildWalk walk(parent); Node* child = walk.current(); walk.advance()) {
+            if constexpr (std::is_same_v<decltype(call(child)), bool>) {
+                if (call(child)) {
+                    return true;
                 }
+            } else {
+                call(child);
             }
-            done(i);
         }
         return false;
     }
 
-private:
-    PresentChildren(const Node* parent, bool held)
-        : _parent(parent), _begin(s_presentChildren.size()), _held(held) {
-        const Vector<Node*>& children = parent->_children;
-        s_presentChildren.insert(s_presentChildren.end(), children.begin(), children.end());
-        _end = s_presentChildren.size();
-        if (_held) {
-            for (Node* child : children) {
-                child->retain();
+    // Called before every change that erases or reorders the children of parent.
+    static void beforeChange(const Node* parent) {
+        for (ChildWalk* walk : s_walks) {
+            if (walk->_parent == parent && !walk->_copy) {
+                walk->copyRemaining();
             }
         }
     }
 
+private:
+    ChildWalk(const Node* parent, bool held)
+        : _parent(parent), _end(parent->_children.size()), _held(held) {
+        s_walks.push_back(this);
+        if (parent->_childrenLeaving) {
+            copyRemaining();
+        }
+    }
+
+    void copyRemaining() {
+        std::vector<std::unique_ptr<std::vector<Node*>>>& spares = spareCopies();
+        std::unique_ptr<std::vector<Node*>> copy;
+        if (spares.empty()) {
+            copy = std::make_unique<std::vector<Node*>>();
+        } else {
+            copy = std::move(spares.back());
+            spares.pop_back();
+        }
+        const auto children = _parent->_children.begin();
+        copy->assign(children + static_cast<std::ptrdiff_t>(_index),
+                     children + static_cast<std::ptrdiff_t>(_end));
+        if (_held) {
+            for (Node* child : *copy) {
+                child->retain();
+            }
+        }
+        _copy = std::move(copy);
+        _end -= _index;
+        _index = 0;
+    }
+
+    // Moves past the child whose turn it is; a held one is let go once the walk has moved, since
+    // its end may walk other children.
+    void pass() {
+        Node* const held = _copy && _held ? (*_copy)[_index] : nullptr;
+        ++_index;
+        if (held != nullptr) {
+            held->release();
+        }
+    }
+
     const Node* const _parent;
-    const std::size_t _begin;
+    std::size_t _index = 0;
     std::size_t _end;
+    // Null while the walk follows the vector.
+    std::unique_ptr<std::vector<Node*>> _copy;
     const bool _held;
 };
 
 namespace {
-
-// Calls call on each child of parent present now, in turn and held meanwhile, until a call that
-// answers a bool answers true; true then.
-template <class Call>
-bool forEachChild(const Node* parent, Call call) {
-    return PresentChildren(parent).forEach(call);
-}
-
-// Takes the child at index out of the vector.
-void eraseChild(Vector<Node*>& children, std::size_t index) {
-    if (s_visitDepth > 0) {
-        releasedAfterVisit().pushBack(children.at(index));
-    }
-    children.erase(index);
-}
 
 // The channel of a colour or the opacity after the parent's: real × parent / 255, truncated.
 GLubyte cascaded(GLubyte real, GLubyte parent) {
@@ -200,7 +243,7 @@ GLubyte cascaded(GLubyte real, GLubyte parent) {
 bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std::size_t level,
                     const std::function<bool(Node*)>& callback) {
     const bool last = level + 1 == levels.size();
-    return forEachChild(node, [&](Node* child) {
+    return ChildWalk::forEach(node, [&](Node* child) {
         return std::regex_match(child->getName(), levels[level]) &&
                (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback));
     });
@@ -209,7 +252,7 @@ bool enumerateLevel(const Node* node, const std::vector<std::regex>& levels, std
 // The same on node, then on every descendant in depth-first order.
 bool enumerateRecursively(const Node* node, const std::vector<std::regex>& levels,
                           const std::function<bool(Node*)>& callback) {
-    return enumerateLevel(node, levels, 0, callback) || forEachChild(node, [&](Node* child) {
+    return enumerateLevel(node, levels, 0, callback) || ChildWalk::forEach(node, [&](Node* child) {
                return enumerateRecursively(child, levels, callback);
            });
 }
@@ -217,6 +260,7 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
+std::uint64_t Node::s_lifecycleCalls = 0;
 
 Node::Node()
     : _director(Director::getInstance()),
@@ -691,6 +735,14 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
         }
     }
 
+    if (_childrenLeaving) {
+        // It may have left in the removal under way and still sit where it was: it is put back
+        // once, at the end.
+        const std::ptrdiff_t stale = _children.getIndex(child);
+        if (stale != -1) {
+            eraseChild(static_cast<std::size_t>(stale));
+        }
+    }
     if (_children.empty()) {
         _children.reserve(4);
     }
@@ -708,11 +760,17 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (_running || _enteringChildren) {
-        // Held: the child's onEnter may take it out again, and then it is told nothing more.
+    // While this node enters its children, one added meanwhile is not among those the walk
+    // reaches, so it enters as it would under a running node; one that has entered already (put
+    // back while this node enters, or moved here from a running node) is not entered again.
+    if ((_running || (_enteringChildren && _entered)) && !child->_entered) {
+        // Held: the child's onEnter may take it out again, and then it is told nothing more; nor
+        // when it came back meanwhile, and was told by that addition.
         const RefPtr<Node> held(child);
+        const std::uint64_t before = s_lifecycleCalls;
         child->onEnter();
-        if (_isTransitionFinished && child->_parent == this) {
+        if (_isTransitionFinished && child->_parent == this &&
+            child->_transitionFinishedBy <= before) {
             child->onEnterTransitionDidFinish();
         }
     }
@@ -858,32 +916,26 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // Every child present now leaves exactly once, in vector order, also when its calls remove
     // it or a sibling; one that is already leaving is left to the removal under way. Children
     // added by the calls stay.
-    const PresentChildren present(this);
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        Node* child = present[i];
-        if (child != nullptr && !child->_beingRemoved) {
-            exitAndDetach(child, cleanup);
-        }
-    }
-    // Those that left stay in the vector until all have, so that emptying it moves nothing. One
-    // that left and was put back meanwhile sits there twice: only its last place is kept.
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        if (Node* child = present[i]) {
-            bool kept = false;
-            for (std::size_t j = _children.size(); j-- > 0;) {
-                if (_children.at(j) == child) {
-                    if (kept) {
-                        eraseChild(_children, j);
-                    }
-                    kept = true;
-                }
+    // Those that left stay in the vector until all have, so that emptying it moves nothing.
+    if (!_children.empty()) {
+        ChildWalk walk(this);
+        const bool wereLeaving = _childrenLeaving;
+        _childrenLeaving = true;
+        const struct Left {
+            bool& leaving;
+            const bool before;
+            ~Left() { leaving = before; }
+        } left{_childrenLeaving, wereLeaving};
+        for (; Node* child = walk.current(); walk.advance()) {
+            if (!child->_beingRemoved) {
+                exitAndDetach(child, cleanup);
             }
         }
     }
     // From the back, so that emptying the whole vector moves nothing.
     for (std::size_t i = _children.size(); i-- > 0;) {
         if (_children.at(i)->_parent != this) {
-            eraseChild(_children, i);
+            eraseChild(i);
         }
     }
 }
@@ -898,8 +950,16 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
     exitAndDetach(child, doCleanup);
     const std::ptrdiff_t now = findChild(_children, child, static_cast<std::size_t>(index));
     if (now != -1) {
-        eraseChild(_children, static_cast<std::size_t>(now));
+        eraseChild(static_cast<std::size_t>(now));
     }
+}
+
+void Node::eraseChild(std::size_t index) {
+    ChildWalk::beforeChange(this);
+    if (s_visitDepth > 0) {
+        releasedAfterVisit().pushBack(_children.at(index));
+    }
+    _children.erase(index);
 }
 
 void Node::exitAndDetach(Node* child, bool doCleanup) {
@@ -915,9 +975,13 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
         Node* const _node;
     };
     const Leaving leaving(child);
-    if (_running) {
+    // Whether this node runs or is still entering or exiting its children, a child that has
+    // entered leaves with its exit calls, and one that has not is told nothing.
+    if (child->_entered) {
         child->onExitTransitionDidStart();
-        child->onExit();
+        if (child->_entered) {
+            child->onExit();
+        }
     }
     if (doCleanup) {
         child->cleanup();
@@ -937,6 +1001,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (_reorderChildDirty) {
+        ChildWalk::beforeChange(this);
         // Stable, since the sprite batch node gives its children equal orders of arrival.
         std::stable_sort(_children.begin(), _children.end(), childDrawOrderLess);
         _reorderChildDirty = false;
@@ -1010,12 +1075,15 @@ bool Node::isRunning() const {
 }
 
 void Node::onEnter() {
-    // A node that leaves its parent from inside its own entry (its callback, or a child's) stays
-    // where the removal put it: detached, not running, its timers, actions and listeners paused.
-    const Node* const parent = _parent;
+    // Marked before anything is called out: a removal meanwhile exits the node, and neither an
+    // addition nor a walk meanwhile enters it again.
+    _entered = true;
+    const unsigned call = ++_enterExitCalls;
     if (_onEnterCallback) {
         callHeld(this, &Node::_onEnterCallback);
-        if (_parent != parent) {
+        // Exited meanwhile (its removal), and perhaps entered again (put back): the later calls
+        // decided where the node stands.
+        if (call != _enterExitCalls) {
             return;
         }
     }
@@ -1026,9 +1094,17 @@ void Node::onEnter() {
             bool& entering;
             ~Entered() { entering = false; }
         } entered{_enteringChildren};
-        forEachChild(this, [](Node* child) { child->onEnter(); });
+        ChildWalk::forEach(this, [this, call](Node* child) {
+            if (call != _enterExitCalls) {
+                return true;
+            }
+            if (!child->_entered) {
+                child->onEnter();
+            }
+            return false;
+        });
     }
-    if (_parent != parent) {
+    if (call != _enterExitCalls) {
         return;
     }
     resume();
@@ -1036,33 +1112,77 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
+    const std::uint64_t call = _transitionFinishedBy = ++s_lifecycleCalls;
+    const unsigned entry = _enterExitCalls;
     if (_onEnterTransitionDidFinishCallback) {
         callHeld(this, &Node::_onEnterTransitionDidFinishCallback);
+        if (entry != _enterExitCalls) {
+            return;
+        }
     }
     _isTransitionFinished = true;
-    forEachChild(this, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    ChildWalk::forEach(this, [this, call, entry](Node* child) {
+        if (entry != _enterExitCalls) {
+            return true;
+        }
+        if (child->_transitionFinishedBy < call) {
+            child->onEnterTransitionDidFinish();
+        }
+        return false;
+    });
 }
 
 void Node::onExitTransitionDidStart() {
+    const unsigned entry = _enterExitCalls;
     if (_onExitTransitionDidStartCallback) {
         callHeld(this, &Node::_onExitTransitionDidStartCallback);
+        if (entry != _enterExitCalls) {
+            return;
+        }
     }
-    forEachChild(this, [](Node* child) { child->onExitTransitionDidStart(); });
+    // A child told so meanwhile, by its removal, has exited; back at its turn, it entered again
+    // as it came back under this running node, and that entry is told.
+    ChildWalk::forEach(this, [this, entry](Node* child) {
+        if (entry != _enterExitCalls) {
+            return true;
+        }
+        child->onExitTransitionDidStart();
+        return false;
+    });
 }
 
 void Node::onExit() {
+    // Marked before anything is called out, as in onEnter.
+    _entered = false;
+    const unsigned call = ++_enterExitCalls;
     if (_onExitCallback) {
         callHeld(this, &Node::_onExitCallback);
+        if (call != _enterExitCalls) {
+            return;
+        }
     }
     pause();
     _running = false;
-    forEachChild(this, [](Node* child) { child->onExit(); });
+    ChildWalk::forEach(this, [this, call](Node* child) {
+        if (call != _enterExitCalls) {
+            return true;
+        }
+        if (child->_entered) {
+            child->onExit();
+        }
+        return false;
+    });
 }
 
 void Node::cleanup() {
+    const std::uint64_t call = _cleanedUpBy = ++s_lifecycleCalls;
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    forEachChild(this, [](Node* child) { child->cleanup(); });
+    ChildWalk::forEach(this, [call](Node* child) {
+        if (child->_cleanedUpBy < call) {
+            child->cleanup();
+        }
+    });
 }
 
 // ---- drawing ----
@@ -1095,23 +1215,19 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
         // node out of the tree: the scope keeps what leaves until the visit is over.
         const VisitScope scope;
         sortAllChildren();
-        const PresentChildren present(this, scope);
-        std::size_t i = 0;
-        for (; i < present.size(); ++i) {
-            if (Node* child = present[i]) {
-                if (child->getLocalZOrder() >= 0) {
-                    break;
-                }
-                child->visit(renderer, _modelViewTransform, flags);
-            }
+        ChildWalk walk(this, scope);
+        Node* child = walk.current();
+        for (; child != nullptr && child->getLocalZOrder() < 0;
+             walk.advance(), child = walk.current()) {
+            child->visit(renderer, _modelViewTransform, flags);
         }
         if (visibleByCamera) {
             draw(renderer, _modelViewTransform, flags);
+            // The draw may have taken that child out.
+            child = walk.current();
         }
-        for (; i < present.size(); ++i) {
-            if (Node* child = present[i]) {
-                child->visit(renderer, _modelViewTransform, flags);
-            }
+        for (; child != nullptr; walk.advance(), child = walk.current()) {
+            child->visit(renderer, _modelViewTransform, flags);
         }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
@@ -1121,10 +1237,8 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
 void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
                          const Node* except) {
     const VisitScope scope;
-    const PresentChildren present(this, scope);
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        Node* child = present[i];
-        if (child != nullptr && child != except) {
+    for (ChildWalk walk(this, scope); Node* child = walk.current(); walk.advance()) {
+        if (child != except) {
             child->visit(renderer, transform, flags);
         }
     }

@@ -22,6 +22,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class ChildWalk;
 class Component;
 class ComponentContainer;
 class Director;
@@ -29,7 +30,6 @@ class EventDispatcher;
 class GLProgram;
 class GLProgramState;
 class Renderer;
-class PresentChildren;
 class Scene;
 class Scheduler;
 
@@ -211,7 +211,12 @@ public:
     /// Each of these calls, visit, removeAllChildren and enumerateChildren reaches every child
     /// present when it begins that is still this node's child when its turn comes, exactly once
     /// and in the order the children had then, whatever the calls it makes remove, add, put back
-    /// or reorder; a child added meanwhile gets nothing from it.
+    /// or reorder; a child added meanwhile gets nothing from it. Neither does a child that was
+    /// told meanwhile what the call would tell it (put back, or moved through a running node and
+    /// back): every node's onEnter and onExit alternate, it hears once in each entry that its
+    /// transition finished, a cleanup reaches it once, and a child ends running exactly when
+    /// its parent does. A call that a callback of its own overtakes (the node was exited, and
+    /// perhaps entered again) stops there.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -360,7 +365,9 @@ protected:
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
-    /// Steps a leaving child through its exit calls (when this node runs) and its cleanup, then
+    /// Takes the child at index out of the vector.
+    void eraseChild(std::size_t index);
+    /// Steps a leaving child through its exit calls (when it has entered) and its cleanup, then
     /// clears its parent; it stays in the vector.
     void exitAndDetach(Node* child, bool doCleanup);
 
@@ -378,10 +385,11 @@ protected:
     bool _reorderChildDirty = false;
     unsigned short _cameraMask = 1;
     int _localZOrder = 0;
+    // Set while removeAllChildren steps the children out: those that left are still in the vector
+    // until all have, so a walk that begins meanwhile goes over a copy, which passes over them.
+    bool _childrenLeaving = false;
     Director* _director;
     Vector<Node*> _children;
-    // Each child's is read by its parent's visit, which passes over a child that left.
-    Node* _parent = nullptr;
     Mat4 _modelViewTransform;
 
     float _rotationX = 0.0f;
@@ -407,7 +415,9 @@ protected:
     Mat4 _additionalTransform;
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
+    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
+    int _orderOfArrival = 0;
     std::string _name;
     std::size_t _hashOfName = 0;
     void* _userData = nullptr;
@@ -415,18 +425,28 @@ protected:
     // order.
     RefPtr<Ref> _userObject;
     RefPtr<GLProgramState> _glProgramState;
-    int _orderOfArrival = 0;
-    RefPtr<Scheduler> _scheduler;
-    RefPtr<ActionManager> _actionManager;
-    RefPtr<EventDispatcher> _eventDispatcher;
+    // From here to the cleanup numbers, read by every lifecycle call: kept together, and the node
+    // no larger than before the lifecycle's own fields came, so that a walk over a large tree
+    // touches few cache lines of each node.
+    // Counts the onEnter and onExit calls: one that finds it changed after calling out was
+    // overtaken.
+    unsigned _enterExitCalls = 0;
     bool _running = false;
-    // Set while onEnter walks the children: a child added meanwhile is not among those the walk
-    // reaches, so it enters as it would under a running node.
+    // Set from the start of onEnter to the start of onExit, before either calls out: what the
+    // walks, additions and removals ask to tell a node onEnter or onExit in turn.
+    bool _entered = false;
+    // Set while onEnter walks the children.
     bool _enteringChildren = false;
     // Set while the parent steps this node out; a removal asked for meanwhile is that one.
     bool _beingRemoved = false;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _isTransitionFinished = false;
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<EventDispatcher> _eventDispatcher;
+    // The numbers of the last cleanup and onEnterTransitionDidFinish calls that reached the node:
+    // a walk passes over a child that a call of its kind reached after the walk began (taken out
+    // and put back, say).
+    std::uint64_t _cleanedUpBy = 0;
+    std::uint64_t _transitionFinishedBy = 0;
     ComponentContainer* _componentContainer = nullptr;
     GLubyte _displayedOpacity = 255;
     GLubyte _realOpacity = 255;
@@ -434,6 +454,8 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _isTransitionFinished = false;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
@@ -441,10 +463,13 @@ protected:
 
     /// The order of arrival the next added or re-ordered child gets; one for the program.
     static int s_globalOrderOfArrival;
+    /// How many calls of onEnterTransitionDidFinish and cleanup the program has made, which
+    /// number them.
+    static std::uint64_t s_lifecycleCalls;
 
-    // Every walk over the children that calls out goes through it, and it reads the parent
-    // pointer directly on the frame path.
-    friend class PresentChildren;
+    // Every walk over the children that calls out goes through it, and it reads the children and
+    // the parent pointer directly on the frame path.
+    friend class ChildWalk;
 };
 
 }  // namespace engine

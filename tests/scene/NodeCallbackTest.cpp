@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,195 @@ TEST_F(NodeCallbackTest, AWalkCallsEachChildItBeganWithOnceWhateverTheCallsChang
     }
 }
 
+// The first entry of the log in which a node is told a lifecycle call out of turn: onEnter while
+// it has entered, onExit while it has not, the transition finished twice in one entry, or the exit
+// transition started while it is out, or again in one entry other than by the removal that exits
+// it next. "" when every call came in turn.
+std::string firstCallOutOfTurn(const Log& log) {
+    struct Told {
+        bool entered = false;
+        bool finished = false;
+        bool exiting = false;
+        bool exitsNext = false;
+    };
+    std::map<std::string, Told> told;
+    for (const std::string& entry : log) {
+        const std::size_t colon = entry.find(':');
+        const std::string what = entry.substr(0, colon);
+        if (what != "enter" && what != "exit" && what != "entered" && what != "exiting") {
+            continue;
+        }
+        Told& node = told[entry.substr(colon + 1)];
+        bool inTurn = !node.exitsNext || what == "exit";
+        node.exitsNext = false;
+        if (what == "enter") {
+            inTurn = inTurn && !node.entered;
+            node = Told{true, false, false, false};
+        } else if (what == "exit") {
+            inTurn = inTurn && node.entered;
+            node.entered = false;
+        } else if (what == "entered") {
+            inTurn = inTurn && node.entered && !node.finished;
+            node.finished = true;
+        } else {
+            inTurn = inTurn && node.entered;
+            node.exitsNext = node.exiting;
+            node.exiting = true;
+        }
+        if (!inTurn) {
+            return entry;
+        }
+    }
+    for (const auto& node : told) {
+        if (node.second.exitsNext) {
+            return "exiting:" + node.first;
+        }
+    }
+    return "";
+}
+
+// While a lifecycle walk goes over a parent's children a, b and c, b's own call moves one of them
+// (a, told already; b itself; c, not yet told): takes it out and puts it back, moves it through
+// another running parent and back, or moves it to another parent, running or not. Each node is
+// still told every call in turn (onEnter and onExit alternate, and no call comes twice in one
+// entry), each child ends running exactly when its parent does, and cleanup reaches each node
+// once at most: a walk never tells a child what it has been told meanwhile.
+TEST_F(NodeCallbackTest, AChildMovedDuringALifecycleWalkIsToldEachCallInTurn) {
+    using Hook = std::function<void()>;
+    struct Walk {
+        const char* name;
+        // Brings the stage and the parent to where the walk starts.
+        std::function<void(Node* stage, Node* parent)> setUp;
+        std::function<void(HookNode* node, Hook hook)> set;
+        std::function<void(Node* stage, Node* parent)> run;
+    };
+    const std::vector<Walk> walks = {
+        {"onEnter", [](Node* stage, Node*) { stage->onEnter(); },
+         [](HookNode* n, Hook h) { n->setOnEnterCallback(h); },
+         [](Node* stage, Node* parent) { stage->addChild(parent); }},
+        {"onEnterTransitionDidFinish",
+         [](Node* stage, Node* parent) {
+             stage->onEnter();
+             stage->addChild(parent);
+         },
+         [](HookNode* n, Hook h) { n->setOnEnterTransitionDidFinishCallback(h); },
+         [](Node*, Node* parent) { parent->onEnterTransitionDidFinish(); }},
+        {"onExitTransitionDidStart",
+         [](Node* stage, Node* parent) {
+             stage->onEnter();
+             stage->addChild(parent);
+             parent->onEnterTransitionDidFinish();
+         },
+         [](HookNode* n, Hook h) { n->setOnExitTransitionDidStartCallback(h); },
+         [](Node*, Node* parent) { parent->onExitTransitionDidStart(); }},
+        {"onExit",
+         [](Node* stage, Node* parent) {
+             stage->addChild(parent);
+             parent->onEnter();
+             parent->onEnterTransitionDidFinish();
+             parent->onExitTransitionDidStart();
+         },
+         [](HookNode* n, Hook h) { n->setOnExitCallback(h); },
+         [](Node*, Node* parent) { parent->onExit(); }},
+        {"cleanup", [](Node* stage, Node* parent) { stage->addChild(parent); },
+         [](HookNode* n, Hook h) { n->onCleanup = h; },
+         [](Node*, Node* parent) { parent->cleanup(); }},
+    };
+    // Moves node, a child of home, with running and idle two other parents.
+    struct Move {
+        const char* name;
+        std::function<void(Node* node, Node* home, Node* running, Node* idle)> make;
+        // Whether the move itself cleans the node up.
+        bool cleansUp;
+    };
+    const std::vector<Move> moves = {
+        {"takes it out and puts it back",
+         [](Node* node, Node* home, Node*, Node*) {
+             node->removeFromParentAndCleanup(false);
+             home->addChild(node);
+         },
+         false},
+        {"takes it out with cleanup and puts it back",
+         [](Node* node, Node* home, Node*, Node*) {
+             node->removeFromParent();
+             home->addChild(node);
+         },
+         true},
+        {"moves it through another running parent and back",
+         [](Node* node, Node* home, Node* running, Node*) {
+             node->removeFromParentAndCleanup(false);
+             running->addChild(node);
+             node->removeFromParentAndCleanup(false);
+             home->addChild(node);
+         },
+         false},
+        {"moves it to another running parent",
+         [](Node* node, Node*, Node* running, Node*) {
+             node->removeFromParentAndCleanup(false);
+             running->addChild(node);
+         },
+         false},
+        {"moves it to a parent that is not running",
+         [](Node* node, Node*, Node*, Node* idle) {
+             node->removeFromParentAndCleanup(false);
+             idle->addChild(node);
+         },
+         false},
+    };
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (const Walk& walk : walks) {
+        for (const Move& move : moves) {
+            for (std::size_t target = 0; target < names.size(); ++target) {
+                SCOPED_TRACE(std::string(walk.name) + ": b " + move.name + ", " + names[target]);
+                log.clear();
+                const RefPtr<HookNode> stage(HookNode::create("stage", &log));
+                const RefPtr<HookNode> running(HookNode::create("running", &log));
+                const RefPtr<HookNode> idle(HookNode::create("idle", &log));
+                const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+                std::vector<RefPtr<HookNode>> children;
+                for (const std::string& name : names) {
+                    children.emplace_back(HookNode::create(name, &log));
+                    parent->addChild(children.back().get());
+                }
+                running->onEnter();
+                running->onEnterTransitionDidFinish();
+                walk.setUp(stage.get(), parent.get());
+                bool moved = false;
+                walk.set(children[1].get(), [&] {
+                    if (!moved) {
+                        moved = true;
+                        move.make(children[target].get(), parent.get(), running.get(), idle.get());
+                    }
+                });
+                walk.run(stage.get(), parent.get());
+
+                ASSERT_TRUE(moved);
+                EXPECT_EQ(firstCallOutOfTurn(log), "");
+                for (std::size_t i = 0; i < children.size(); ++i) {
+                    const Node* home = children[i]->getParent();
+                    ASSERT_NE(home, nullptr) << names[i];
+                    EXPECT_EQ(children[i]->isRunning(), home->isRunning()) << names[i];
+                    if (walk.name == std::string("cleanup")) {
+                        // Any the move asked for, and the walk's own unless the child was moved
+                        // before its turn and then is not the parent's, or was cleaned up.
+                        const bool cleanedByTheMove = i == target && move.cleansUp;
+                        const bool reached = i != target || target < 2 ||
+                                             (home == parent.get() && !cleanedByTheMove);
+                        EXPECT_EQ(count(log, "cleanup", names[i]),
+                                  (reached ? 1 : 0) + (cleanedByTheMove ? 1 : 0))
+                            << names[i];
+                    }
+                }
+                for (Node* root : {stage.get(), running.get(), parent.get()}) {
+                    if (root->isRunning()) {
+                        root->onExit();
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A child that left while all were removed and was put back by a sibling's exit stays, once.
 TEST_F(NodeCallbackTest, AChildPutBackWhileAllAreRemovedIsAChildOnce) {
     const RefPtr<HookNode> parent(HookNode::create("parent", &log));
@@ -661,6 +851,98 @@ TEST_F(NodeCallbackTest, EnumerationSeesEachChildOnceWhenOnePutsItselfBack) {
     });
     EXPECT_EQ(seen, (Log{"a", "b", "c", "d"}));
     EXPECT_EQ(root->getChildrenCount(), 4u);
+}
+
+// Walks over the same children, one inside the other, are both overtaken by a change made in the
+// inner one: each goes on over its own copy of what it had yet to reach, and each reaches every
+// child once.
+TEST_F(NodeCallbackTest, NestedWalksOverTheSameChildrenEachReachEveryChildOnce) {
+    const RefPtr<Node> root(Node::create());
+    for (const char* name : {"a", "b", "c", "d"}) {
+        root->addChild(ProbeNode::create(name));
+    }
+    drainPool();
+    Log outer;
+    Log inner;
+    root->enumerateChildren("[a-z]", [&](Node* child) {
+        outer.push_back(child->getName());
+        if (child->getName() == "b") {
+            root->enumerateChildren("[a-z]", [&](Node* innerChild) {
+                inner.push_back(innerChild->getName());
+                if (innerChild->getName() == "c") {
+                    // a, reached by both already, goes to the end; d moves to the front.
+                    const RefPtr<Node> a(root->getChildByName("a"));
+                    a->removeFromParent();
+                    root->addChild(a.get());
+                    root->getChildByName("d")->setLocalZOrder(-1);
+                    root->sortAllChildren();
+                }
+                return false;
+            });
+        }
+        return false;
+    });
+    EXPECT_EQ(outer, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(inner, (Log{"a", "b", "c", "d"}));
+    EXPECT_EQ(root->getChildrenCount(), 4u);
+}
+
+// A walk that begins while every child is being removed (from a leaving child's exit) reaches the
+// children still there, not those that left and still sit in the vector until all have.
+TEST_F(NodeCallbackTest, AWalkThatBeginsWhileAllChildrenLeaveReachesOnlyThoseStillThere) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    for (const char* name : {"a", "b", "c"}) {
+        parent->addChild(HookNode::create(name, &log));
+    }
+    parent->onEnter();
+    Log enumerated;
+    parent->getChildByName("b")->setOnExitCallback([&] {
+        visit(parent.get());
+        parent->enumerateChildren("[a-z]", [&enumerated](Node* child) {
+            enumerated.push_back(child->getName());
+            return false;
+        });
+    });
+    log.clear();
+    parent->removeAllChildren();
+    EXPECT_EQ(entries(log, "draw"), (Log{"parent", "b", "c"}));
+    EXPECT_EQ(enumerated, (Log{"b", "c"}));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    parent->onExit();
+}
+
+// A call that throws out of a walk the walk had to copy for leaves nothing behind: what the copy
+// held goes, and the walks after it reach every child once.
+TEST_F(NodeCallbackTest, AWalkLeftByAnExceptionLetsGoOfWhatItHeld) {
+    const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+    for (const char* name : {"a", "b", "c"}) {
+        parent->addChild(HookNode::create(name, &log));
+    }
+    drainPool();
+    struct Thrown {};
+    log.clear();
+    EXPECT_THROW(parent->enumerateChildren("[a-z]",
+                                           [&parent](Node* child) -> bool {
+                                               parent->removeChildByName("c");
+                                               if (child->getName() == "a") {
+                                                   throw Thrown();
+                                               }
+                                               return false;
+                                           }),
+                 Thrown);
+    // c, held by the copy only, is gone with the walk.
+    EXPECT_EQ(entries(log, "gone"), Log{"c"});
+
+    Log seen;
+    parent->enumerateChildren("[a-z]", [&](Node* child) {
+        seen.push_back(child->getName());
+        parent->removeChildByName("a");
+        return false;
+    });
+    EXPECT_EQ(seen, (Log{"a", "b"}));
+    log.clear();
+    visit(parent.get());
+    EXPECT_EQ(entries(log, "draw"), (Log{"parent", "b"}));
 }
 
 }  // namespace
