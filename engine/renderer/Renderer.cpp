@@ -72,6 +72,8 @@ Renderer::Renderer()
 }
 
 Renderer::~Renderer() {
+    // What waited for a render goes while the renderer is still whole.
+    { const Vector<Ref*> kept(std::move(_keptUntilRendered)); }
     _renderGroups.clear();
     if (_groupCommandManager != nullptr) {
         // Group commands may outlive the renderer; they keep the manager, which makes no more
@@ -207,6 +209,20 @@ void Renderer::clean() {
     _batchQuadCommands.clear();
     _numberQuads = 0;
     _lastMaterialID = 0;
+    if (!_keptUntilRendered.empty()) {
+        // Moved out first: what goes may queue or keep more, for the next render.
+        const Vector<Ref*> kept(std::move(_keptUntilRendered));
+    }
+}
+
+void Renderer::keepUntilRendered(Vector<Ref*> objects) {
+    const bool queued = std::any_of(_renderGroups.begin(), _renderGroups.end(),
+                                    [](const RenderQueue& queue) { return queue.size() != 0; });
+    if (queued) {
+        for (Ref* object : objects) {
+            _keptUntilRendered.pushBack(object);
+        }
+    }
 }
 
 void Renderer::clear() {

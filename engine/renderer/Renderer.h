@@ -6,7 +6,9 @@
 #include <deque>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/Vector.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 #include "engine/math/Types.h"
@@ -54,8 +56,12 @@ public:
 
     /// Sorts and draws everything queued (once the GL view is set up), then empties the queues.
     void render();
-    /// Empties every queue and batch.
+    /// Empties every queue and batch, and lets go of what was kept until then.
     void clean();
+    /// Keeps objects until what is queued now has been drawn or dropped, to the end of the next
+    /// render or clean; lets go of them at once when nothing is queued. A node that leaves the
+    /// scene while it is visited may already have queued commands that live in it.
+    void keepUntilRendered(Vector<Ref*> objects);
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
 
@@ -147,6 +153,8 @@ protected:
     bool _isDepthTestFor2D = false;
 
     RefPtr<GroupCommandManager> _groupCommandManager;
+
+    Vector<Ref*> _keptUntilRendered;
 };
 
 }  // namespace engine

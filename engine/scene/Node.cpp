@@ -19,6 +19,7 @@
 #include "engine/math/MathUtils.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -57,23 +58,32 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
 
 // A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
 // its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
-// here and let go when the outermost visit is over, so no visit runs on in a freed node, and a
-// visit holds nothing per child.
+// here, so no visit runs on in a freed node, and a visit holds nothing per child. Once the
+// outermost visit is over they are kept on until its renderer has drawn what is queued, as the
+// commands a node queued live in it.
 int s_visitDepth = 0;
+Renderer* s_visitRenderer = nullptr;
 
-Vector<Node*>& releasedAfterVisit() {
-    static Vector<Node*> nodes;
+Vector<Ref*>& releasedAfterVisit() {
+    static Vector<Ref*> nodes;
     return nodes;
 }
 
 class VisitScope {
 public:
-    VisitScope() { ++s_visitDepth; }
+    explicit VisitScope(Renderer* renderer) {
+        if (s_visitDepth++ == 0) {
+            s_visitRenderer = renderer;
+        }
+    }
     ~VisitScope() {
         if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
             // Moved out first: the ends of these nodes may take more nodes out, which then go at
             // once.
-            const Vector<Node*> released(std::move(releasedAfterVisit()));
+            Vector<Ref*> released(std::move(releasedAfterVisit()));
+            if (s_visitRenderer != nullptr) {
+                s_visitRenderer->keepUntilRendered(std::move(released));
+            }
         }
     }
 
@@ -1213,7 +1223,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
     if (!_children.empty()) {
         // A child's visit, or this node's draw, may take children out of this vector or this
         // node out of the tree: the scope keeps what leaves until the visit is over.
-        const VisitScope scope;
+        const VisitScope scope(renderer);
         sortAllChildren();
         ChildWalk walk(this, scope);
         Node* child = walk.current();
@@ -1236,7 +1246,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
 
 void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
                          const Node* except) {
-    const VisitScope scope;
+    const VisitScope scope(renderer);
     for (ChildWalk walk(this, scope); Node* child = walk.current(); walk.advance()) {
         if (child != except) {
             child->visit(renderer, transform, flags);

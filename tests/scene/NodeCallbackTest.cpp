@@ -16,6 +16,8 @@
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -43,6 +45,11 @@ public:
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         ProbeNode::draw(renderer, transform, flags);
+        if (queuesCommand) {
+            _command.init(_globalZOrder, transform, flags);
+            _command.func = [this] { _goneLog->push_back("render:" + _name); };
+            renderer->addCommand(&_command);
+        }
         if (onDraw) {
             const std::function<void()> hook = onDraw;
             hook();
@@ -58,11 +65,14 @@ public:
 
     std::function<void()> onDraw;
     std::function<void()> onCleanup;
+    // Whether the draw queues a command, which writes "render:<name>" when it is rendered.
+    bool queuesCommand = false;
 
 private:
     explicit HookNode(Log* log) : ProbeNode(log), _goneLog(log) {}
 
     Log* _goneLog;
+    CustomCommand _command;
 };
 
 // How many entries of the log read "<what>:<name>".
@@ -244,6 +254,70 @@ TEST_F(NodeCallbackTest, ANotificationNodeThatLetsItselfGoInItsDrawFinishesItsVi
     EXPECT_EQ(director->getNotificationNode(), nullptr);
     // It goes once its visit is over, with its child.
     EXPECT_EQ(entries(log, "gone"), (Log{"note", "child"}));
+}
+
+// A node that leaves the tree in its draw, after it queued its command, is kept until the render
+// that draws the command is over, in a scene's camera pass as under the notification node.
+TEST_F(NodeCallbackTest, ANodeThatLeavesInItsDrawAfterQueueingGoesOnceItsCommandIsRendered) {
+    struct Case {
+        const char* name;
+        bool notificationNode;
+        std::function<void(Node* leaving)> leave;
+        Log rendered;
+        Log gone;
+    };
+    const std::vector<Case> cases = {
+        {"removes itself from a scene",
+         false,
+         [](Node* leaving) { leaving->removeFromParent(); },
+         {"leaving", "after"},
+         {"leaving"}},
+        {"its parent removes every child of a scene",
+         false,
+         [](Node* leaving) { leaving->getParent()->removeAllChildren(); },
+         {"leaving"},
+         {"after", "leaving"}},
+        {"removes itself from the notification node",
+         true,
+         [](Node* leaving) { leaving->removeFromParent(); },
+         {"leaving", "after"},
+         {"leaving"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+        HookNode* leaving = HookNode::create("leaving", &log);
+        HookNode* after = HookNode::create("after", &log);
+        for (HookNode* child : {leaving, after}) {
+            child->queuesCommand = true;
+            parent->addChild(child);
+        }
+        leaving->onDraw = [leaving, &c] {
+            leaving->onDraw = nullptr;
+            c.leave(leaving);
+        };
+        if (c.notificationNode) {
+            director->setNotificationNode(parent.get());
+        } else {
+            Scene* scene = Scene::create();
+            scene->addChild(parent.get());
+            director->runFirstScene(scene);
+        }
+        drainPool();
+
+        director->drawFrame();
+        EXPECT_EQ(entries(log, "render"), c.rendered);
+        Log gone = entries(log, "gone");
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, c.gone);
+        const auto firstGone = std::find_if(
+            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
+        EXPECT_TRUE(std::none_of(firstGone, log.end(),
+                                 [](const std::string& e) { return e.rfind("render:", 0) == 0; }));
+        director->setNotificationNode(nullptr);
+        director->reset();
+    }
 }
 
 TEST_F(NodeCallbackTest, ANodeThatRemovesEarlierChildrenInItsDrawStillVisitsTheRest) {
