@@ -92,6 +92,16 @@ Log entries(const Log& log, const std::string& what) {
     return names;
 }
 
+// Whether no entry "<what>:" of the log comes after its first "gone:" entry: nothing was drawn
+// or rendered once a node had gone.
+bool noneAfterTheFirstGone(const Log& log, const std::string& what) {
+    const std::string prefix = what + ":";
+    const auto firstGone = std::find_if(
+        log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
+    return std::none_of(firstGone, log.end(),
+                        [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+}
+
 class NodeCallbackTest : public SceneFixture {
 protected:
     void visit(Node* root) { root->visit(director->getRenderer(), Mat4::IDENTITY, 0); }
@@ -150,10 +160,7 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesDuringItsOwnDrawFinishesItsVisitAndGoesA
         Log gone = entries(log, "gone");
         std::sort(gone.begin(), gone.end());
         EXPECT_EQ(gone, c.gone);
-        const auto firstGone = std::find_if(
-            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
-        EXPECT_TRUE(std::none_of(firstGone, log.end(),
-                                 [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
+        EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
 
         log.clear();
         visit(root.get());
@@ -190,10 +197,7 @@ TEST_F(NodeCallbackTest, ADrawThatResetsOrRestartsTheDirectorLetsTheFrameFinishF
         // The child drawn after the node's own draw, and the node's sibling, are drawn in this
         // frame, and nothing goes before the last of them is drawn.
         EXPECT_EQ(entries(log, "draw"), (Log{"drawing", "child", "after"}));
-        const auto firstGone = std::find_if(
-            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
-        EXPECT_TRUE(std::none_of(firstGone, log.end(),
-                                 [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
+        EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
         EXPECT_EQ(director->getRunningScene(), nullptr);
         EXPECT_EQ(count(log, "exit", "drawing"), 1);
         EXPECT_EQ(count(log, "cleanup", "drawing"), 1);
@@ -234,10 +238,7 @@ TEST_F(NodeCallbackTest, ADrawThatSwitchesScenesInAFrameOfItsOwnFinishesItsVisit
     Log gone = entries(log, "gone");
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (Log{"child", "drawing"}));
-    const auto firstGone = std::find_if(
-        log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
-    EXPECT_TRUE(std::none_of(firstGone, log.end(),
-                             [](const std::string& e) { return e.rfind("draw:", 0) == 0; }));
+    EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
 }
 
 // The notification node is in no children vector: the Director holds it through its visit, in
@@ -311,10 +312,7 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsDrawAfterQueueingGoesOnceItsCommand
         Log gone = entries(log, "gone");
         std::sort(gone.begin(), gone.end());
         EXPECT_EQ(gone, c.gone);
-        const auto firstGone = std::find_if(
-            log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
-        EXPECT_TRUE(std::none_of(firstGone, log.end(),
-                                 [](const std::string& e) { return e.rfind("render:", 0) == 0; }));
+        EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
         director->setNotificationNode(nullptr);
         director->reset();
     }
