@@ -164,7 +164,10 @@ public:
     void advance() { pass(); }
 
     // Calls call on each child of parent that a walk reaches, until a call that answers a bool
-    // answers true; true then.
+    // answers true; true then. A call that takes a second argument is told with each child
+    // whether a change overtook the walk: only then may the child have been told meanwhile what
+    // the walk tells it (taken out and put back), so a guard against that asks the child nothing
+    // in the common case.
     template <class Call>
     static bool forEach(const Node* parent, Call call) {
         // Most nodes of a tree are leaves, which need no walk.
@@ -172,12 +175,12 @@ public:
             return false;
         }
         for (ChildWalk walk(parent); Node* child = walk.current(); walk.advance()) {
-            if constexpr (std::is_same_v<decltype(call(child)), bool>) {
-                if (call(child)) {
+            if constexpr (std::is_invocable_v<Call&, Node*, bool>) {
+                if (answered(call, child, walk._copy != nullptr)) {
                     return true;
                 }
-            } else {
-                call(child);
+            } else if (answered(call, child)) {
+                return true;
             }
         }
         return false;
@@ -193,6 +196,17 @@ public:
     }
 
 private:
+    // What call answers when it answers a bool, else false.
+    template <class Call, class... Args>
+    static bool answered(Call& call, Args... args) {
+        if constexpr (std::is_same_v<decltype(call(args...)), bool>) {
+            return call(args...);
+        } else {
+            call(args...);
+            return false;
+        }
+    }
+
     ChildWalk(const Node* parent, bool held)
         : _parent(parent), _end(parent->_children.size()), _held(held) {
         s_walks.push_back(this);
@@ -1131,11 +1145,11 @@ void Node::onEnterTransitionDidFinish() {
         }
     }
     _isTransitionFinished = true;
-    ChildWalk::forEach(this, [this, call, entry](Node* child) {
+    ChildWalk::forEach(this, [this, call, entry](Node* child, bool overtaken) {
         if (entry != _enterExitCalls) {
             return true;
         }
-        if (child->_transitionFinishedBy < call) {
+        if (!overtaken || child->_transitionFinishedBy < call) {
             child->onEnterTransitionDidFinish();
         }
         return false;
@@ -1188,8 +1202,8 @@ void Node::cleanup() {
     const std::uint64_t call = _cleanedUpBy = ++s_lifecycleCalls;
     _actionManager->removeAllActionsFromTarget(this);
     _scheduler->unscheduleAllForTarget(this);
-    ChildWalk::forEach(this, [call](Node* child) {
-        if (child->_cleanedUpBy < call) {
+    ChildWalk::forEach(this, [call](Node* child, bool overtaken) {
+        if (!overtaken || child->_cleanedUpBy < call) {
             child->cleanup();
         }
     });
