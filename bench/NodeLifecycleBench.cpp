@@ -2,14 +2,19 @@
 // root, each against its floor: a hand-written recursion over the same children vectors that does
 // only the work each node's own call must do (resuming, pausing, dropping its actions and
 // timers), measured side by side in every iteration so that a shared, noisy machine shifts both
-// alike. Reports "enter", "exit" and "cleanup": the median over the iterations of each lifecycle
-// call on the root / its floor; what a ratio has above 1 is the cost of the walks over the
-// children.
+// alike. The floor runs once untimed before it is timed, so that the floor and the call start from
+// the same state of the caches. Reports "enter", "exit" and "cleanup": the median over the
+// iterations of each lifecycle call on the root / its floor; what a ratio has above 1 is the cost
+// of the walks over the children. Also "enter_ms", "exit_ms" and "cleanup_ms", the median time of
+// each call: a tree whose scheduler, actions or listeners cost otherwise has another floor, so two
+// trees compare by these, run alternately.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -67,39 +72,54 @@ double median(std::vector<double> ratios) {
     return *middle;
 }
 
+// One lifecycle call's measures over the iterations.
+struct Phase {
+    std::vector<double> ratios;
+    std::vector<double> milliseconds;
+};
+
+// Times call over the tree against floor's recursion, the floor run once untimed first; adds the
+// ratio and call's time to phase, and answers call's seconds.
+template <class Floor, class Call>
+double measure(engine::Node* root, Floor floor, Call call, Phase* phase) {
+    recurse(root, floor);
+    const auto t0 = Clock::now();
+    recurse(root, floor);
+    const auto t1 = Clock::now();
+    call();
+    const auto t2 = Clock::now();
+    phase->ratios.push_back(secondsOf(t1, t2) / secondsOf(t0, t1));
+    phase->milliseconds.push_back(secondsOf(t1, t2) * 1e3);
+    return secondsOf(t1, t2);
+}
+
 void BM_LifecycleAgainstFloor(benchmark::State& state) {
     engine::Director* director = engine::Director::getInstance();
     engine::Node* root = buildTree();
 
-    std::vector<double> enter;
-    std::vector<double> exit;
-    std::vector<double> cleanup;
+    Phase enter;
+    Phase exit;
+    Phase cleanup;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        recurse(root, [](engine::Node* node) { node->resume(); });
-        const auto t1 = Clock::now();
-        root->onEnter();
-        const auto t2 = Clock::now();
-        recurse(root, [](engine::Node* node) { node->pause(); });
-        const auto t3 = Clock::now();
-        root->onExit();
-        const auto t4 = Clock::now();
-        recurse(root, [](engine::Node* node) {
-            node->getActionManager()->removeAllActionsFromTarget(node);
-            node->getScheduler()->unscheduleAllForTarget(node);
-        });
-        const auto t5 = Clock::now();
-        root->cleanup();
-        const auto t6 = Clock::now();
-
-        enter.push_back(secondsOf(t1, t2) / secondsOf(t0, t1));
-        exit.push_back(secondsOf(t3, t4) / secondsOf(t2, t3));
-        cleanup.push_back(secondsOf(t5, t6) / secondsOf(t4, t5));
-        state.SetIterationTime(secondsOf(t1, t2) + secondsOf(t3, t4) + secondsOf(t5, t6));
+        double seconds = measure(
+            root, [](engine::Node* node) { node->resume(); }, [root] { root->onEnter(); }, &enter);
+        seconds += measure(
+            root, [](engine::Node* node) { node->pause(); }, [root] { root->onExit(); }, &exit);
+        seconds += measure(
+            root,
+            [](engine::Node* node) {
+                node->getActionManager()->removeAllActionsFromTarget(node);
+                node->getScheduler()->unscheduleAllForTarget(node);
+            },
+            [root] { root->cleanup(); }, &cleanup);
+        state.SetIterationTime(seconds);
     }
-    state.counters["enter"] = median(enter);
-    state.counters["exit"] = median(exit);
-    state.counters["cleanup"] = median(cleanup);
+    for (const auto& [name, phase] : {std::pair<const char*, const Phase*>("enter", &enter),
+                                      {"exit", &exit},
+                                      {"cleanup", &cleanup}}) {
+        state.counters[name] = median(phase->ratios);
+        state.counters[std::string(name) + "_ms"] = median(phase->milliseconds);
+    }
     state.counters["nodes"] =
         1 + kFirstLevel + kFirstLevel * kSecondLevel + kFirstLevel * kSecondLevel * kThirdLevel;
 
