@@ -428,9 +428,11 @@ TEST_F(ConsoleBetweenDirectorsTest,
         }
     });
     for (int round = 0; round < 40; ++round) {
-        // Each round waits for commands sent while the Director is made, alive and purged.
-        const long before = commands.load();
+        // Commands go on while the Director is made, lives and is purged. Each round waits for
+        // two more once it is made: the first may have begun before, and been refused, but the
+        // second began after the first returned, and reaches this Director.
         Director* director = Director::getInstance();
+        const long before = commands.load();
         while (commands.load() < before + 2) {
             std::this_thread::yield();
         }
