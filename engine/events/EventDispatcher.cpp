@@ -683,7 +683,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
                         claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
-                                           touch, event);
+                                           &EventListenerTouchOneByOne::_touchBeganSighting, touch,
+                                           event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -695,17 +696,20 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved,
+                                     &EventListenerTouchOneByOne::_touchMovedSighting, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded,
+                                     &EventListenerTouchOneByOne::_touchEndedSighting, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled,
+                                     &EventListenerTouchOneByOne::_touchCancelledSighting, touch,
                                      event);
                         }
                     }
@@ -743,24 +747,29 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         dispatchToListeners(allAtOnce, [&](EventListener* base) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event->setCurrentTarget(listener->getAssociatedNode());
-            EventListenerTouchAllAtOnce::TouchesCallback EventListenerTouchAllAtOnce::*callback =
-                nullptr;
+            using Listener = EventListenerTouchAllAtOnce;
+            Listener::TouchesCallback Listener::*callback = nullptr;
+            Listener::TouchesSighting Listener::*sighting = nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesBegan;
+                    callback = &Listener::onTouchesBegan;
+                    sighting = &Listener::_touchesBeganSighting;
                     break;
                 case EventTouch::EventCode::MOVED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesMoved;
+                    callback = &Listener::onTouchesMoved;
+                    sighting = &Listener::_touchesMovedSighting;
                     break;
                 case EventTouch::EventCode::ENDED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesEnded;
+                    callback = &Listener::onTouchesEnded;
+                    sighting = &Listener::_touchesEndedSighting;
                     break;
                 case EventTouch::EventCode::CANCELLED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesCancelled;
+                    callback = &Listener::onTouchesCancelled;
+                    sighting = &Listener::_touchesCancelledSighting;
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                callHeld(listener, callback, remaining, event);
+                callHeld(listener, callback, sighting, remaining, event);
             }
             return event->isStopped();
         });
