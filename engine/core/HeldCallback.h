@@ -24,22 +24,25 @@ namespace engine {
 /// it, and nothing of either is touched after the call. The slot stays a std::function, read,
 /// copied, compared and swapped as one; a copy of it is a copy of the callback, with a closure of
 /// its own. A held call allocates nothing, but for the HeldFunction's block at the slot's first;
-/// each asks the slot once whether it still holds its HeldFunction.
+/// each asks the slot once whether it still holds its HeldFunction (one call into the slot's
+/// std::function).
 template <class Owner, class Keeper, class R, class... Params, class... Args>
 R callHeld(Owner* owner, std::function<R(Params...)> Keeper::*slot, Args&&... args) {
     static_assert(std::is_base_of<Ref, Owner>::value,
                   "the owner of a held callback is an engine object");
-    using Held = HeldFunction<R(Params...)>;
-    std::function<R(Params...)>& function = owner->*slot;
-    const Held* held = function.template target<Held>();
-    if (held == nullptr) {
-        if (!function) {
-            // As calling the empty slot itself would.
-            throw std::bad_function_call();
-        }
-        held = &Held::holdIn(function);
-    }
-    return (*held)(std::forward<Args>(args)...);
+    return HeldFunction<R(Params...)>::heldBy(owner->*slot)(std::forward<Args>(args)...);
+}
+
+/// The same, for a slot whose owner keeps a sighting of it beside it (see
+/// HeldFunction::Sighting): a call that finds the slot as the last one saw it reaches its
+/// HeldFunction without a question to the slot. For the slots called once per listener in every
+/// dispatch.
+template <class Owner, class Keeper, class R, class... Params, class... Args>
+R callHeld(Owner* owner, std::function<R(Params...)> Keeper::*slot,
+           typename HeldFunction<R(Params...)>::Sighting Keeper::*sighting, Args&&... args) {
+    static_assert(std::is_base_of<Ref, Owner>::value,
+                  "the owner of a held callback is an engine object");
+    return (owner->*sighting).heldBy(owner->*slot)(std::forward<Args>(args)...);
 }
 
 }  // namespace engine

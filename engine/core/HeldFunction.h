@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -67,14 +68,55 @@ public:
         return call.closure->function(std::forward<Params>(params)...);
     }
 
-    /// Moves the callback of slot, which must be set, into a HeldFunction that slot then holds:
-    /// a slot's first held call, and its first after it was given another callback, come here.
+    /// The HeldFunction that slot holds; when it holds another callback, that callback moves
+    /// into a new HeldFunction first. An empty slot throws, as calling it would.
+    static const HeldFunction& heldBy(Function& slot) {
+        const HeldFunction* held = slot.template target<HeldFunction>();
+        return held != nullptr ? *held : holdIn(slot);
+    }
+
+    /// What a held call saw of a slot, kept beside the slot: the HeldFunction it found there and
+    /// the slot's bytes then. The next held call finds the HeldFunction without asking the slot's
+    /// std::function which callable it holds (a question through a call into it): a
+    /// std::function is what its bytes are, and it changes only by being written, so a slot
+    /// whose bytes are still those holds that HeldFunction still, whatever happened in between.
+    /// A slot given another callback, cleared, moved from or swapped reads other bytes and is
+    /// asked again. Since this object lives in a block of its own, as above, bytes that name it
+    /// name it in no other slot either.
+    class Sighting {
+    public:
+        /// The HeldFunction that slot, the one this sighting is kept beside, holds.
+        const HeldFunction& heldBy(Function& slot) {
+            if (std::memcmp(_bytes, static_cast<const void*>(&slot), sizeof(Function)) == 0 &&
+                _held != nullptr) {
+                return *_held;
+            }
+            return see(slot);
+        }
+
+    private:
+        __attribute__((noinline)) const HeldFunction& see(Function& slot) {
+            const HeldFunction& held = HeldFunction::heldBy(slot);
+            _held = &held;
+            std::memcpy(_bytes, static_cast<const void*>(&slot), sizeof(Function));
+            return held;
+        }
+
+        const HeldFunction* _held = nullptr;
+        unsigned char _bytes[sizeof(Function)] = {};
+    };
+
+private:
+    /// Moves the callback of slot into a HeldFunction that slot then holds: a slot's first held
+    /// call, and its first after it was given another callback, come here.
     __attribute__((noinline)) static const HeldFunction& holdIn(Function& slot) {
+        if (!slot) {
+            throw std::bad_function_call();
+        }
         slot = HeldFunction(std::move(slot));
         return *slot.template target<HeldFunction>();
     }
 
-private:
     struct Closure {
         explicit Closure(Function&& function) : function(std::move(function)) {}
         explicit Closure(const Function& function) : function(function) {}

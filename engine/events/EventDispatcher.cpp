@@ -41,10 +41,6 @@ bool globalZLess(const std::pair<float, Node*>& a, const std::pair<float, Node*>
     return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
 }
 
-bool takesPart(const EventListener* listener) {
-    return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
-}
-
 // Lets go of the dispatcher's references to listeners taken out of its tables, once the tables
 // are consistent again: a listener's end may call back into the dispatcher.
 void releaseAll(const std::vector<EventListener*>& released) {
@@ -103,23 +99,6 @@ bool EventDispatcher::acceptsListener(EventListener* listener) const {
         logMessage("EventDispatcher: the id '%s' is reserved for touch listeners", id.c_str());
         return false;
     }
-    // A listener removed during this dispatch stays in its vector until the dispatch ends; a
-    // second entry would outlive the first one's removal.
-    if (_inDispatch > 0) {
-        auto found = _listenerMap.find(id);
-        if (found != _listenerMap.end()) {
-            for (ListenerList* part :
-                 {found->second->getSceneGraphListeners(), found->second->getFixedListeners()}) {
-                if (part != nullptr &&
-                    std::find(part->begin(), part->end(), listener) != part->end()) {
-                    logMessage(
-                        "EventDispatcher: a listener removed during a dispatch can be added again "
-                        "only after it");
-                    return false;
-                }
-            }
-        }
-    }
     return true;
 }
 
@@ -133,7 +112,6 @@ void EventDispatcher::addListenerForNode(EventListener* listener, Node* node) {
     }
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
-    listener->setRegistered(true);
     queueOrAddListener(listener);
 }
 
@@ -153,7 +131,6 @@ void EventDispatcher::addListenerWithPriority(EventListener* listener, int fixed
     }
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
-    listener->setRegistered(true);
     listener->setPaused(false);
     queueOrAddListener(listener);
 }
@@ -171,6 +148,9 @@ EventListenerCustom* EventDispatcher::addCustomListener(
 void EventDispatcher::queueOrAddListener(EventListener* listener) {
     listener->retain();
     if (_inDispatch > 0) {
+        // Also when it was removed during this dispatch and still sits in its old place: the
+        // end of the outermost dispatch drops that place before it adds the waiting listeners.
+        listener->setRegistration(EventListener::Registration::WAITING);
         _toAddedListeners.push_back(listener);
     } else {
         insertListener(listener);
@@ -178,6 +158,7 @@ void EventDispatcher::queueOrAddListener(EventListener* listener) {
 }
 
 void EventDispatcher::insertListener(EventListener* listener) {
+    listener->setRegistration(EventListener::Registration::IN_PLACE);
     const EventListener::ListenerID& id = listener->getListenerID();
     std::unique_ptr<EventListenerVector>& record = _listenerMap[id];
     if (!record) {
@@ -223,7 +204,7 @@ void EventDispatcher::dissociateNodeAndListener(Node* node, EventListener* liste
 // ---- removing ----
 
 void EventDispatcher::unregister(EventListener* listener) {
-    listener->setRegistered(false);
+    listener->setRegistration(EventListener::Registration::NONE);
     if (Node* node = listener->getAssociatedNode()) {
         dissociateNodeAndListener(node, listener);
         listener->setAssociatedNode(nullptr);
@@ -254,6 +235,15 @@ bool EventDispatcher::sweepListeners(ListenerList* list, const Match& match, boo
 
 void EventDispatcher::removeListener(EventListener* listener) {
     if (listener == nullptr || !listener->isRegistered()) {
+        return;
+    }
+    if (listener->getRegistration() == EventListener::Registration::WAITING) {
+        // Added during this dispatch: it leaves the queue. An old place it was removed from
+        // during the dispatch goes at its end, as it would have.
+        auto it = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
+        unregister(listener);
+        _toAddedListeners.erase(it);
+        listener->release();
         return;
     }
     // Held until the tables are consistent again: erasing may drop the dispatcher's reference.
@@ -291,15 +281,6 @@ void EventDispatcher::removeListener(EventListener* listener) {
         if (found && record->second->empty()) {
             _priorityDirtyFlagMap.erase(id);
             _listenerMap.erase(record);
-        }
-    }
-
-    if (!found) {
-        auto it = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
-        if (it != _toAddedListeners.end()) {
-            listener->setRegistered(false);
-            _toAddedListeners.erase(it);
-            listener->release();
         }
     }
 }
@@ -626,6 +607,12 @@ void EventDispatcher::dispatchEvent(Event* event) {
     applyPendingChanges();
 }
 
+bool EventDispatcher::takesPart(const EventListener* listener) {
+    // A listener removed during this dispatch and added again waits in its old place too.
+    return listener->isEnabled() && !listener->isPaused() &&
+           listener->getRegistration() == EventListener::Registration::IN_PLACE;
+}
+
 template <class Deliver>
 void EventDispatcher::dispatchToListeners(EventListenerVector* listeners, const Deliver& deliver) {
     // Walked by index with the ends taken first: during the walk the vectors neither grow nor
@@ -696,7 +683,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
                         claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
-                                           touch, event);
+                                           &EventListenerTouchOneByOne::_touchBeganSighting, touch,
+                                           event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -708,17 +696,20 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved,
+                                     &EventListenerTouchOneByOne::_touchMovedSighting, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded,
+                                     &EventListenerTouchOneByOne::_touchEndedSighting, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled,
+                                     &EventListenerTouchOneByOne::_touchCancelledSighting, touch,
                                      event);
                         }
                     }
@@ -756,24 +747,29 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
         dispatchToListeners(allAtOnce, [&](EventListener* base) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event->setCurrentTarget(listener->getAssociatedNode());
-            EventListenerTouchAllAtOnce::TouchesCallback EventListenerTouchAllAtOnce::*callback =
-                nullptr;
+            using Listener = EventListenerTouchAllAtOnce;
+            Listener::TouchesCallback Listener::*callback = nullptr;
+            Listener::TouchesSighting Listener::*sighting = nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesBegan;
+                    callback = &Listener::onTouchesBegan;
+                    sighting = &Listener::_touchesBeganSighting;
                     break;
                 case EventTouch::EventCode::MOVED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesMoved;
+                    callback = &Listener::onTouchesMoved;
+                    sighting = &Listener::_touchesMovedSighting;
                     break;
                 case EventTouch::EventCode::ENDED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesEnded;
+                    callback = &Listener::onTouchesEnded;
+                    sighting = &Listener::_touchesEndedSighting;
                     break;
                 case EventTouch::EventCode::CANCELLED:
-                    callback = &EventListenerTouchAllAtOnce::onTouchesCancelled;
+                    callback = &Listener::onTouchesCancelled;
+                    sighting = &Listener::_touchesCancelledSighting;
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                callHeld(listener, callback, remaining, event);
+                callHeld(listener, callback, sighting, remaining, event);
             }
             return event->isStopped();
         });
@@ -802,14 +798,15 @@ void EventDispatcher::applyPendingChanges() {
                 if (part == nullptr) {
                     return false;
                 }
-                auto end = std::remove_if(part->begin(), part->end(),
-                                          [&released](EventListener* listener) {
-                                              if (listener->isRegistered()) {
-                                                  return false;
-                                              }
-                                              released.push_back(listener);
-                                              return true;
-                                          });
+                // A place whose listener is not in it: removed, or added again and waiting.
+                auto end = std::remove_if(
+                    part->begin(), part->end(), [&released](EventListener* listener) {
+                        if (listener->getRegistration() == EventListener::Registration::IN_PLACE) {
+                            return false;
+                        }
+                        released.push_back(listener);
+                        return true;
+                    });
                 const bool changed = end != part->end();
                 part->erase(end, part->end());
                 return changed;

@@ -25,7 +25,8 @@ class Node;
 /// 0 ascending, then the scene-graph listeners from the node drawn last to the node drawn first,
 /// then fixed priorities above 0 ascending. Listeners may be added, removed, paused and resumed at
 /// any time, also from a callback it is running: additions made during a dispatch wait for its
-/// end, removals only unregister until then. Main thread only.
+/// end, removals only unregister until then, and a listener removed and added again meanwhile
+/// takes its new place at that end, once. Main thread only.
 class EventDispatcher : public Ref {
 public:
     EventDispatcher();
@@ -98,6 +99,9 @@ private:
     void sortSceneGraphListeners(const EventListener::ListenerID& listenerId, Node* root);
     void numberNodesBySceneOrder(Node* node, bool isRoot);
 
+    /// Whether a walk calls the listener: enabled, unpaused and registered in the place the walk
+    /// finds it.
+    static bool takesPart(const EventListener* listener);
     void dispatchTouchEvent(EventTouch* event);
     /// Runs deliver for each listener that takes part, in priority order, until it answers true.
     template <class Deliver>

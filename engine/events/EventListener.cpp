@@ -5,7 +5,7 @@ namespace engine {
 EventListener::EventListener()
     : _onEvent(nullptr),
       _type(Type::CUSTOM),
-      _isRegistered(false),
+      _registration(Registration::NONE),
       _fixedPriority(0),
       _node(nullptr),
       _paused(true),
@@ -17,7 +17,7 @@ bool EventListener::init(Type type, const ListenerID& listenerID, OnEvent callba
     _onEvent = callback;
     _type = type;
     _listenerID = listenerID;
-    _isRegistered = false;
+    _registration = Registration::NONE;
     _paused = true;
     _isEnabled = true;
     return true;

@@ -37,7 +37,9 @@ public:
 
     Type getType() const { return _type; }
     const ListenerID& getListenerID() const { return _listenerID; }
-    bool isRegistered() const { return _isRegistered; }
+    /// From being added to a dispatcher until removed from it, also while an addition made
+    /// during a dispatch waits for its end.
+    bool isRegistered() const { return _registration != Registration::NONE; }
     /// 0 for a listener that follows its node's place in the scene graph.
     int getFixedPriority() const { return _fixedPriority; }
     /// The node the listener belongs to (not retained); null for fixed-priority listeners.
@@ -54,7 +56,13 @@ protected:
     using OnEvent = void (*)(EventListener* listener, Event* event);
     bool init(Type type, const ListenerID& listenerID, OnEvent callback);
 
-    void setRegistered(bool registered) { _isRegistered = registered; }
+    /// Where the listener stands with the dispatcher. A listener added during a dispatch waits
+    /// for its end; one removed during the dispatch and added again meanwhile still sits where
+    /// it was, skipped, until that end drops the old place and gives it its new one.
+    enum class Registration : unsigned char { NONE, WAITING, IN_PLACE };
+
+    void setRegistration(Registration registration) { _registration = registration; }
+    Registration getRegistration() const { return _registration; }
     void setFixedPriority(int fixedPriority) { _fixedPriority = fixedPriority; }
     void setAssociatedNode(Node* node) { _node = node; }
     void setPaused(bool paused) { _paused = paused; }
@@ -62,7 +70,7 @@ protected:
     OnEvent _onEvent;
     Type _type;
     ListenerID _listenerID;
-    bool _isRegistered;
+    Registration _registration;
     int _fixedPriority;
     Node* _node;
     bool _paused;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -27,6 +28,8 @@ public:
 protected:
     EventListenerAcceleration();
     bool init(const AccelerationCallback& callback);
+
+    HeldFunction<void(Acceleration*, Event*)>::Sighting _accelerationSighting;
 };
 
 }  // namespace engine

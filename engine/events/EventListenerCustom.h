@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -26,6 +27,8 @@ public:
 protected:
     EventListenerCustom();
     bool init(const ListenerID& listenerID, const CustomCallback& callback);
+
+    HeldFunction<void(EventCustom*)>::Sighting _customEventSighting;
 };
 
 }  // namespace engine

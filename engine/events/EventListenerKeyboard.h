@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListener.h"
 
@@ -26,6 +27,9 @@ public:
 protected:
     EventListenerKeyboard();
     bool init();
+
+    HeldFunction<void(EventKeyboard::KeyCode, Event*)>::Sighting _keyPressedSighting;
+    HeldFunction<void(EventKeyboard::KeyCode, Event*)>::Sighting _keyReleasedSighting;
 };
 
 }  // namespace engine

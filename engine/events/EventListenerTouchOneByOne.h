@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -42,6 +43,10 @@ protected:
 
     std::vector<Touch*> _claimedTouches;
     bool _needSwallow = false;
+    HeldFunction<bool(Touch*, Event*)>::Sighting _touchBeganSighting;
+    HeldFunction<void(Touch*, Event*)>::Sighting _touchMovedSighting;
+    HeldFunction<void(Touch*, Event*)>::Sighting _touchEndedSighting;
+    HeldFunction<void(Touch*, Event*)>::Sighting _touchCancelledSighting;
 
     friend class EventDispatcher;
 };

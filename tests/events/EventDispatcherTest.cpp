@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
 #include "engine/events/EventAcceleration.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventKeyboard.h"
@@ -18,6 +19,9 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/events/EventTouch.h"
 #include "engine/events/Touch.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/DirectorFixture.h"
 
 namespace engine {
 namespace {
@@ -730,21 +734,127 @@ TEST_F(EventDispatcherTest, AListenerOfAnotherIdRemovedDuringADispatchIsFreedAtI
     EXPECT_EQ(CountedListener::live, 0);
 }
 
-TEST_F(EventDispatcherTest, AListenerRemovedDuringADispatchCanBeAddedAgainOnlyAfterIt) {
-    CountedListener* listener = nullptr;
-    listener = addLogging("e", 1, "listener", [&](EventCustom*) {
-        dispatcher->removeListener(listener);
-        dispatcher->addListenerWithPriority(listener, 1);
-        EXPECT_FALSE(listener->isRegistered());
-    });
-    listener->retain();
-    post("e");
-    post("e");
-    EXPECT_EQ(log, (Log{"listener"}));
-    dispatcher->addListenerWithPriority(listener, 1);
-    post("e");
-    EXPECT_EQ(log, (Log{"listener", "listener"}));
-    listener->release();
+// A listener removed during a dispatch and added back before its end, as a listener moved to
+// another priority or re-registering itself is: it is skipped for the rest of that dispatch, then
+// registered once, in its new place, and freed only with its last holder.
+TEST_F(EventDispatcherTest, AListenerRemovedAndAddedBackDuringADispatchStaysRegisteredOnce) {
+    // What a dispatch of "inner", posted by a case, does to "mover".
+    std::function<void(CountedListener * mover)> inner;
+    struct Case {
+        const char* name;
+        // Runs once, inside the first dispatch, from the listener "first" (priority 1); "mover"
+        // (priority 2) is the one removed and added back.
+        std::function<void(CountedListener* mover)> during;
+        // What the first and the second dispatch log, and whether the dispatcher keeps "mover".
+        Log firstLog;
+        Log secondLog;
+        bool kept;
+    };
+    auto removeAndAdd = [this](int priority) {
+        return [this, priority](CountedListener* mover) {
+            dispatcher->removeListener(mover);
+            dispatcher->addListenerWithPriority(mover, priority);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"added back in its place", removeAndAdd(2), {"first"}, {"first", "mover"}, true},
+        {"moved ahead of the others", removeAndAdd(-1), {"first"}, {"mover", "first"}, true},
+        {"added back from a nested dispatch",
+         [this, &inner](CountedListener* mover) {
+             dispatcher->removeListener(mover);
+             inner = [this](CountedListener* mover) {
+                 dispatcher->addListenerWithPriority(mover, 3);
+             };
+             post("inner");
+         },
+         {"first"},
+         {"first", "mover"},
+         true},
+        {"removed in a nested dispatch, added back after it",
+         [this, &inner](CountedListener* mover) {
+             inner = [this](CountedListener* mover) { dispatcher->removeListener(mover); };
+             post("inner");
+             dispatcher->addListenerWithPriority(mover, 3);
+         },
+         {"first"},
+         {"first", "mover"},
+         true},
+        {"every listener of its id removed, then it is added back",
+         [this](CountedListener* mover) {
+             dispatcher->removeListenersForId("e");
+             dispatcher->addListenerWithPriority(mover, 2);
+         },
+         {"first"},
+         {"mover"},
+         true},
+        {"every listener removed, then it is added back",
+         [this](CountedListener* mover) {
+             dispatcher->removeAllListeners();
+             dispatcher->addListenerWithPriority(mover, 2);
+         },
+         {"first"},
+         {"mover"},
+         true},
+        {"added back, then removed again",
+         [this, removeAndAdd](CountedListener* mover) {
+             removeAndAdd(2)(mover);
+             dispatcher->removeListener(mover);
+         },
+         {"first"},
+         {"first"},
+         false},
+        {"added back twice: the second addition is refused",
+         [this, removeAndAdd](CountedListener* mover) {
+             removeAndAdd(2)(mover);
+             dispatcher->addListenerWithPriority(mover, 3);
+         },
+         {"first"},
+         {"first", "mover"},
+         true},
+        {"removed and added back twice",
+         [removeAndAdd](CountedListener* mover) {
+             removeAndAdd(3)(mover);
+             removeAndAdd(2)(mover);
+         },
+         {"first"},
+         {"first", "mover"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatcher->removeAllListeners();
+        drain();
+        log.clear();
+        inner = nullptr;
+        ASSERT_EQ(CountedListener::live, 0);
+
+        CountedListener* mover = nullptr;
+        bool done = false;
+        dispatcher->addCustomListener("inner", [&](EventCustom*) {
+            if (inner) {
+                inner(mover);
+            }
+        });
+        addLogging("e", 1, "first", [&](EventCustom*) {
+            if (!done) {
+                done = true;
+                c.during(mover);
+            }
+        });
+        mover = addLogging("e", 2, "mover");
+        // The test's own reference shows whether the dispatcher still holds it.
+        mover->retain();
+        drain();
+
+        post("e");
+        EXPECT_EQ(log, c.firstLog);
+        log.clear();
+        post("e");
+        EXPECT_EQ(log, c.secondLog);
+        EXPECT_EQ(mover->isRegistered(), c.kept);
+        EXPECT_EQ(mover->getReferenceCount(), c.kept ? 2u : 1u);
+        mover->release();
+    }
 }
 
 TEST_F(EventDispatcherTest, RemoveAllKeepsTheInternalIdsAndTheDestructorFreesEverything) {
@@ -777,6 +887,114 @@ TEST_F(EventDispatcherTest, RemoveAllKeepsTheInternalIdsAndTheDestructorFreesEve
     dispatcher->release();
     dispatcher = nullptr;
     EXPECT_EQ(CountedListener::live, 0);
+}
+
+// The same for listeners of nodes in a running scene, moved between nodes or re-registered by
+// their node, through the calls a node makes on the dispatcher.
+class NodeListenerTest : public test::DirectorFixture {
+protected:
+    void SetUp() override {
+        director = Director::getInstance();
+        auto* view = new test::RecordingGLView(&viewLog);
+        director->setGLView(view);
+        view->release();
+        dispatcher = director->getEventDispatcher();
+        Scene* scene = Scene::create();
+        // Drawn in this order, so dispatched to "back" last.
+        back = Node::create();
+        front = Node::create();
+        scene->addChild(back);
+        scene->addChild(front);
+        director->runFirstScene(scene);
+        director->drawFrame();
+    }
+
+    EventListenerCustom* listenFor(Node* node, const std::string& tag,
+                                   std::function<void()> extra = nullptr) {
+        auto* listener = EventListenerCustom::create("e", [this, tag, extra](EventCustom*) {
+            log.push_back(tag);
+            if (extra) {
+                extra();
+            }
+        });
+        dispatcher->addListenerForNode(listener, node);
+        return listener;
+    }
+
+    Log post() {
+        log.clear();
+        EventCustom event("e");
+        dispatcher->dispatchEvent(&event);
+        return log;
+    }
+
+    Director* director = nullptr;
+    EventDispatcher* dispatcher = nullptr;
+    Node* back = nullptr;
+    Node* front = nullptr;
+    std::vector<std::string> viewLog;
+    Log log;
+};
+
+TEST_F(NodeListenerTest, ANodeListenerRemovedAndAddedBackDuringADispatchStaysRegisteredOnce) {
+    struct Case {
+        const char* name;
+        // Runs once, inside the first dispatch, from the listener of "front"; "mover" listens
+        // for "back" until then.
+        std::function<void(EventListener* mover)> during;
+        Log secondLog;
+    };
+    const std::vector<Case> cases = {
+        {"re-registered for its node",
+         [this](EventListener* mover) {
+             dispatcher->removeListener(mover);
+             dispatcher->addListenerForNode(mover, back);
+         },
+         {"front", "mover"}},
+        {"moved to another node",
+         [this](EventListener* mover) {
+             dispatcher->removeListener(mover);
+             dispatcher->addListenerForNode(mover, front);
+         },
+         {"front", "mover"}},
+        {"its node's listeners removed, then it is added back",
+         [this](EventListener* mover) {
+             dispatcher->removeListenersForNode(back);
+             dispatcher->addListenerForNode(mover, back);
+         },
+         {"front", "mover"}},
+        {"moved to a fixed priority while its node is paused",
+         [this](EventListener* mover) {
+             dispatcher->pauseListenersForNode(back);
+             dispatcher->removeListener(mover);
+             dispatcher->addListenerWithPriority(mover, -1);
+             dispatcher->resumeListenersForNode(back);
+         },
+         {"mover", "front"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatcher->removeListenersForNode(front);
+        dispatcher->removeListenersForNode(back);
+        dispatcher->resumeListenersForNode(back);
+        EventListener* mover = listenFor(back, "mover");
+        mover->retain();
+        bool done = false;
+        listenFor(front, "front", [&] {
+            if (!done) {
+                done = true;
+                c.during(mover);
+            }
+        });
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+        EXPECT_EQ(post(), (Log{"front"}));
+        EXPECT_EQ(post(), c.secondLog);
+        EXPECT_TRUE(mover->isRegistered());
+        EXPECT_EQ(mover->getReferenceCount(), 2u);
+        dispatcher->removeListener(mover);
+        mover->release();
+    }
 }
 
 }  // namespace
