@@ -425,9 +425,8 @@ protected:
     // order.
     RefPtr<Ref> _userObject;
     RefPtr<GLProgramState> _glProgramState;
-    // From here to the cleanup numbers, read by every lifecycle call: kept together, and the node
-    // no larger than before the lifecycle's own fields came, so that a walk over a large tree
-    // touches few cache lines of each node.
+    // From here to the cleanup numbers, read by every lifecycle call: kept together, so that a
+    // walk over a large tree touches few cache lines of each node.
     // Counts the onEnter and onExit calls: one that finds it changed after calling out was
     // overtaken.
     unsigned _enterExitCalls = 0;
