@@ -683,8 +683,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
                         claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
-                                           &EventListenerTouchOneByOne::_touchBeganSighting, touch,
-                                           event);
+                                           touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -696,20 +695,17 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved,
-                                     &EventListenerTouchOneByOne::_touchMovedSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded,
-                                     &EventListenerTouchOneByOne::_touchEndedSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled,
-                                     &EventListenerTouchOneByOne::_touchCancelledSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
                                      event);
                         }
                     }
@@ -749,27 +745,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             event->setCurrentTarget(listener->getAssociatedNode());
             using Listener = EventListenerTouchAllAtOnce;
             Listener::TouchesCallback Listener::*callback = nullptr;
-            Listener::TouchesSighting Listener::*sighting = nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
                     callback = &Listener::onTouchesBegan;
-                    sighting = &Listener::_touchesBeganSighting;
                     break;
                 case EventTouch::EventCode::MOVED:
                     callback = &Listener::onTouchesMoved;
-                    sighting = &Listener::_touchesMovedSighting;
                     break;
                 case EventTouch::EventCode::ENDED:
                     callback = &Listener::onTouchesEnded;
-                    sighting = &Listener::_touchesEndedSighting;
                     break;
                 case EventTouch::EventCode::CANCELLED:
                     callback = &Listener::onTouchesCancelled;
-                    sighting = &Listener::_touchesCancelledSighting;
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                callHeld(listener, callback, sighting, remaining, event);
+                callHeld(listener, callback, remaining, event);
             }
             return event->isStopped();
         });
