@@ -290,7 +290,14 @@ void EventDispatcher::removeListenersForNode(Node* node, bool recursive) {
         return;
     }
     _nodePriorityMap.erase(node);
-    _dirtyNodes.erase(node);
+    if (_dirtyNodes.erase(node) != 0) {
+        // Its descendants stay marked, also when it ends and lets them go: one that lives on
+        // still has its place to be found.
+        const Vector<Node*>& children = node->getChildren();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            setDirtyForNode(children.at(i));
+        }
+    }
 
     auto found = _nodeListenersMap.find(node);
     if (found != _nodeListenersMap.end()) {
@@ -412,10 +419,19 @@ void EventDispatcher::setDirtyForNode(Node* node) {
     if (node == nullptr) {
         return;
     }
-    if (_nodeListenersMap.count(node) != 0) {
-        _dirtyNodes.insert(node);
-    }
     const Vector<Node*>& children = node->getChildren();
+    if (node->getEventDispatcher() == this) {
+        // Kept, and its subtree walked at the next dispatch, so that a mark costs the same for a
+        // leaf as for a deep tree and entering a tree, each node marking itself, stays linear in
+        // its size. Such a node leaves the set at its end, through removeListenersForNode.
+        if (!children.empty() || _nodeListenersMap.count(node) != 0) {
+            _dirtyNodes.insert(node);
+        }
+        return;
+    }
+    // Nothing tells this dispatcher when a node of another ends, so it is not kept: its listeners
+    // are marked at once, and its children on their own.
+    setDirtyForListenersOf(node);
     for (std::size_t i = 0; i < children.size(); ++i) {
         setDirtyForNode(children.at(i));
     }
@@ -425,17 +441,36 @@ void EventDispatcher::setDirty(const EventListener::ListenerID& listenerId, unsi
     _priorityDirtyFlagMap[listenerId] |= flag;
 }
 
+void EventDispatcher::setDirtyForListenersOf(Node* node) {
+    auto found = _nodeListenersMap.find(node);
+    if (found == _nodeListenersMap.end()) {
+        return;
+    }
+    for (EventListener* listener : *found->second) {
+        setDirty(listener->getListenerID(), SCENE_GRAPH_PRIORITY);
+    }
+}
+
 void EventDispatcher::markDirtyNodesIds() {
     if (_dirtyNodes.empty()) {
         return;
     }
-    for (Node* node : _dirtyNodes) {
-        auto found = _nodeListenersMap.find(node);
-        if (found == _nodeListenersMap.end()) {
-            continue;
-        }
-        for (EventListener* listener : *found->second) {
-            setDirty(listener->getListenerID(), SCENE_GRAPH_PRIORITY);
+    // Each node is reached once: a walk stops at a descendant that is marked itself, whose own
+    // walk covers it. A list rather than a recursion, as a tree may be deeper than the stack.
+    std::vector<Node*> pending;
+    for (Node* marked : _dirtyNodes) {
+        pending.push_back(marked);
+        while (!pending.empty()) {
+            Node* node = pending.back();
+            pending.pop_back();
+            setDirtyForListenersOf(node);
+            const Vector<Node*>& children = node->getChildren();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                Node* child = children.at(i);
+                if (child != nullptr && _dirtyNodes.count(child) == 0) {
+                    pending.push_back(child);
+                }
+            }
         }
     }
     _dirtyNodes.clear();
