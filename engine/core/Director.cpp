@@ -64,8 +64,6 @@ constexpr float kZEyeDivisor = 1.1566f;
 constexpr int kDefaultFPS = 60;
 constexpr std::size_t kMatrixStackCapacity = 32;
 constexpr std::size_t kSceneStackCapacity = 15;
-// The texture cache key of the statistics digit image.
-constexpr const char* kFpsImagesKey = "/cc_fps_images";
 // Cells of the digit image, and the code of its first cell.
 constexpr int kFpsCellWidth = 12;
 constexpr int kFpsCellHeight = 32;
@@ -473,6 +471,8 @@ void Director::reset() {
     stopAnimation();
 
     releaseStatsLabels();
+    // Shown again from the next frame with statistics on, on labels built afresh.
+    markStatsLabelsOutdated();
 
     // The loader thread reads files: it ends before the file utilities go.
     if (_textureCache != nullptr) {
@@ -489,7 +489,12 @@ void Director::reset() {
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
 
+    // Forgetting the GL state resets the matrix stacks too: the view's projection is set up again,
+    // for what is drawn outside the scene's cameras (the statistics, the notification node).
     GLStateCache::invalidateStateCache();
+    if (_openGLView != nullptr) {
+        setGLDefaultValues();
+    }
 
     destroyTextureCache();
 }
@@ -539,25 +544,23 @@ void Director::buildStatsLabels() {
         drawBatchString = _drawnBatchesLabel->getString();
         drawVerticesString = _drawnVerticesLabel->getString();
         releaseStatsLabels();
-        if (_textureCache != nullptr) {
-            _textureCache->removeTextureForKey(kFpsImagesKey);
-        }
         if (FileUtils* fileUtils = FileUtils::getInstance()) {
             fileUtils->purgeCachedEntries();
         }
     }
-    if (_textureCache == nullptr) {
-        return;
-    }
 
+    // The labels keep their texture themselves, not in the texture cache: a reset lets the
+    // cache go, and the statistics show again after it.
     const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
     Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
-    Texture2D* texture = nullptr;
+    RefPtr<Texture2D> texture;
     {
         const auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
-        if (image &&
-            image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize()))) {
-            texture = _textureCache->addImageWithKey(image.get(), kFpsImagesKey);
+        auto made = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (image && made &&
+            image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize())) &&
+            made->initWithImage(image.get())) {
+            texture = std::move(made);
         }
     }
     if (texture == nullptr) {
@@ -574,7 +577,7 @@ void Director::buildStatsLabels() {
         }
         // Set before init: the grid is measured there, in pixels of the image.
         label->setIgnoreContentScaleFactor(true);
-        label->initWithString(text, texture, kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
+        label->initWithString(text, texture.get(), kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
         label->setScale(scaleFactor);
         return label;
     };

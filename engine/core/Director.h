@@ -131,7 +131,8 @@ public:
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
     void markStatsLabelsOutdated() { _isStatusLabelUpdated = true; }
-    /// The statistics labels: null until the first frame with statistics on builds them.
+    /// The statistics labels: null until the first frame with statistics on builds them, and
+    /// again from a reset to the next such frame.
     LabelAtlas* getFPSLabel() const { return _FPSLabel.get(); }
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel.get(); }
     LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel.get(); }
