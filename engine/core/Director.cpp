@@ -9,7 +9,6 @@
 
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/TransitionScene.h"
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
 #include "engine/core/DisplayLinkDirector.h"
@@ -517,10 +516,10 @@ void Director::purge() {
 }
 
 void Director::restart() {
+    // The pool is not drained here: the caller may have made what it runs next before it.
     reset();
     initTextureCache();
     scheduleActionManager();
-    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
     if (ScriptEngine* engine = ScriptEngineManager::installedScriptEngine()) {
         int action = kRestartGame;
         BasicScriptData data{this, &action};

@@ -92,7 +92,8 @@ public:
     /// when the frame is over, as end() does.
     void purge();
     /// Resets the engine as reset() does, at once inside a frame too, and makes a new texture
-    /// cache; the animation stays stopped.
+    /// cache; the animation stays stopped. What the caller made before it stays as it was: the
+    /// autorelease pool is drained at the frame's end, as always.
     void restart();
     /// Lets the running scene and the scene stack go, stops the animation and releases the
     /// engine's caches. Asked for during a frame, it takes effect at once, as outside one, so a

@@ -18,7 +18,6 @@
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
-#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
@@ -251,7 +250,8 @@ private:
 
 // A reset or a restart, then what a game does to start over: a new scene run and the animation
 // started. Asked for by any callback, inside a frame or outside one, the new scene runs in the
-// frames that follow and they go on drawing it.
+// frames that follow and they go on drawing it; the game may build it before the call, held by
+// nothing but the autorelease pool, and finish it after.
 TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor) {
     struct Call {
         const char* name;
@@ -305,6 +305,8 @@ TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor)
              d->getOpenGLView()->beginTouches(1, &id, &x, &y);
              d->getOpenGLView()->endTouches(1, &id, &x, &y);
          }},
+        {"a plain call, outside a frame",
+         [](Director*, Scene*, const std::function<void()>& startOver) { startOver(); }},
     };
     for (const Call& c : calls) {
         for (const Asker& asker : askers) {
@@ -312,27 +314,27 @@ TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor)
             log.clear();
             director->runFirstScene(probedScene("old", &log));
             frame();
-            const RefPtr<Scene> next(probedScene("next", &log));
-            Node* probe = next->getChildren().at(0);
-            probe->runAction(TurnTo::create(1, 90));
-
-            bool asked = false;
+            Scene* next = nullptr;
+            Node* probe = nullptr;
             Director* const d = director;
-            const std::function<void()> startOver = [d, c, &next, &asked] {
-                asked = true;
+            const std::function<void()> startOver = [d, c, &next, &probe, this] {
+                Scene* built = probedScene("next", &log);
                 c.call(d);
-                d->runFirstScene(next.get());
+                probe = built->getChildren().at(0);
+                probe->runAction(TurnTo::create(1, 90));
+                d->runFirstScene(built);
                 d->startAnimation();
+                next = built;
             };
             asker.ask(director, director->getRunningScene(), startOver);
-            for (int i = 0; i < 3 && !asked; ++i) {
+            for (int i = 0; i < 3 && next == nullptr; ++i) {
                 frame();
             }
-            ASSERT_TRUE(asked);
+            ASSERT_NE(next, nullptr);
             frame();
             frame();
 
-            EXPECT_EQ(director->getRunningScene(), next.get());
+            EXPECT_EQ(director->getRunningScene(), next);
             EXPECT_TRUE(next->isRunning());
             EXPECT_TRUE(probe->isRunning());
             EXPECT_EQ(std::count(log.begin(), log.end(), "enter:next"), 1);
