@@ -723,6 +723,11 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadFallsSilentWhenTheEndRetu
     const long threadsBefore = threadsInProcess();
     host::AudioDevice* output = host::AudioDevice::openRenderedOnRequest();
     ASSERT_NE(output, nullptr);
+    // Closed however the test ends, so that later tests play on the shared device again.
+    const struct Closed {
+        host::AudioDevice* output;
+        ~Closed() { output->close(); }
+    } closed{output};
     std::vector<std::int16_t> samples;
     // The level (0 to 1) of the output over the next slices of 10 ms.
     const auto nextLevel = [&](int slices) {
@@ -757,7 +762,6 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadFallsSilentWhenTheEndRetu
     EXPECT_LT(nextLevel(10), 0.001);
     EXPECT_LE(threadsInProcess(), threadsBefore);
     host::RunLoop::main().runRefreshes(1);
-    output->close();
 }
 
 // A worker remakes the manager over and over while the main thread does not turn: the managers
