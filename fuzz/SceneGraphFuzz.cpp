@@ -177,14 +177,21 @@
 //     put-back-from-enter-override-before-base.bin: node 1's onEnter, before the base's,
 //       takes it out and puts it back into its entering parent.
 //         00 06 00 00  00 00 01 00  01 01 00 00 03 00 00 02  02 10 05 00 00  03 00
+//     transition-finished-override-removes-its-node-before-base.bin: node 1's
+//       onEnterTransitionDidFinish, before the base's, takes it out; its child is told next.
+//         00 06 00 00  00 00 01 00  00 00 02 00  01 01 04 00 00 00 00 00  02 10 05 00 00  03 00
 //     remove-all-child-exit-override-removes-the-emptied-layer.bin: removeAllChildren of a
 //       layer; its first child's onExit, before the base's, removes the layer.
 //         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
 //         02 05 0d 00 00  01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
+//     scene-emptied-without-cleanup-then-emptied.bin: a scene's
+//       removeAllChildrenWithCleanup(false), then its removeAllChildren.
+//         00 06 00 00  02 01 05 00 00  02 01 05 00 01
 //     restart-in-incoming-scene-enter-callback-during-fade.bin: scene 1's onEnter callback
 //       restarts while the fade to it enters.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 00 11
 //         03 01
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstddef>
