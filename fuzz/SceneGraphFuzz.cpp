@@ -59,7 +59,8 @@
 //       made after the reset, 3 of one made before it (which is given a child after it); then
 //       startAnimation() for 1..3
 //     10 restart(), then the same
-//     11 visits a on its own: inside render texture b's begin and end when b is one
+//     11 visits a on its own: inside render texture b's begin and end when b is one (not begun
+//       already)
 //     12 a->enumerateChildren("//n.*" when c & 1, else "n.*"), stopping at the first when c & 2
 //     13 dispatches the custom event "fuzz"
 //     14 a->scheduleUpdate() when c & 1, else a->unscheduleUpdate()
@@ -174,6 +175,10 @@
 //     replace-after-a-fade-finished-before-it-hands-over.bin: the same with replaceScene.
 //         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 02
 //         02 08 15 00 00  03 01
+//     fade-from-incoming-scene-transition-finished-callback.bin: at the end of a fade to
+//       scene 1, its transition-finished callback fades back to scene 0.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 00 09  02 08 0d 00 09
+//         03 09
 //     put-back-from-enter-override-before-base.bin: node 1's onEnter, before the base's,
 //       takes it out and puts it back into its entering parent.
 //         00 06 00 00  00 00 01 00  01 01 00 00 03 00 00 02  02 10 05 00 00  03 00
@@ -377,6 +382,8 @@ struct Record {
     bool entered = false;
     bool finished = false;
     int cleanups = 0;
+    // A render texture between the begin and the end of a visit into it.
+    bool begun = false;
 };
 
 // A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
@@ -1021,19 +1028,23 @@ void Run::perform(const Op& op, int self) {
             if (node == nullptr) {
                 return;
             }
+            // A texture is begun once at a time: a begin inside its own begin and end would
+            // queue its group into itself.
             const int into = select(op.b, self);
+            const bool intoTexture =
+                live(into) && _records[into].kind == Kind::RenderTexture && !_records[into].begun;
             // The program's own calls on the texture come after the visit: it holds it.
-            const RefPtr<Node> texture(live(into) && _records[into].kind == Kind::RenderTexture
-                                           ? this->node(into)
-                                           : nullptr);
+            const RefPtr<Node> texture(intoTexture ? this->node(into) : nullptr);
             trace("  visit %s into %s", label(target), texture ? label(into) : "the frame");
-            if (texture != nullptr) {
-                static_cast<RenderTexture*>(texture.get())->begin();
+            if (texture == nullptr) {
+                node->visit();
+                return;
             }
+            _records[into].begun = true;
+            static_cast<RenderTexture*>(texture.get())->begin();
             node->visit();
-            if (texture != nullptr) {
-                static_cast<RenderTexture*>(texture.get())->end();
-            }
+            static_cast<RenderTexture*>(texture.get())->end();
+            _records[into].begun = false;
             return;
         }
         case kEnumerateOp: {
