@@ -179,6 +179,9 @@
 //       scene 1, its transition-finished callback fades back to scene 0.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 00 09  02 08 0d 00 09
 //         03 09
+//     replace-running-scene-with-itself-then-another.bin: replaceScene of the running scene,
+//       then of scene 1, before the next frame.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 06 00 00  02 08 0d 00 00  03 00
 //     put-back-from-enter-override-before-base.bin: node 1's onEnter, before the base's,
 //       takes it out and puts it back into its entering parent.
 //         00 06 00 00  00 00 01 00  01 01 00 00 03 00 00 02  02 10 05 00 00  03 00
