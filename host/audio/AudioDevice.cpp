@@ -27,9 +27,11 @@ AudioDevice* gDevice = nullptr;
 AudioDevice* gRenderedOnRequest = nullptr;
 std::atomic<bool> gUnavailable{false};
 /// Set under gDeviceMutex once exit begins stopping the output; gOutputUsers counts the work
-/// under way in withOutput, which the stop waits for.
+/// under way in withOutput, which the stop waits for, and tOutputWork the part of it that the
+/// calling thread runs.
 bool gOutputStopped = false;
 int gOutputUsers = 0;
+thread_local int tOutputWork = 0;
 
 /// Signalled when the last work under way ends. Never destroyed: exit waits on it.
 std::condition_variable& outputIdle() {
@@ -180,8 +182,10 @@ bool AudioDevice::withOutput(const std::function<void()>& work) {
         }
         ++gOutputUsers;
     }
+    ++tOutputWork;
     const struct Done {
         ~Done() {
+            --tOutputWork;
             {
                 std::lock_guard<std::mutex> lock(gDeviceMutex);
                 --gOutputUsers;
@@ -202,9 +206,12 @@ void stopOutputAtExit() {
     AudioDevice::Renderer* renderer;
     {
         std::unique_lock<std::mutex> lock(gDeviceMutex);
-        // Work that uses the output finishes first, and none begins from now on.
+        // Other threads' work that uses the output finishes first, and none begins from now on.
+        // Work of this thread, which called exit from inside it, is not waited for: it is
+        // suspended in the call to exit, between two of its calls into OpenAL, and exit never
+        // returns to it.
         gOutputStopped = true;
-        outputIdle().wait(lock, [] { return gOutputUsers == 0; });
+        outputIdle().wait(lock, [] { return gOutputUsers == tOutputWork; });
         if (!gDevice) {
             return;
         }

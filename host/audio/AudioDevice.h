@@ -33,9 +33,11 @@ public:
 
     /// Runs work that opens or closes the device, makes or destroys contexts, or calls OpenAL on
     /// them, unless exit has begun stopping the shared output: then the work is refused and false
-    /// comes back. Exit's stop waits for work under way and refuses work asked for after it
-    /// begins, so no thread is inside OpenAL while the process takes it down. Any thread may ask,
-    /// also from inside such work; the work must not wait for the thread that exits.
+    /// comes back. Exit's stop waits for work under way on other threads and refuses work asked
+    /// for after it begins, so no thread is inside OpenAL while the process takes it down. Any
+    /// thread may ask, also from inside such work; the work must not wait for the thread that
+    /// exits. Work may itself exit (a handler it calls ending the process, say): exit does not
+    /// wait for it then, since exit never returns to it.
     static bool withOutput(const std::function<void()>& work);
 
     /// Makes open answer null while true: a machine with no output at all.

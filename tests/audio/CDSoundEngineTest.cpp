@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string>
@@ -18,6 +22,8 @@
 #include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/CleanExit.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 #include "tests/support/Threads.h"
@@ -27,6 +33,11 @@ namespace audio {
 namespace {
 
 namespace al = host::al;
+
+/// A sound the game ships, by its full path: an exit scenario's process makes no bundle.
+std::string shippedSound(const char* name) {
+    return std::string(std::getenv("ENGINE_TEST_RESOURCES")) + "/Sounds/" + name;
+}
 
 class CDSoundEngineTest : public ::testing::Test {
 protected:
@@ -434,6 +445,74 @@ TEST(CDSoundEngineWithoutDevice, RefusesEveryPlayAndLoad) {
     soundEngine->stopAllSounds();
     soundEngine->setMute(true);
     soundEngine->release();
+}
+
+// Exit waits for every engine's loads, then stops the shared output. A load asked for after that
+// wait (by a game's own thread, say) that would run once the stop has begun is refused as for an
+// engine that goes: one log line, its end announced, nothing loaded.
+TEST(CDSoundEngineExit, LoadsAskedForOnceTheOutputHasStoppedAreRefusedAndAnnounced) {
+    const char* const scenario = "loads asked for once the output has stopped";
+    if (freshRunScenario() == scenario) {
+        // Made before the engine registers its exit work, so it goes after all of it.
+        static struct AfterTheOutputStops {
+            CDSoundEngine* engine = nullptr;
+            ~AfterTheOutputStops() {
+                std::atomic<int> announced{0};
+                auto& center = host::NotificationCenter::defaultCenter();
+                center.addObserver(&announced, kCDN_AsynchLoadComplete,
+                                   [&announced](const host::Notification&) { ++announced; });
+                CDSoundEngine* const soundEngine = engine;
+                std::thread([soundEngine] {
+                    soundEngine->loadBuffersAsynchronously(
+                        {CDBufferLoadRequest::create(1, shippedSound("yum.mp3"))});
+                }).join();
+                engine->waitForAsynchronousLoads();
+                center.removeObserver(&announced);
+                if (announced.load() != 1 || engine->validateBufferId(1)) {
+                    std::fprintf(stderr, "%d ends announced; the sound loaded: %d\n",
+                                 announced.load(), engine->validateBufferId(1));
+                    std::_Exit(3);
+                }
+            }
+        } afterTheOutputStops;
+        afterTheOutputStops.engine = CDSoundEngine::createOwned().detach();
+        // The engine's loader thread is there, and its loads waited for at exit.
+        ASSERT_TRUE(
+            loadAsynchronously(afterTheOutputStops.engine, shippedSound("yum.mp3"), 0, 1, [] {}));
+        ASSERT_TRUE(afterTheOutputStops.engine->validateBufferId(0));
+        std::exit(0);
+    }
+    const FreshRun exited = runInFreshProgram(scenario);
+    EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+        << "status " << exited.status << ":\n"
+        << exited.output;
+    const std::string refusal =
+        "CDSoundEngine: 1 sound loads refused: the sound output has stopped";
+    const std::size_t at = exited.output.find(refusal);
+    EXPECT_NE(at, std::string::npos) << exited.output;
+    EXPECT_EQ(exited.output.find(refusal, at + 1), std::string::npos) << exited.output;
+}
+
+// A game's own thread loads sounds over and over while the process exits as a game that quits
+// does: its loads end before the output stops or are refused, never reaching OpenAL while the
+// process takes it down.
+TEST(CDSoundEngineExit, AThreadAskingForLoadsWhileTheProcessExitsEndsCleanly) {
+    expectCleanExits({{"a thread asks for loads", 10, [] {
+                           static CDSoundEngine* const soundEngine =
+                               CDSoundEngine::createOwned().detach();
+                           static std::atomic<int> loaded{0};
+                           std::thread([] {
+                               for (int id = 0;; id = (id + 1) % 4) {
+                                   soundEngine->loadBuffersAsynchronously(
+                                       {CDBufferLoadRequest::create(id, shippedSound("yum.mp3"))});
+                                   soundEngine->waitForAsynchronousLoads();
+                                   ++loaded;
+                               }
+                           }).detach();
+                           while (loaded.load() < 2) {
+                               std::this_thread::yield();
+                           }
+                       }}});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "engine/audio/ios/SimpleAudioEngine.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "host/app/AssertionHandler.h"
 #include "host/audio/AudioDevice.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
 
@@ -182,6 +186,84 @@ TEST(SimpleAudioEngineWithoutDevice, EveryCallIsSilentAndNothingBreaks) {
     audio->stopAllEffects();
     audio->unloadEffect("eat.wav");
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+/// Every facade call, each with whether it answered as a call that does nothing does.
+struct FacadeCall {
+    const char* name;
+    std::function<bool(SimpleAudioEngine&)> answersNothing;
+};
+
+std::vector<FacadeCall> everyFacadeCall() {
+    const auto done = [](const std::function<void(SimpleAudioEngine&)>& call) {
+        return [call](SimpleAudioEngine& audio) {
+            call(audio);
+            return true;
+        };
+    };
+    return {
+        {"preloadBackgroundMusic", done([](auto& a) { a.preloadBackgroundMusic("m.mp3"); })},
+        {"playBackgroundMusic", done([](auto& a) { a.playBackgroundMusic("m.mp3", true); })},
+        {"stopBackgroundMusic", done([](auto& a) { a.stopBackgroundMusic(); })},
+        {"pauseBackgroundMusic", done([](auto& a) { a.pauseBackgroundMusic(); })},
+        {"resumeBackgroundMusic", done([](auto& a) { a.resumeBackgroundMusic(); })},
+        {"rewindBackgroundMusic", done([](auto& a) { a.rewindBackgroundMusic(); })},
+        {"willPlayBackgroundMusic", [](auto& a) { return !a.willPlayBackgroundMusic(); }},
+        {"isBackgroundMusicPlaying", [](auto& a) { return !a.isBackgroundMusicPlaying(); }},
+        {"getBackgroundMusicVolume", [](auto& a) { return a.getBackgroundMusicVolume() == 0.0f; }},
+        {"setBackgroundMusicVolume", done([](auto& a) { a.setBackgroundMusicVolume(0.5f); })},
+        {"getEffectsVolume", [](auto& a) { return a.getEffectsVolume() == 0.0f; }},
+        {"setEffectsVolume", done([](auto& a) { a.setEffectsVolume(0.5f); })},
+        {"playEffect", [](auto& a) { return a.playEffect("e.wav", false) == CD_MUTE; }},
+        {"pauseEffect", done([](auto& a) { a.pauseEffect(1); })},
+        {"pauseAllEffects", done([](auto& a) { a.pauseAllEffects(); })},
+        {"resumeEffect", done([](auto& a) { a.resumeEffect(1); })},
+        {"resumeAllEffects", done([](auto& a) { a.resumeAllEffects(); })},
+        {"stopEffect", done([](auto& a) { a.stopEffect(1); })},
+        {"stopAllEffects", done([](auto& a) { a.stopAllEffects(); })},
+        {"preloadEffect", done([](auto& a) { a.preloadEffect("e.wav"); })},
+        {"unloadEffect", done([](auto& a) { a.unloadEffect("e.wav"); })},
+    };
+}
+
+// Once exit has begun stopping the sound output, no audio manager and so no platform engine can
+// be made: a facade call made then (from a static object's destructor, say) does nothing,
+// answers false, 0 or 0xFEEDBAB, and says so in one line naming the call.
+TEST(SimpleAudioEngineExit, CallsOnceTheOutputHasStoppedDoNothingAndSaySo) {
+    const char* const scenario = "first used once the output has stopped";
+    if (freshRunScenario() == scenario) {
+        // Made before the sound classes register their exit work, so it goes after all of it.
+        static struct AfterTheOutputStops {
+            ~AfterTheOutputStops() {
+                for (const FacadeCall& call : everyFacadeCall()) {
+                    if (!call.answersNothing(*SimpleAudioEngine::getInstance())) {
+                        std::fprintf(stderr, "%s answered as if sound were there\n", call.name);
+                        std::_Exit(3);
+                    }
+                }
+            }
+        } afterTheOutputStops;
+        CDAudioManager::sharedManager();
+        CDAudioManager::end();
+        std::exit(0);
+    }
+    const FreshRun exited = runInFreshProgram(scenario);
+    EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+        << "status " << exited.status << ":\n"
+        << exited.output;
+    const std::string said = "SimpleAudioEngine: no sound engine; ";
+    std::vector<std::string> told;
+    std::istringstream lines(exited.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(said, 0) == 0) {
+            told.push_back(line.substr(said.size()));
+        }
+    }
+    std::vector<std::string> expected;
+    for (const FacadeCall& call : everyFacadeCall()) {
+        expected.push_back(std::string(call.name) + " does nothing");
+    }
+    EXPECT_EQ(told, expected) << exited.output;
 }
 
 }  // namespace

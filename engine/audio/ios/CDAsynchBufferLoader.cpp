@@ -5,6 +5,7 @@
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "engine/core/Log.h"
 #include "host/app/NotificationCenter.h"
+#include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 
 namespace audio {
@@ -21,24 +22,31 @@ CDAsynchBufferLoader::CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest
 
 void CDAsynchBufferLoader::main() {
     _soundEngine->setAsynchLoadProgress(0.0f);
-    if (!_loadRequests.empty()) {
-        // The loads reach the engine's context whatever context the main thread has current:
-        // none during an interruption, when the audio manager lets go of it. The thread has it
-        // only for the loads: the end is posted once the loads have let go of it.
-        const host::al::ThreadContext engineContext(_soundEngine->openALContext());
-        const float increment = 1.0f / static_cast<float>(_loadRequests.size());
-        for (const auto& request : _loadRequests) {
-            _soundEngine->loadBuffer(request.first, request.second);
-            _soundEngine->setAsynchLoadProgress(_soundEngine->asynchLoadProgress() + increment);
-        }
+    // The loads reach the shared output, which exit stops: its stop waits for loads under way,
+    // and those it would overtake are refused, so that no loader thread is inside OpenAL while
+    // the process takes it down.
+    if (!_loadRequests.empty() && !host::AudioDevice::withOutput([this] { loadEveryRequest(); })) {
+        refuse("the sound output has stopped");
+        return;
     }
     _soundEngine->setAsynchLoadProgress(1.0f);
     announceEnd();
 }
 
-void CDAsynchBufferLoader::refuse() {
-    engine::logMessage("CDSoundEngine: %zu sound loads refused: the engine is going",
-                       _loadRequests.size());
+void CDAsynchBufferLoader::loadEveryRequest() {
+    // The loads reach the engine's context whatever context the main thread has current: none
+    // during an interruption, when the audio manager lets go of it. The thread has it only for
+    // the loads: the end is posted once the loads have let go of it.
+    const host::al::ThreadContext engineContext(_soundEngine->openALContext());
+    const float increment = 1.0f / static_cast<float>(_loadRequests.size());
+    for (const auto& request : _loadRequests) {
+        _soundEngine->loadBuffer(request.first, request.second);
+        _soundEngine->setAsynchLoadProgress(_soundEngine->asynchLoadProgress() + increment);
+    }
+}
+
+void CDAsynchBufferLoader::refuse(const char* reason) {
+    engine::logMessage("CDSoundEngine: %zu sound loads refused: %s", _loadRequests.size(), reason);
     announceEnd();
 }
 

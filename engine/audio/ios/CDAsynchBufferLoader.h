@@ -13,18 +13,20 @@ class CDSoundEngine;
 /// id, in order, in the engine's own context (whatever context the main thread has current),
 /// raising the engine's progress, then posts "kCDN_AsynchLoadComplete". It keeps copies of the
 /// requests (reference counts are the main thread's) and runs on a queue that the engine owns and
-/// that runs every load asked for before the engine goes.
+/// that runs every load asked for before the engine goes. Once exit has begun stopping the sound
+/// output, it refuses the loads as for an engine that goes.
 class CDAsynchBufferLoader {
 public:
     CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests,
                          CDSoundEngine* soundEngine);
 
     void main();
-    /// For an engine that goes: loads nothing and posts "kCDN_AsynchLoadComplete" at once, on
-    /// the calling thread, after one log line.
-    void refuse();
+    /// Loads nothing and posts "kCDN_AsynchLoadComplete" at once, on the calling thread, after
+    /// one log line giving the reason (an engine that goes, say).
+    void refuse(const char* reason);
 
 private:
+    void loadEveryRequest();
     static void announceEnd();
 
     std::vector<std::pair<int, std::string>> _loadRequests;

@@ -728,7 +728,7 @@ void CDSoundEngine::loadBuffersAsynchronously(
         }
     }
     // Refused with the lock let go: the end's observers may ask again.
-    loader->refuse();
+    loader->refuse("the engine is going");
 }
 
 std::shared_ptr<host::OperationQueue> CDSoundEngine::_currentLoadQueue() {

@@ -74,8 +74,9 @@ struct _sourceGroup {
 ///   always reach the engine's own context, whatever context the main thread has current; a load
 ///   on any other thread uses that thread's current context.
 /// - Any thread may ask for asynchronous loads and wait for them. The loader thread touches no
-///   reference count, and exit waits for every engine's loads before the shared output stops,
-///   so that no loader thread is inside OpenAL while the process takes it down.
+///   reference count, and exit waits for every engine's loads before the shared output stops;
+///   loads asked for after that wait either end before the stop or are refused, as for an engine
+///   that goes, so that no loader thread is inside OpenAL while the process takes it down.
 /// - An observer of a load's end runs on the loader thread, which the engine's going, the audio
 ///   manager's end and the process's exit all wait for: it must not wait for the main thread (by
 ///   posting to the main run loop and waiting for the answer, say), since the main thread may be
@@ -155,8 +156,9 @@ public:
     /// only once every load asked for before it began to go has run; asked for while it goes (by
     /// an observer of a load's end, say), the loads are refused with one log line, and their end
     /// is posted at once, on the asking thread, with nothing loaded, so that none ever runs on an
-    /// engine that has gone. Any thread may ask; see the class's notes on what an observer of the
-    /// end must not do.
+    /// engine that has gone. Loads that would run once exit has begun stopping the sound output
+    /// are refused the same way, on the loader thread. Any thread may ask; see the class's notes
+    /// on what an observer of the end must not do.
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
     /// Returns once every load asked for so far has run; on the loader thread (in an observer of
     /// a load's end) it runs those still waiting there first. Any thread may wait.

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
@@ -14,8 +15,18 @@ namespace {
 
 SimpleAudioEngine* gInstance = nullptr;
 
-ios::SimpleAudioEngine* platform() {
-    return ios::SimpleAudioEngine::sharedEngine();
+/// Hands the call to the platform engine. There is none to be had once exit has begun stopping
+/// the sound output, when the audio manager cannot be made: the call then does nothing, answers
+/// a value-initialised result (false, 0) and says so in one line naming it.
+template <typename Call>
+auto forward(const char* name, Call call)
+    -> decltype(call(std::declval<ios::SimpleAudioEngine&>())) {
+    ios::SimpleAudioEngine* engine = ios::SimpleAudioEngine::sharedEngine();
+    if (!engine) {
+        engine::logMessage("SimpleAudioEngine: no sound engine; %s does nothing", name);
+        return decltype(call(*engine))();
+    }
+    return call(*engine);
 }
 
 /// The full path of a name through the search paths, or empty. Below this point an empty path
@@ -53,96 +64,126 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
 SimpleAudioEngine::~SimpleAudioEngine() {}
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) {
-    platform()->preloadBackgroundMusic(fullPath(filePath));
+    forward("preloadBackgroundMusic", [&](ios::SimpleAudioEngine& engine) {
+        engine.preloadBackgroundMusic(fullPath(filePath));
+    });
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop) {
-    platform()->playBackgroundMusic(fullPath(filePath), loop);
+    forward("playBackgroundMusic", [&](ios::SimpleAudioEngine& engine) {
+        engine.playBackgroundMusic(fullPath(filePath), loop);
+    });
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool releaseData) {
-    platform()->stopBackgroundMusic();
+    forward("stopBackgroundMusic",
+            [](ios::SimpleAudioEngine& engine) { engine.stopBackgroundMusic(); });
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
-    platform()->pauseBackgroundMusic();
+    forward("pauseBackgroundMusic",
+            [](ios::SimpleAudioEngine& engine) { engine.pauseBackgroundMusic(); });
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
-    platform()->resumeBackgroundMusic();
+    forward("resumeBackgroundMusic",
+            [](ios::SimpleAudioEngine& engine) { engine.resumeBackgroundMusic(); });
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic() {
-    platform()->rewindBackgroundMusic();
+    forward("rewindBackgroundMusic",
+            [](ios::SimpleAudioEngine& engine) { engine.rewindBackgroundMusic(); });
 }
 
 bool SimpleAudioEngine::willPlayBackgroundMusic() {
-    return platform()->willPlayBackgroundMusic();
+    return forward("willPlayBackgroundMusic",
+                   [](ios::SimpleAudioEngine& engine) { return engine.willPlayBackgroundMusic(); });
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() {
-    return platform()->isBackgroundMusicPlaying();
+    return forward("isBackgroundMusicPlaying", [](ios::SimpleAudioEngine& engine) {
+        return engine.isBackgroundMusicPlaying();
+    });
 }
 
 float SimpleAudioEngine::getBackgroundMusicVolume() {
-    return platform()->backgroundMusicVolume();
+    return forward("getBackgroundMusicVolume",
+                   [](ios::SimpleAudioEngine& engine) { return engine.backgroundMusicVolume(); });
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    platform()->setBackgroundMusicVolume(clampVolume(volume));
+    forward("setBackgroundMusicVolume", [volume](ios::SimpleAudioEngine& engine) {
+        engine.setBackgroundMusicVolume(clampVolume(volume));
+    });
 }
 
 float SimpleAudioEngine::getEffectsVolume() {
-    return platform()->effectsVolume();
+    return forward("getEffectsVolume",
+                   [](ios::SimpleAudioEngine& engine) { return engine.effectsVolume(); });
 }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    platform()->setEffectsVolume(clampVolume(volume));
+    forward("setEffectsVolume", [volume](ios::SimpleAudioEngine& engine) {
+        engine.setEffectsVolume(clampVolume(volume));
+    });
 }
 
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan,
                                            float gain) {
-    const std::string path = fullPath(filePath);
-    // Refused as the buffers refuse a sound they cannot load.
-    return path.empty() ? CD_MUTE : platform()->playEffect(path, loop, pitch, pan, gain);
+    // Refused as the buffers refuse a sound they cannot load, with no engine too.
+    unsigned int played = CD_MUTE;
+    forward("playEffect", [&](ios::SimpleAudioEngine& engine) {
+        const std::string path = fullPath(filePath);
+        if (!path.empty()) {
+            played = engine.playEffect(path, loop, pitch, pan, gain);
+        }
+    });
+    return played;
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
-    platform()->pauseEffect(soundId);
+    forward("pauseEffect",
+            [soundId](ios::SimpleAudioEngine& engine) { engine.pauseEffect(soundId); });
 }
 
 void SimpleAudioEngine::pauseAllEffects() {
-    platform()->pauseAllEffects();
+    forward("pauseAllEffects", [](ios::SimpleAudioEngine& engine) { engine.pauseAllEffects(); });
 }
 
 void SimpleAudioEngine::resumeEffect(unsigned int soundId) {
-    platform()->resumeEffect(soundId);
+    forward("resumeEffect",
+            [soundId](ios::SimpleAudioEngine& engine) { engine.resumeEffect(soundId); });
 }
 
 void SimpleAudioEngine::resumeAllEffects() {
-    platform()->resumeAllEffects();
+    forward("resumeAllEffects", [](ios::SimpleAudioEngine& engine) { engine.resumeAllEffects(); });
 }
 
 void SimpleAudioEngine::stopEffect(unsigned int soundId) {
-    platform()->stopEffect(soundId);
+    forward("stopEffect",
+            [soundId](ios::SimpleAudioEngine& engine) { engine.stopEffect(soundId); });
 }
 
 void SimpleAudioEngine::stopAllEffects() {
-    platform()->stopAllEffects();
+    forward("stopAllEffects", [](ios::SimpleAudioEngine& engine) { engine.stopAllEffects(); });
 }
 
 void SimpleAudioEngine::preloadEffect(const char* filePath) {
-    const std::string path = fullPath(filePath);
-    if (!path.empty()) {
-        platform()->preloadEffect(path);
-    }
+    forward("preloadEffect", [&](ios::SimpleAudioEngine& engine) {
+        const std::string path = fullPath(filePath);
+        if (!path.empty()) {
+            engine.preloadEffect(path);
+        }
+    });
 }
 
 void SimpleAudioEngine::unloadEffect(const char* filePath) {
-    const std::string path = fullPath(filePath);
-    if (!path.empty()) {
-        platform()->unloadEffect(path);
-    }
+    forward("unloadEffect", [&](ios::SimpleAudioEngine& engine) {
+        const std::string path = fullPath(filePath);
+        if (!path.empty()) {
+            engine.unloadEffect(path);
+        }
+    });
 }
 
 }  // namespace audio

@@ -18,7 +18,8 @@ namespace ios {
 /// file on its first play.
 class SimpleAudioEngine : public engine::Ref {
 public:
-    /// The instance, made on first use (under a lock on the class).
+    /// The instance, made on first use (under a lock on the class); null while none can be made,
+    /// as the audio manager cannot once exit has begun stopping the sound output.
     static SimpleAudioEngine* sharedEngine();
     /// A new instance (retained by the caller); making one while the instance exists is a
     /// programming error, reported as such.
