@@ -400,7 +400,9 @@ void Director::replaceScene(Scene* scene) {
     if (scene == _nextScene) {
         return;
     }
-    if (_nextScene != nullptr) {
+    // A pending scene that is also the running one (replaced with itself) is not dropped: it
+    // still runs, and the switch tells it that it leaves.
+    if (_nextScene != nullptr && _nextScene != _runningScene.get()) {
         // Taken out before it is told anything, so that a replacement or a reset asked for by its
         // calls finds no scene pending, and has the last word.
         const unsigned change = ++_sceneChanges;
