@@ -23,8 +23,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         logMessage("TransitionScene: the incoming scene is null");
         return false;
     }
-    if (scene == _director->getRunningScene()) {
-        logMessage("TransitionScene: the incoming scene is the running scene");
+    if (scene == _director->getRunningScene() || scene->isEntered()) {
+        logMessage("TransitionScene: the incoming scene is already running");
         return false;
     }
     if (!Scene::init()) {

@@ -379,6 +379,23 @@ TEST_F(TransitionTest, NullOrRunningIncomingScenesMakeNoTransition) {
     }
     EXPECT_EQ(TransitionFade::create(0.4f, running, Color3B::WHITE), nullptr);
     EXPECT_EQ(director->getRunningScene(), running);
+
+    // A transition replaced halfway by another keeps running, with both its scenes, under the
+    // new one: neither may be the incoming scene of a third.
+    auto* first = TransitionFade::create(0.4f, Scene::create());
+    director->replaceScene(first);
+    frame();
+    frame();
+    director->replaceScene(TransitionFade::create(0.4f, Scene::create()));
+    frame();
+    ASSERT_TRUE(first->isRunning());
+    for (Scene* underneath : {first->getOutScene(), first->getInScene()}) {
+        ASSERT_TRUE(underneath->isRunning());
+        for (const Kind& kind : kinds()) {
+            SCOPED_TRACE(kind.name);
+            EXPECT_EQ(kind.create(0.4f, underneath), nullptr);
+        }
+    }
 }
 
 TEST_F(TransitionTest, JumpZoomMovesAnIncomingSceneThatRunsActionsOfItsOwn) {
