@@ -468,16 +468,17 @@ void Director::switchToNextScene() {
     _runningScene = next;
     _nextScene = nullptr;
 
-    // A transition that ran to its end has entered its incoming scene already. One replaced
-    // before its end has exited the scene it entered, and any other scene never entered: those
-    // enter here.
+    // A transition that handed its incoming scene over has entered it already, and the scene
+    // learns here that its transition finished, once it is the running scene: what it then asks
+    // for (another transition) starts from it. A transition replaced before it handed over has
+    // exited the scene it entered, and any other scene never entered: those enter here.
     if (!runningIsTransition || !next->isRunning()) {
         next->onEnter();
         if (overtaken()) {
             return;
         }
-        next->onEnterTransitionDidFinish();
     }
+    next->onEnterTransitionDidFinish();
 }
 
 void Director::dropScene(Scene* scene) {
