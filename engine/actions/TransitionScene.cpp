@@ -23,8 +23,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         logMessage("TransitionScene: the incoming scene is null");
         return false;
     }
-    if (scene == _director->getRunningScene()) {
-        logMessage("TransitionScene: the incoming scene is the running scene");
+    if (scene == _director->getRunningScene() || scene->isEntered()) {
+        logMessage("TransitionScene: the incoming scene is already running");
         return false;
     }
     if (!Scene::init()) {
@@ -32,6 +32,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     }
 
     _duration = t;
+    _handedOver = false;
     Scene* outScene = _director->getRunningScene();
     if (outScene == nullptr) {
         outScene = Scene::create();
@@ -78,30 +79,24 @@ void TransitionScene::onExit() {
     Scene::onExit();
     _director->getEventDispatcher()->setDispatchEnabled(true);
 
-    // Only a scene that has entered is told that it leaves or that it has entered: a transition
-    // that leaves during its onEnter may not have entered the incoming scene yet, and one that
-    // a reset overtook while it left has seen the incoming scene exited already.
-    if (!_finished) {
-        // Left before its end (the scene was replaced meanwhile): nothing it started may call
-        // back into it once it is gone, and the incoming scene, entered but never shown, leaves
-        // with the outgoing one.
+    // Only a scene that has entered is told that it leaves: a transition that leaves during its
+    // onEnter may not have entered the incoming scene yet, and one that a reset overtook while it
+    // left has seen the incoming scene exited already.
+    if (!_handedOver) {
+        // Left before the Director took the incoming scene (replaced or reset, before its end or
+        // after it but before the handover): nothing it started may call back into it once it is
+        // gone, and the incoming scene, entered but never run, leaves with the outgoing one.
         ActionManager* actionManager = _director->getActionManager();
         for (Action* action : _startedActions) {
             actionManager->removeAction(action);
         }
         _isSendCleanupToScene = _director->isSendCleanupToScene();
-        for (Scene* scene : {_outScene.get(), _inScene.get()}) {
-            if (scene->isEntered()) {
-                scene->onExit();
-            }
-        }
-    } else {
-        if (_outScene->isEntered()) {
-            _outScene->onExit();
-        }
-        if (_inScene->isEntered()) {
-            _inScene->onEnterTransitionDidFinish();
-        }
+    }
+    if (_outScene->isEntered()) {
+        _outScene->onExit();
+    }
+    if (!_handedOver && _inScene->isEntered()) {
+        _inScene->onExit();
     }
     _startedActions.clear();
 }
@@ -110,7 +105,7 @@ void TransitionScene::cleanup() {
     Scene::cleanup();
     if (_isSendCleanupToScene) {
         _outScene->cleanup();
-        if (!_finished) {
+        if (!_handedOver) {
             _inScene->cleanup();
         }
     }
@@ -146,7 +141,6 @@ void TransitionScene::finish() {
         scene->setRotation(0.0f);
         scene->setAdditionalTransform(nullptr);
     }
-    _finished = true;
 
     // Not now: finish runs inside an action's step, and the switch would free this transition
     // under it.
@@ -157,6 +151,9 @@ void TransitionScene::setNewScene(float) {
     unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
     _isSendCleanupToScene = _director->isSendCleanupToScene();
     _director->replaceScene(_inScene.get());
+    // A call the replacement made (the pending scene it dropped) may have reset the Director and
+    // ended this transition, which then has exited the incoming scene.
+    _handedOver = _entered;
     // A scene that comes back later must not come back hidden.
     _outScene->setVisible(true);
 }

@@ -27,7 +27,8 @@ public:
 
     /// Stores the duration and the incoming scene; the outgoing scene is the running one, or a
     /// new empty scene when none runs. False (with a log line) when the incoming scene is null
-    /// or already running: it would be entered twice and freed by its own transition.
+    /// or already running, as the running scene, or under a transition or a scene still leaving:
+    /// it would be entered twice and freed by its own transition.
     bool initWithDuration(float t, Scene* scene);
 
     /// Input off; the outgoing scene starts to leave (entering first when it is not running, as
@@ -35,11 +36,13 @@ public:
     /// that makes the transition leave (a reset asked for by a callback) ends it there, and the
     /// transition starts nothing after it.
     void onEnter() override;
-    /// Input on; the outgoing scene leaves and the incoming one has finished entering. A
-    /// transition that leaves before it finished stops what it started instead, and the incoming
+    /// Input on; the outgoing scene leaves. The incoming one stays only when the transition has
+    /// handed it to the Director, which tells it that its transition finished once it runs. A
+    /// transition that leaves before it handed over (replaced or reset before its end, or after
+    /// it finished but before the handover) stops what it started instead, and the incoming
     /// scene leaves too. A scene is told only while it has entered.
     void onExit() override;
-    /// The outgoing scene (and, when the transition did not finish, the incoming one) gets
+    /// The outgoing scene (and, when the transition did not hand over, the incoming one) gets
     /// cleanup too when the Director asked for it.
     void cleanup() override;
     /// Visits both scenes, the one on top last; they are not children of the transition.
@@ -80,7 +83,8 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
-    bool _finished = false;
+    // Whether the Director took the incoming scene from this transition to run next.
+    bool _handedOver = false;
     Vector<Action*> _startedActions;
 };
 

@@ -400,7 +400,9 @@ void Director::replaceScene(Scene* scene) {
     if (scene == _nextScene) {
         return;
     }
-    if (_nextScene != nullptr) {
+    // A pending scene that is also the running one (replaced with itself) is not dropped: it
+    // still runs, and the switch tells it that it leaves.
+    if (_nextScene != nullptr && _nextScene != _runningScene.get()) {
         // Taken out before it is told anything, so that a replacement or a reset asked for by its
         // calls finds no scene pending, and has the last word.
         const unsigned change = ++_sceneChanges;
@@ -466,16 +468,17 @@ void Director::switchToNextScene() {
     _runningScene = next;
     _nextScene = nullptr;
 
-    // A transition that ran to its end has entered its incoming scene already. One replaced
-    // before its end has exited the scene it entered, and any other scene never entered: those
-    // enter here.
+    // A transition that handed its incoming scene over has entered it already, and the scene
+    // learns here that its transition finished, once it is the running scene: what it then asks
+    // for (another transition) starts from it. A transition replaced before it handed over has
+    // exited the scene it entered, and any other scene never entered: those enter here.
     if (!runningIsTransition || !next->isRunning()) {
         next->onEnter();
         if (overtaken()) {
             return;
         }
-        next->onEnterTransitionDidFinish();
     }
+    next->onEnterTransitionDidFinish();
 }
 
 void Director::dropScene(Scene* scene) {

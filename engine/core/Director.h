@@ -77,7 +77,8 @@ public:
     void runFirstScene(Scene* scene);
     /// The scene takes the place of the running one in the next frame, which is then cleaned up.
     /// Without a running scene, the same as runFirstScene. A scene that was to run instead is
-    /// dropped: told that it leaves when a transition had entered it, and cleaned up.
+    /// dropped: told that it leaves when a transition had entered it, and cleaned up; unless it
+    /// is the running scene itself, which leaves in the switch.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene.get(); }
     /// Whether the scene that is replaced next gets cleanup.

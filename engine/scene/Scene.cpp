@@ -53,7 +53,7 @@ Scene::Scene() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _defaultCamera = Camera::create();
     if (_defaultCamera != nullptr) {
-        addChild(_defaultCamera);
+        addChild(_defaultCamera.get());
     }
     _projectionListener = _eventDispatcher->addCustomListener(
         Director::EVENT_PROJECTION_CHANGED,
@@ -86,11 +86,11 @@ std::string Scene::getDescription() const {
 }
 
 void Scene::removeAllChildren() {
-    // Held through the removal, which lets go of the children's references.
-    const RefPtr<Camera> defaultCamera(_defaultCamera);
+    // The scene's own handle keeps the camera through the removal. A callback of the removal
+    // may have given it a parent again (this scene or another); it is then left there.
     Node::removeAllChildrenWithCleanup(true);
-    if (defaultCamera) {
-        addChild(defaultCamera.get());
+    if (_defaultCamera != nullptr && _defaultCamera->getParent() == nullptr) {
+        addChild(_defaultCamera.get());
     }
 }
 

@@ -23,7 +23,8 @@ public:
 
     /// "<Scene | tag = %d>" with the tag.
     std::string getDescription() const override;
-    /// Removes every child but the default camera, which is added back.
+    /// Removes every child but the default camera, which is added back (also when an earlier
+    /// removal took it out: the scene keeps its default camera).
     void removeAllChildren() override;
     /// Content size = the Director's window size.
     bool init() override;
@@ -45,7 +46,7 @@ public:
 
     /// The cameras listed in this scene (not retained), in drawing order once sorted.
     const std::vector<Camera*>& getCameras() const { return _cameras; }
-    Camera* getDefaultCamera() const { return _defaultCamera; }
+    Camera* getDefaultCamera() const { return _defaultCamera.get(); }
     void setCameraOrderDirty() { _cameraOrderDirty = true; }
 
 protected:
@@ -55,7 +56,10 @@ protected:
     class CamerasInRender;
 
     std::vector<Camera*> _cameras;
-    Camera* _defaultCamera = nullptr;
+    // Held by the scene too, not only by its children: a removal without the scene's say
+    // (removeAllChildrenWithCleanup, removeChild) may take it out, and the scene still refits it
+    // and puts it back.
+    RefPtr<Camera> _defaultCamera;
     bool _cameraOrderDirty = true;
     /// The cameras of every render of this scene under way, each held until its pass is over,
     /// those of a render started from a pass above those of the render it was started from.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -230,8 +231,10 @@ TEST_F(TransitionTest, CrossFadeEntersExitsAndFreesTheScenesInOrder) {
     EXPECT_LE(frames, 27);
     EXPECT_EQ(drawsIn(probes), (Log{"draw:B"}));  // the frame of the switch
 
+    // The incoming scene learns that its transition finished once it runs, after the
+    // transition has left.
     EXPECT_EQ(log, (Log{"enter:T", "exiting:A", "enter:B", "entered:T", "exiting:T", "exit:T",
-                        "exit:A", "entered:B", "cleanup:T", "cleanup:A", "free:T", "free:A"}));
+                        "exit:A", "cleanup:T", "cleanup:A", "entered:B", "free:T", "free:A"}));
     EXPECT_TRUE(b->isRunning());
     EXPECT_TRUE(atRest(b));
     EXPECT_EQ(b->getReferenceCount(), 3u);  // the test, the scene stack and the running scene
@@ -379,6 +382,23 @@ TEST_F(TransitionTest, NullOrRunningIncomingScenesMakeNoTransition) {
     }
     EXPECT_EQ(TransitionFade::create(0.4f, running, Color3B::WHITE), nullptr);
     EXPECT_EQ(director->getRunningScene(), running);
+
+    // A transition replaced halfway by another keeps running, with both its scenes, under the
+    // new one: neither may be the incoming scene of a third.
+    auto* first = TransitionFade::create(0.4f, Scene::create());
+    director->replaceScene(first);
+    frame();
+    frame();
+    director->replaceScene(TransitionFade::create(0.4f, Scene::create()));
+    frame();
+    ASSERT_TRUE(first->isRunning());
+    for (Scene* underneath : {first->getOutScene(), first->getInScene()}) {
+        ASSERT_TRUE(underneath->isRunning());
+        for (const Kind& kind : kinds()) {
+            SCOPED_TRACE(kind.name);
+            EXPECT_EQ(kind.create(0.4f, underneath), nullptr);
+        }
+    }
 }
 
 TEST_F(TransitionTest, JumpZoomMovesAnIncomingSceneThatRunsActionsOfItsOwn) {
@@ -451,6 +471,83 @@ TEST_F(TransitionTest, ATransitionLeftWhileItEntersStartsNothingAndLetsTheScenes
 
         // The next kind starts from a Director without a scene, its actions stepped.
         director->restart();
+    }
+}
+
+// A transition that has finished hands its incoming scene over in a later Scheduler update. A
+// reset or a replacement that comes first leaves it with the incoming scene entered but never
+// run: the scene leaves with the transition, and what runs next is what was asked for last.
+TEST_F(TransitionTest, AResetOrReplacementBeforeAFinishedTransitionHandsOverLetsItsScenesGo) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*, Scene*)> overtake;
+    };
+    const std::vector<Case> cases = {
+        {"a reset and a new scene run",
+         [](Director* d, Scene* next) {
+             d->reset();
+             d->runFirstScene(next);
+             d->startAnimation();
+         }},
+        {"a replacement", [](Director* d, Scene* next) { d->replaceScene(next); }},
+    };
+    for (const Case& c : cases) {
+        for (const Kind& kind : kinds()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            show(RecordingScene::create("A", &log));
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            TransitionScene* transition = kind.create(0.4f, b.get());
+            director->replaceScene(transition);
+            frame();
+            frame();
+            ASSERT_TRUE(b->isRunning());
+            transition->finish();
+            log.clear();
+
+            Scene* next = RecordingScene::create("C", &log);
+            c.overtake(director, next);
+            for (int n = 0; n < 4; ++n) {
+                frame();
+            }
+            EXPECT_EQ(director->getRunningScene(), next);
+            EXPECT_FALSE(b->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "exit:B"), 1);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "entered:B"), 0);
+
+            // The next case starts from a Director without a scene, its actions stepped.
+            director->restart();
+        }
+    }
+}
+
+// The incoming scene learns that its transition finished once it is the running scene: a
+// transition it asks for then starts from it, back to the scene the first one left, which
+// enters once.
+TEST_F(TransitionTest, ATransitionBackFromTheIncomingScenesFinishedCallbackStartsFromIt) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const RefPtr<Scene> a(RecordingScene::create("A", &log));
+        show(a.get());
+        const RefPtr<Scene> b(RecordingScene::create("B", &log));
+        RefPtr<TransitionScene> back;
+        Scene* const from = b.get();
+        Scene* const to = a.get();
+        b->setOnEnterTransitionDidFinishCallback([this, from, to, &back, &kind] {
+            from->setOnEnterTransitionDidFinishCallback(nullptr);
+            EXPECT_EQ(director->getRunningScene(), from);
+            back = kind.create(0.1f, to);
+            director->replaceScene(back.get());
+        });
+        director->replaceScene(kind.create(0.1f, b.get()));
+        log.clear();
+        EXPECT_LE(framesUntilRunning(a.get(), 40), 40);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getOutScene(), b.get());
+        EXPECT_TRUE(a->isRunning());
+        EXPECT_FALSE(b->isRunning());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "enter:A"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "exit:A"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "exit:B"), 1);
     }
 }
 

@@ -183,6 +183,23 @@ TEST_F(DirectorSceneTest, ReplacingTheRunningSceneWithItselfKeepsItAlive) {
               (Log{"exiting:only", "exit:only", "cleanup:only", "enter:only", "entered:only"}));
 }
 
+// Pending after a replacement with itself, the running scene is not dropped by a later
+// replacement: it runs on until the switch, which tells it once that it leaves.
+TEST_F(DirectorSceneTest, ReplacingTheRunningSceneWithItselfThenAnotherExitsItOnceInTheSwitch) {
+    Scene* first = probedScene("first", &log);
+    director->runFirstScene(first);
+    frame();
+    Scene* last = probedScene("last", &log);
+    log.clear();
+    director->replaceScene(first);
+    director->replaceScene(last);
+    EXPECT_TRUE(first->isRunning());
+    frame();
+    EXPECT_EQ(director->getRunningScene(), last);
+    EXPECT_EQ(lifecycle(),
+              (Log{"exiting:first", "exit:first", "cleanup:first", "enter:last", "entered:last"}));
+}
+
 TEST_F(DirectorSceneTest, EndExitsCleansUpAndReleasesTheRunningScene) {
     Scene* scene = probedScene("only", &log);
     director->runFirstScene(scene);

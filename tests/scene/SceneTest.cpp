@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/RefPtr.h"
 #include "engine/math/Vec4.h"
 #include "engine/renderer/Camera.h"
@@ -80,6 +81,22 @@ TEST_F(SceneTest, RemoveAllChildrenKeepsTheDefaultCamera) {
     EXPECT_EQ(scene->getCameras(), std::vector<Camera*>{scene->getDefaultCamera()});
     scene->onExit();
     EXPECT_TRUE(scene->getCameras().empty());
+}
+
+// A removal the scene has no say in takes the default camera out and lets go of the children's
+// references: the scene still refits its camera and puts it back.
+TEST_F(SceneTest, TheDefaultCameraTakenOutWithoutCleanupIsRefittedAndPutBack) {
+    const RefPtr<Scene> scene(Scene::create());
+    Camera* const camera = scene->getDefaultCamera();
+    scene->removeAllChildrenWithCleanup(false);
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(scene->getDefaultCamera(), camera);
+
+    director->setProjection(Director::Projection::_2D);
+    EXPECT_EQ(camera->getType(), Camera::Type::ORTHOGRAPHIC);
+    scene->removeAllChildren();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren().at(0), camera);
 }
 
 TEST_F(SceneTest, CamerasRenderInDepthOrderThenInOrderOfEntry) {
