@@ -34,7 +34,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     _duration = t;
     _handedOver = false;
     Scene* outScene = _director->getRunningScene();
-    if (outScene == nullptr) {
+    _outSceneIsStandIn = outScene == nullptr;
+    if (_outSceneIsStandIn) {
         outScene = Scene::create();
         if (outScene == nullptr) {
             return false;
@@ -64,13 +65,17 @@ void TransitionScene::onEnter() {
     _director->getEventDispatcher()->setDispatchEnabled(false);
     // The empty scene that stands in when nothing ran before has never entered: it enters now,
     // or the actions run on it would wait for ever, and with them the transitions that end
-    // through it.
-    if (!_outScene->isRunning()) {
+    // through it. Any other outgoing scene is the one that ran; when it has left already (the
+    // transition was asked for while it left), it is not entered again, nor told again that it
+    // starts to leave.
+    if (_outSceneIsStandIn && !_outScene->isEntered()) {
         _outScene->onEnter();
     }
-    _outScene->onExitTransitionDidStart();
-    if (!_entered) {
-        return;
+    if (_outScene->isEntered()) {
+        _outScene->onExitTransitionDidStart();
+        if (!_entered) {
+            return;
+        }
     }
     _inScene->onEnter();
 }
@@ -166,6 +171,15 @@ void TransitionScene::hideOutShowIn() {
 void TransitionScene::runTransitionAction(Node* target, Action* action) {
     // Nothing started once the transition has left would be stopped.
     if (!_entered) {
+        return;
+    }
+    if (!_outScene->isEntered()) {
+        // The outgoing scene left before the transition began: it is not shown again, and its
+        // actions stay paused, so a timeline run on it would never end. Nothing runs (a part
+        // started on the incoming scene would outlive the handover), and the transition hands
+        // over at once.
+        hideOutShowIn();
+        finish();
         return;
     }
     if (action == nullptr) {

@@ -31,10 +31,11 @@ public:
     /// it would be entered twice and freed by its own transition.
     bool initWithDuration(float t, Scene* scene);
 
-    /// Input off; the outgoing scene starts to leave (entering first when it is not running, as
-    /// the empty scene that stands in when nothing ran before), the incoming one enters. A call
-    /// that makes the transition leave (a reset asked for by a callback) ends it there, and the
-    /// transition starts nothing after it.
+    /// Input off; the outgoing scene starts to leave (entering first when it is the empty scene
+    /// that stands in when nothing ran before), the incoming one enters. An outgoing scene that
+    /// has left already (the transition was asked for while it left) is not entered again: the
+    /// transition then hands over at once. A call that makes the transition leave (a reset
+    /// asked for by a callback) ends it there, and the transition starts nothing after it.
     void onEnter() override;
     /// Input on; the outgoing scene leaves. The incoming one stays only when the transition has
     /// handed it to the Director, which tells it that its transition finished once it runs. A
@@ -71,8 +72,8 @@ protected:
     void setNewScene(float dt);
     /// Runs the action on target and remembers it, so that a transition leaving before its end
     /// can stop it: a callback left behind would reach a freed transition. A null action (one
-    /// that could not be made) ends the transition at once. Nothing runs once the transition has
-    /// left.
+    /// that could not be made) ends the transition at once, and so does any action while the
+    /// outgoing scene has left. Nothing runs once the transition has left.
     void runTransitionAction(Node* target, Action* action);
     /// The work of draw with `outgoing` standing for the outgoing scene: the scene itself, or
     /// the grid node that draws it (null draws nothing in its place).
@@ -83,6 +84,9 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    // Whether the outgoing scene is the empty one made because no scene ran: the only outgoing
+    // scene the transition enters itself.
+    bool _outSceneIsStandIn = false;
     // Whether the Director took the incoming scene from this transition to run next.
     bool _handedOver = false;
     Vector<Action*> _startedActions;

@@ -551,6 +551,60 @@ TEST_F(TransitionTest, ATransitionBackFromTheIncomingScenesFinishedCallbackStart
     }
 }
 
+// A transition asked for by the outgoing scene's onExit callback, in a switch it overtakes, starts
+// from that scene, which has left and stays the running scene until the transition runs. The
+// transition never enters it again: it leaves once, is cleaned up once, and the transition still
+// hands over, the scene it left neither shown nor moved.
+TEST_F(TransitionTest, ATransitionAskedForWhileTheRunningSceneLeavesNeverEntersItAgain) {
+    struct Case {
+        const char* name;
+        // Makes A leave through a switch to B.
+        std::function<void(Director*, const Kind&, Scene* b)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"a plain replacement", [](Director* d, const Kind&, Scene* b) { d->replaceScene(b); }},
+        // The running scene that has left is then the first transition.
+        {"the end of a transition",
+         [](Director* d, const Kind& kind, Scene* b) { d->replaceScene(kind.create(0.05f, b)); }},
+    };
+    for (const Case& c : cases) {
+        for (const Kind& kind : kinds()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            Scene* const b = RecordingScene::create("B", &log);
+            const RefPtr<Scene> next(RecordingScene::create("C", &log));
+            RefPtr<TransitionScene> transition;
+            Scene* runningThen = nullptr;
+            Scene* const leaving = a.get();
+            a->setOnExitCallback([this, leaving, &next, &transition, &runningThen, &kind] {
+                leaving->setOnExitCallback(nullptr);
+                runningThen = director->getRunningScene();
+                transition = kind.create(0.1f, next.get());
+                director->replaceScene(transition.get());
+            });
+            c.leave(director, kind, b);
+            log.clear();
+
+            ASSERT_LE(framesUntilRunning(next.get(), 40), 40);
+            ASSERT_NE(transition, nullptr);
+            EXPECT_EQ(transition->getOutScene(), runningThen);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "enter:A"), 0);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "enter:B"),
+                      std::count(log.begin(), log.end(), "exit:B"));
+            EXPECT_EQ(std::count(log.begin(), log.end(), "exiting:A"), 1);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "exit:A"), 1);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "cleanup:A"), 1);
+            EXPECT_FALSE(a->isRunning());
+            EXPECT_TRUE(next->isRunning());
+            EXPECT_TRUE(atRest(next.get()));
+
+            // The next case starts from a Director without a scene, its actions stepped.
+            director->restart();
+        }
+    }
+}
+
 // Windows whose pictures cannot be made: none at all, and one beyond the texture limit.
 class CrossFadeWithoutPicturesTest : public test::SceneFixture {};
 
