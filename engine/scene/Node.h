@@ -217,6 +217,24 @@ public:
     /// transition finished, a cleanup reaches it once, and a child ends running exactly when
     /// its parent does. A call that a callback of its own overtakes (the node was exited, and
     /// perhaps entered again) stops there.
+    ///
+    /// What a call is still to touch after a callback returns stays alive and whole, whatever
+    /// the callback lets go of: a walk over the children holds the node it walks and the child
+    /// whose turn it is, an addition or a removal holds the child, and a node that leaves during
+    /// a visit is kept until the outermost visit is over and what it queued is rendered. So each
+    /// of these calls is made on a node its caller holds, as the walks, additions, removals and
+    /// the Director do; a caller that makes one itself holds the node through it.
+    ///
+    /// An override of onEnter, onEnterTransitionDidFinish, onExitTransitionDidStart, onExit or
+    /// cleanup calls its base class's once, before or after its own work: the base marks the
+    /// node entered or exited, resumes or pauses it, drops its actions and timers, and passes
+    /// the call on to the children. Without it the call stops at the override. A node whose
+    /// onEnter does not reach Node::onEnter is not entered: it does not run, enters none of its
+    /// children, and hears no onExit, so it must not take in onEnter what only its onExit gives
+    /// back. One whose onExit does not reach Node::onExit stays entered and running, and so do
+    /// its children. One whose cleanup does not reach Node::cleanup keeps its actions and timers
+    /// and those of its descendants, and an action keeps the node it runs on. The engine frees
+    /// nothing early either way, and tells a child that has not entered no transition.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -364,11 +382,16 @@ protected:
 
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    /// Whether a child added now enters: this node runs, or is entering its children.
+    bool childrenRun() const;
+    /// Enters a child just added or put back, which has not entered, as childrenRun() asks.
+    void enterAddedChild(Node* child);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
     /// Takes the child at index out of the vector.
     void eraseChild(std::size_t index);
     /// Steps a leaving child through its exit calls (when it has entered) and its cleanup, then
-    /// clears its parent; it stays in the vector.
+    /// clears its parent; it stays in the vector. A call that puts the child back, here or under
+    /// another node, ends this there.
     void exitAndDetach(Node* child, bool doCleanup);
 
     /// Marks the local transform and its inverse for rebuilding.
@@ -388,6 +411,10 @@ protected:
     // Set while removeAllChildren steps the children out: those that left are still in the vector
     // until all have, so a walk that begins meanwhile goes over a copy, which passes over them.
     bool _childrenLeaving = false;
+    // How many walks over the children are under way: a change to them looks for walks to hand a
+    // copy only while there are any. Once at the ceiling it stays there, and every change looks.
+    std::uint16_t _walksOver = 0;
+    static constexpr std::uint16_t kWalksOverCeiling = UINT16_MAX;
     Director* _director;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
