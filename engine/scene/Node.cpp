@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <new>
 #include <regex>
 #include <type_traits>
@@ -120,9 +121,9 @@ struct WalkState {
 // each with its copy's storage kept for the next walk at that depth: once the tree has been
 // walked and as many walks have been overtaken at once as ever are, a walk allocates nothing. A
 // change to a node's children looks up the walks over that node here, when the node counts any.
-// The visit's stack frame holds only the place of its walk's state, so deep trees are visited
-// as deep as ever.
-std::vector<WalkState> s_walkStates;
+// A deque, so that a state stays where it is while walks begin and end above it: a walk keeps
+// only where its state is, and so a level of a visit takes little of the stack.
+std::deque<WalkState> s_walkStates;
 std::size_t s_walksUnderWay = 0;
 
 }  // namespace
@@ -151,7 +152,7 @@ public:
 
     // A guard: a call that throws out of the walk still leaves the walks under way as they were
     // and lets go of what the walk holds.
-    ~ChildWalk() { finish(_at); }
+    ~ChildWalk() { finish(_walk); }
 
     ChildWalk(const ChildWalk&) = delete;
     ChildWalk& operator=(const ChildWalk&) = delete;
@@ -161,22 +162,20 @@ public:
     // a removal erases the child it takes out, and removeAllChildren, which leaves them in until
     // all have left, has a walk that begins meanwhile copy at once.
     Node* current() const {
-        const WalkState& walk = s_walkStates[_at];
-        if (!walk.copied) {
-            return walk.index < walk.end
-                       ? *(walk.parent->_children.begin() + static_cast<std::ptrdiff_t>(walk.index))
-                       : nullptr;
+        if (!_walk->copied) {
+            return _walk->index < _walk->end ? *(_walk->parent->_children.begin() +
+                                                 static_cast<std::ptrdiff_t>(_walk->index))
+                                             : nullptr;
         }
-        return currentInCopy(_at);
+        return currentInCopy(_walk);
     }
 
     // Ends the turn of the current child.
     void advance() const {
-        WalkState& walk = s_walkStates[_at];
-        if (!walk.copied) {
-            ++walk.index;
+        if (!_walk->copied) {
+            ++_walk->index;
         } else {
-            passInCopy(_at);
+            passInCopy(_walk);
         }
     }
 
@@ -193,7 +192,7 @@ public:
         }
         for (ChildWalk walk(parent); Node* child = walk.current(); walk.advance()) {
             if constexpr (std::is_invocable_v<Call&, Node*, bool>) {
-                if (answered(call, child, s_walkStates[walk._at].copied)) {
+                if (answered(call, child, walk._walk->copied)) {
                     return true;
                 }
             } else if (answered(call, child)) {
@@ -230,20 +229,20 @@ private:
     }
 
     // A walk changes nothing of the node but its count of walks and its references.
-    ChildWalk(const Node* parent, bool held) : _at(start(const_cast<Node*>(parent), held)) {}
+    ChildWalk(const Node* parent, bool held) : _walk(start(const_cast<Node*>(parent), held)) {}
 
     // The rare paths and the bookkeeping are out of line, so that a level of a visit keeps its
     // stack frame small.
-    __attribute__((noinline)) static std::size_t start(Node* parent, bool held) {
+    __attribute__((noinline)) static WalkState* start(Node* parent, bool held) {
         if (s_walksUnderWay == s_walkStates.size()) {
             s_walkStates.emplace_back();
         }
-        WalkState& walk = s_walkStates[s_walksUnderWay];
-        walk.parent = parent;
-        walk.index = 0;
-        walk.end = parent->_children.size();
-        walk.copied = false;
-        walk.held = held;
+        WalkState* walk = &s_walkStates[s_walksUnderWay++];
+        walk->parent = parent;
+        walk->index = 0;
+        walk->end = parent->_children.size();
+        walk->copied = false;
+        walk->held = held;
         if (held) {
             parent->retain();
         }
@@ -252,9 +251,9 @@ private:
             ++parent->_walksOver;
         }
         if (parent->_childrenLeaving) {
-            copyRemaining(&walk);
+            copyRemaining(walk);
         }
-        return s_walksUnderWay++;
+        return walk;
     }
 
     __attribute__((noinline)) static void copyRemaining(WalkState* walk) {
@@ -271,28 +270,22 @@ private:
         walk->index = 0;
     }
 
-    // A child's release may start walks of its own, which may move the states: each is looked up
-    // again after it.
-    __attribute__((noinline)) static Node* currentInCopy(std::size_t at) {
-        for (;;) {
-            WalkState& walk = s_walkStates[at];
-            if (walk.index == walk.end) {
-                return nullptr;
-            }
-            Node* child = walk.copy[walk.index];
-            if (child->_parent == walk.parent) {
+    __attribute__((noinline)) static Node* currentInCopy(WalkState* walk) {
+        while (walk->index < walk->end) {
+            Node* child = walk->copy[walk->index];
+            if (child->_parent == walk->parent) {
                 return child;
             }
-            passInCopy(at);
+            passInCopy(walk);
         }
+        return nullptr;
     }
 
     // Moves past the child whose turn it is; a held one is let go once the walk has moved, since
     // its end may walk other children.
-    __attribute__((noinline)) static void passInCopy(std::size_t at) {
-        WalkState& walk = s_walkStates[at];
-        Node* const held = walk.held ? walk.copy[walk.index] : nullptr;
-        ++walk.index;
+    __attribute__((noinline)) static void passInCopy(WalkState* walk) {
+        Node* const held = walk->held ? walk->copy[walk->index] : nullptr;
+        ++walk->index;
         if (held != nullptr) {
             held->release();
         }
@@ -300,16 +293,15 @@ private:
 
     // Lets go of what the walk holds, the rest of its copy first, while it is still under way, as
     // the walks that those ends start go above it.
-    __attribute__((noinline)) static void finish(std::size_t at) {
-        if (s_walkStates[at].copied) {
-            while (s_walkStates[at].index < s_walkStates[at].end) {
-                passInCopy(at);
+    __attribute__((noinline)) static void finish(WalkState* walk) {
+        if (walk->copied) {
+            while (walk->index < walk->end) {
+                passInCopy(walk);
             }
-            s_walkStates[at].copy.clear();
+            walk->copy.clear();
         }
-        const WalkState& walk = s_walkStates[at];
-        Node* const parent = walk.parent;
-        const bool held = walk.held;
+        Node* const parent = walk->parent;
+        const bool held = walk->held;
         --s_walksUnderWay;
         if (parent->_walksOver != Node::kWalksOverCeiling) {
             --parent->_walksOver;
@@ -320,8 +312,7 @@ private:
         }
     }
 
-    // Where the walk's state is among those under way.
-    const std::size_t _at;
+    WalkState* const _walk;
 };
 
 namespace {
@@ -1329,6 +1320,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible) {
         return;
     }
+    // The outermost visit first opens the scope, which keeps this node too, should it leave.
     if (s_visitDepth == 0) {
         visitInScope(this, renderer, parentTransform, parentFlags);
         return;

@@ -219,11 +219,12 @@ public:
     /// perhaps entered again) stops there.
     ///
     /// What a call is still to touch after a callback returns stays alive and whole, whatever
-    /// the callback lets go of: a walk over the children holds the node it walks and the child
-    /// whose turn it is, an addition or a removal holds the child, and a node that leaves during
-    /// a visit is kept until the outermost visit is over and what it queued is rendered. So each
-    /// of these calls is made on a node its caller holds, as the walks, additions, removals and
-    /// the Director do; a caller that makes one itself holds the node through it.
+    /// the callback lets go of: each of these walks holds the node it walks and the child whose
+    /// turn it is, an addition or a removal holds the child, and a node that leaves during a
+    /// visit, which holds nothing, is kept until the outermost visit is over and what it queued
+    /// is rendered. So each of these calls is made on a node its caller holds, as the walks,
+    /// additions, removals and the Director do; a caller that makes one itself holds the node
+    /// through it.
     ///
     /// An override of onEnter, onEnterTransitionDidFinish, onExitTransitionDidStart, onExit or
     /// cleanup calls its base class's once, before or after its own work: the base marks the
