@@ -149,7 +149,7 @@ void ActionManager::removeActionAtIndex(int index, ActionHashElement* element) {
 }
 
 void ActionManager::salvageCurrentAction(ActionHashElement* element) {
-    // The action being stepped lives on until its step returns.
+    // The action being stepped lives on until its step (or its stop) returns.
     if (!element->currentActionSalvaged) {
         element->currentAction->retain();
         element->currentActionSalvaged = true;
@@ -243,10 +243,16 @@ void ActionManager::update(float dt) {
                     // Removed during its own step: the extra reference kept it alive until now.
                     action->release();
                 } else if (action->isDone()) {
+                    // Still the current action, so a removal from inside its stop (the node's
+                    // actions stopped, the node removed) keeps it alive as one during its step.
                     action->stop();
-                    // Cleared first, so that the removal releases it outright.
-                    element->currentAction = nullptr;
-                    removeAction(action);
+                    if (element->currentActionSalvaged) {
+                        action->release();
+                    } else {
+                        // Cleared first, so that the removal releases it outright.
+                        element->currentAction = nullptr;
+                        removeAction(action);
+                    }
                 }
                 element->currentAction = nullptr;
             }

@@ -49,7 +49,8 @@ private:
     ActionHashElement* findElement(const Node* target) const;
     bool actionAllocWithHashElement(ActionHashElement* element);
     void removeActionAtIndex(int index, ActionHashElement* element);
-    /// Keeps the action being stepped alive, once, until its step returns.
+    /// Keeps the action being stepped alive, once, until its step, or its stop when it is done,
+    /// returns.
     void salvageCurrentAction(ActionHashElement* element);
     void deleteIfEmpty(ActionHashElement* element);
     void deleteHashElement(ActionHashElement* element);

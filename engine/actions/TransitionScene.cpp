@@ -54,7 +54,12 @@ void TransitionScene::sceneOrder() {
 }
 
 void TransitionScene::onEnter() {
+    // Each call below may make the transition leave (a reset, or another scene run, asked for
+    // by a callback): it then goes no further, and a subclass starts nothing once it has left.
     Scene::onEnter();
+    if (!_entered) {
+        return;
+    }
     _director->getEventDispatcher()->setDispatchEnabled(false);
     // The empty scene that stands in when nothing ran before has never entered: it enters now,
     // or the actions run on it would wait for ever, and with them the transitions that end
@@ -63,6 +68,9 @@ void TransitionScene::onEnter() {
         _outScene->onEnter();
     }
     _outScene->onExitTransitionDidStart();
+    if (!_entered) {
+        return;
+    }
     _inScene->onEnter();
 }
 
@@ -70,6 +78,9 @@ void TransitionScene::onExit() {
     Scene::onExit();
     _director->getEventDispatcher()->setDispatchEnabled(true);
 
+    // Only a scene that has entered is told that it leaves or that it has entered: a transition
+    // that leaves during its onEnter may not have entered the incoming scene yet, and one that
+    // a reset overtook while it left has seen the incoming scene exited already.
     if (!_finished) {
         // Left before its end (the scene was replaced meanwhile): nothing it started may call
         // back into it once it is gone, and the incoming scene, entered but never shown, leaves
@@ -79,11 +90,18 @@ void TransitionScene::onExit() {
             actionManager->removeAction(action);
         }
         _isSendCleanupToScene = _director->isSendCleanupToScene();
-        _outScene->onExit();
-        _inScene->onExit();
+        for (Scene* scene : {_outScene.get(), _inScene.get()}) {
+            if (scene->isEntered()) {
+                scene->onExit();
+            }
+        }
     } else {
-        _outScene->onExit();
-        _inScene->onEnterTransitionDidFinish();
+        if (_outScene->isEntered()) {
+            _outScene->onExit();
+        }
+        if (_inScene->isEntered()) {
+            _inScene->onEnterTransitionDidFinish();
+        }
     }
     _startedActions.clear();
 }
@@ -149,6 +167,10 @@ void TransitionScene::hideOutShowIn() {
 }
 
 void TransitionScene::runTransitionAction(Node* target, Action* action) {
+    // Nothing started once the transition has left would be stopped.
+    if (!_entered) {
+        return;
+    }
     if (action == nullptr) {
         // Without its timeline the transition would never end: it hands over at once.
         logMessage("TransitionScene: an action of the transition cannot be made");

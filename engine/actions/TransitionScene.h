@@ -31,11 +31,13 @@ public:
     bool initWithDuration(float t, Scene* scene);
 
     /// Input off; the outgoing scene starts to leave (entering first when it is not running, as
-    /// the empty scene that stands in when nothing ran before), the incoming one enters.
+    /// the empty scene that stands in when nothing ran before), the incoming one enters. A call
+    /// that makes the transition leave (a reset asked for by a callback) ends it there, and the
+    /// transition starts nothing after it.
     void onEnter() override;
     /// Input on; the outgoing scene leaves and the incoming one has finished entering. A
     /// transition that leaves before it finished stops what it started instead, and the incoming
-    /// scene leaves too.
+    /// scene leaves too. A scene is told only while it has entered.
     void onExit() override;
     /// The outgoing scene (and, when the transition did not finish, the incoming one) gets
     /// cleanup too when the Director asked for it.
@@ -66,7 +68,8 @@ protected:
     void setNewScene(float dt);
     /// Runs the action on target and remembers it, so that a transition leaving before its end
     /// can stop it: a callback left behind would reach a freed transition. A null action (one
-    /// that could not be made) ends the transition at once.
+    /// that could not be made) ends the transition at once. Nothing runs once the transition has
+    /// left.
     void runTransitionAction(Node* target, Action* action);
     /// The work of draw with `outgoing` standing for the outgoing scene: the scene itself, or
     /// the grid node that draws it (null draws nothing in its place).

@@ -9,7 +9,6 @@
 
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/TransitionScene.h"
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
 #include "engine/core/DisplayLinkDirector.h"
@@ -64,12 +63,52 @@ constexpr float kZEyeDivisor = 1.1566f;
 constexpr int kDefaultFPS = 60;
 constexpr std::size_t kMatrixStackCapacity = 32;
 constexpr std::size_t kSceneStackCapacity = 15;
-// The texture cache key of the statistics digit image.
-constexpr const char* kFpsImagesKey = "/cc_fps_images";
 // Cells of the digit image, and the code of its first cell.
 constexpr int kFpsCellWidth = 12;
 constexpr int kFpsCellHeight = 32;
 constexpr int kFpsFirstChar = '.';
+
+// Counts one of the Director's calls while it is under way; a guard, so that a call that throws
+// still takes itself off.
+class CallUnderWay {
+public:
+    explicit CallUnderWay(int* count) : _count(count) { ++*count; }
+    ~CallUnderWay() { --*_count; }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+private:
+    int* const _count;
+};
+
+// Holds the scenes the Director takes out of use until the call that took them is over. While
+// another of the Director's calls is under way (a frame, a switch of scenes), that call may still
+// use them: their last references then go to the autorelease pool, which the frame drains when
+// it is over, rather than ending them under it.
+class LettingGo {
+public:
+    explicit LettingGo(bool callUnderWay) : _toPool(callUnderWay) {}
+    ~LettingGo() {
+        if (_toPool) {
+            for (Scene* scene : _scenes) {
+                scene->retain();
+                scene->autorelease();
+            }
+        }
+    }
+    LettingGo(const LettingGo&) = delete;
+    LettingGo& operator=(const LettingGo&) = delete;
+
+    void hold(Scene* scene) {
+        if (scene != nullptr) {
+            _scenes.pushBack(scene);
+        }
+    }
+
+private:
+    Vector<Scene*> _scenes;
+    const bool _toPool;
+};
 }  // namespace
 
 Director* Director::getInstance() {
@@ -266,19 +305,7 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawFrame() {
-    // Restores the flag rather than clearing it, for a frame drawn from inside a frame.
-    class FrameScope {
-    public:
-        explicit FrameScope(bool* drawing) : _drawing(drawing), _was(*drawing) { *drawing = true; }
-        ~FrameScope() { *_drawing = _was; }
-        FrameScope(const FrameScope&) = delete;
-        FrameScope& operator=(const FrameScope&) = delete;
-
-    private:
-        bool* const _drawing;
-        const bool _was;
-    };
-    const FrameScope frame(&_drawingFrame);
+    const CallUnderWay frame(&_callsUnderWay);
 
     calculateDeltaTime();
 
@@ -354,6 +381,7 @@ void Director::runFirstScene(Scene* scene) {
         logMessage("Director::runFirstScene: the scene is null");
         return;
     }
+    ++_sceneChanges;
     _sendCleanupToScene = false;
     _scenesStack.pushBack(scene);
     _nextScene = scene;
@@ -373,13 +401,23 @@ void Director::replaceScene(Scene* scene) {
         return;
     }
     if (_nextScene != nullptr) {
-        if (_nextScene->isRunning()) {
-            _nextScene->onExit();
-        }
-        _nextScene->cleanup();
+        // Taken out before it is told anything, so that a replacement or a reset asked for by its
+        // calls finds no scene pending, and has the last word.
+        const unsigned change = ++_sceneChanges;
+        LettingGo lettingGo(_callsUnderWay > 0);
+        lettingGo.hold(_nextScene);
+        Scene* const dropped = _nextScene;
         _nextScene = nullptr;
+        {
+            const CallUnderWay call(&_callsUnderWay);
+            dropScene(dropped);
+        }
+        if (change != _sceneChanges) {
+            return;
+        }
     }
 
+    ++_sceneChanges;
     _sendCleanupToScene = true;
     if (_scenesStack.empty()) {
         _scenesStack.pushBack(scene);
@@ -390,30 +428,61 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::switchToNextScene() {
-    Scene* previous = _runningScene.get();
-    const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous) != nullptr;
-    const bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    // Both scenes are held while they are told they leave and enter: a call may reset the
+    // Director or run another scene, which lets them go. A call that finds the scenes changed on
+    // its return was overtaken, and the switch ends there, as the later change has the last word.
+    const RefPtr<Scene> previous(_runningScene);
+    const RefPtr<Scene> next(_nextScene);
+    const unsigned change = _sceneChanges;
+    const auto overtaken = [this, change] { return change != _sceneChanges; };
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;
+    const bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
 
-    // A transition keeps the outgoing scene running and exits it itself when it ends.
+    // A transition keeps the outgoing scene running and exits it itself when it ends. The
+    // outgoing scene is told only what it has not been told yet: a switch overtaken before this
+    // one may have exited it.
     if (!newIsTransition && previous != nullptr) {
-        previous->onExitTransitionDidStart();
-        previous->onExit();
+        if (previous->isEntered()) {
+            previous->onExitTransitionDidStart();
+            if (overtaken()) {
+                return;
+            }
+            if (previous->isEntered()) {
+                previous->onExit();
+                if (overtaken()) {
+                    return;
+                }
+            }
+        }
         if (_sendCleanupToScene) {
             previous->cleanup();
+            if (overtaken()) {
+                return;
+            }
         }
     }
 
     // The handle holds the new scene before it lets go of the old one: they may be the same.
-    _runningScene = _nextScene;
+    _runningScene = next;
     _nextScene = nullptr;
 
     // A transition that ran to its end has entered its incoming scene already. One replaced
     // before its end has exited the scene it entered, and any other scene never entered: those
     // enter here.
-    if (!runningIsTransition || !_runningScene->isRunning()) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    if (!runningIsTransition || !next->isRunning()) {
+        next->onEnter();
+        if (overtaken()) {
+            return;
+        }
+        next->onEnterTransitionDidFinish();
     }
+}
+
+void Director::dropScene(Scene* scene) {
+    if (scene->isEntered()) {
+        scene->onExit();
+    }
+    scene->cleanup();
 }
 
 void Director::setNotificationNode(Node* node) {
@@ -452,15 +521,40 @@ void Director::end() {
 }
 
 void Director::reset() {
+    resetUnlessOvertaken();
+}
+
+bool Director::resetUnlessOvertaken() {
     // Inside a frame too, everything goes at once, so that what the caller does next (a scene
     // run, the animation started) stands: the frame holds what it still draws (the scene it
     // renders, the notification node, the statistics labels) until it is over.
-    if (_runningScene) {
-        _runningScene->onExit();
-        _runningScene->cleanup();
+    const unsigned change = ++_sceneChanges;
+    // The scenes are taken out of the Director before they are told anything, so that what their
+    // calls ask for (a scene run, another reset) finds the Director without them; they are held
+    // until the reset is over.
+    LettingGo lettingGo(_callsUnderWay > 0);
+    for (Scene* scene : _scenesStack) {
+        lettingGo.hold(scene);
     }
+    Scene* const running = _runningScene.get();
+    Scene* const next = _nextScene;
+    lettingGo.hold(running);
+    lettingGo.hold(next);
     _runningScene.reset();
     _nextScene = nullptr;
+    _scenesStack.clear();
+    {
+        const CallUnderWay call(&_callsUnderWay);
+        if (running != nullptr) {
+            dropScene(running);
+        }
+        if (next != nullptr && next != running) {
+            dropScene(next);
+        }
+    }
+    if (change != _sceneChanges) {
+        return false;
+    }
 
     _scheduler->unscheduleAll();
 
@@ -468,11 +562,11 @@ void Director::reset() {
         _eventDispatcher->removeAllListeners();
     }
 
-    _scenesStack.clear();
-
     stopAnimation();
 
     releaseStatsLabels();
+    // Shown again from the next frame with statistics on, on labels built afresh.
+    markStatsLabelsOutdated();
 
     // The loader thread reads files: it ends before the file utilities go.
     if (_textureCache != nullptr) {
@@ -489,17 +583,25 @@ void Director::reset() {
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
 
+    // Forgetting the GL state resets the matrix stacks too: the view's projection is set up again,
+    // for what is drawn outside the scene's cameras (the statistics, the notification node).
     GLStateCache::invalidateStateCache();
+    if (_openGLView != nullptr) {
+        setGLDefaultValues();
+    }
 
     destroyTextureCache();
+    return true;
 }
 
 void Director::purge() {
     // The Director draws the frame and its view's end stops the frame driver that called it: a
-    // purge asked for by a callback of the frame waits for the frame's end, as end() does.
-    if (_drawingFrame) {
+    // purge asked for by a callback of the frame, or of a scene the Director is telling that it
+    // enters or leaves, waits for the next turn of the main loop, as end() does.
+    if (_callsUnderWay > 0) {
         logMessage(
-            "Director::purge: asked for during a frame; it takes effect when the frame is over");
+            "Director::purge: asked for during a frame or a change of scenes; it takes effect at "
+            "the next turn of the main loop");
         end();
         return;
     }
@@ -512,10 +614,12 @@ void Director::purge() {
 }
 
 void Director::restart() {
-    reset();
+    // The pool is not drained here: the caller may have made what it runs next before it.
+    if (!resetUnlessOvertaken()) {
+        return;
+    }
     initTextureCache();
     scheduleActionManager();
-    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
     if (ScriptEngine* engine = ScriptEngineManager::installedScriptEngine()) {
         int action = kRestartGame;
         BasicScriptData data{this, &action};
@@ -539,25 +643,23 @@ void Director::buildStatsLabels() {
         drawBatchString = _drawnBatchesLabel->getString();
         drawVerticesString = _drawnVerticesLabel->getString();
         releaseStatsLabels();
-        if (_textureCache != nullptr) {
-            _textureCache->removeTextureForKey(kFpsImagesKey);
-        }
         if (FileUtils* fileUtils = FileUtils::getInstance()) {
             fileUtils->purgeCachedEntries();
         }
     }
-    if (_textureCache == nullptr) {
-        return;
-    }
 
+    // The labels keep their texture themselves, not in the texture cache: a reset lets the
+    // cache go, and the statistics show again after it.
     const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
     Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
-    Texture2D* texture = nullptr;
+    RefPtr<Texture2D> texture;
     {
         const auto image = RefPtr<Image>::adopt(new (std::nothrow) Image());
-        if (image &&
-            image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize()))) {
-            texture = _textureCache->addImageWithKey(image.get(), kFpsImagesKey);
+        auto made = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (image && made &&
+            image->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize())) &&
+            made->initWithImage(image.get())) {
+            texture = std::move(made);
         }
     }
     if (texture == nullptr) {
@@ -574,7 +676,7 @@ void Director::buildStatsLabels() {
         }
         // Set before init: the grid is measured there, in pixels of the image.
         label->setIgnoreContentScaleFactor(true);
-        label->initWithString(text, texture, kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
+        label->initWithString(text, texture.get(), kFpsCellWidth, kFpsCellHeight, kFpsFirstChar);
         label->setScale(scaleFactor);
         return label;
     };

@@ -76,7 +76,8 @@ public:
     /// Puts the scene on the stack and starts the animation; the scene enters in the next frame.
     void runFirstScene(Scene* scene);
     /// The scene takes the place of the running one in the next frame, which is then cleaned up.
-    /// Without a running scene, the same as runFirstScene.
+    /// Without a running scene, the same as runFirstScene. A scene that was to run instead is
+    /// dropped: told that it leaves when a transition had entered it, and cleaned up.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene.get(); }
     /// Whether the scene that is replaced next gets cleanup.
@@ -88,16 +89,22 @@ public:
     void pause();
     void resume();
     void end();
-    /// Resets the engine and deletes the Director. Asked for during a frame, it takes effect
-    /// when the frame is over, as end() does.
+    /// Resets the engine and deletes the Director. Asked for during a frame, or from a call the
+    /// Director makes to a scene, it takes effect at the next turn of the main loop, as end()
+    /// does.
     void purge();
     /// Resets the engine as reset() does, at once inside a frame too, and makes a new texture
-    /// cache; the animation stays stopped.
+    /// cache; the animation stays stopped. What the caller made before it stays as it was: the
+    /// autorelease pool is drained at the frame's end, as always.
     void restart();
-    /// Lets the running scene and the scene stack go, stops the animation and releases the
-    /// engine's caches. Asked for during a frame, it takes effect at once, as outside one, so a
-    /// scene run after it runs; the frame still finishes drawing what it began with, which it
-    /// holds until then.
+    /// Lets the running scene, the scene about to run and the scene stack go, stops the
+    /// animation and releases the engine's caches. A scene that has entered is told that it
+    /// leaves, and each is cleaned up. Asked for during a frame, or from a call the Director
+    /// makes to a scene (its onEnter, onExit or their callbacks, while scenes switch), it takes
+    /// effect at once, as outside one, so a scene run after it runs: the call under way stops
+    /// where it finds itself overtaken, and what the reset lets go then is kept until the frame
+    /// is over (the autorelease pool lets it go), as is what the frame still draws. A reset or a
+    /// scene run asked for by the scenes' calls that a reset makes has the last word over it.
     void reset();
 
     bool isPaused() const { return _paused; }
@@ -131,7 +138,8 @@ public:
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
     void markStatsLabelsOutdated() { _isStatusLabelUpdated = true; }
-    /// The statistics labels: null until the first frame with statistics on builds them.
+    /// The statistics labels: null until the first frame with statistics on builds them, and
+    /// again from a reset to the next such frame.
     LabelAtlas* getFPSLabel() const { return _FPSLabel.get(); }
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel.get(); }
     LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel.get(); }
@@ -156,8 +164,16 @@ protected:
     /// Replaces the scheduler as other threads see it; the old one goes after they can no longer
     /// reach it.
     void setScheduler(RefPtr<Scheduler> scheduler);
-    /// The pending scene becomes the running one (frame step 5).
+    /// The pending scene becomes the running one (frame step 5). Both are held while they are
+    /// told they leave and enter, and a call that a reset, a scene run or a replacement
+    /// overtook ends the switch there.
     void switchToNextScene();
+    /// The work of reset; false when a call it made to a scene asked for a reset or a scene run
+    /// itself, which then has the last word: the reset ends once the scenes it took are told.
+    bool resetUnlessOvertaken();
+    /// A scene let go without running on: told that it leaves when it has entered, and cleaned
+    /// up.
+    static void dropScene(Scene* scene);
     void initTextureCache();
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();
@@ -177,8 +193,13 @@ protected:
 
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    // Set while drawFrame runs, so that a purge asked for by the frame's callbacks waits for it.
-    bool _drawingFrame = false;
+    // How many of the Director's calls are under way (frames, and the calls it makes to scenes
+    // outside one): a purge asked for meanwhile waits for the frame's end, and what a reset lets
+    // go meanwhile waits in the autorelease pool.
+    int _callsUnderWay = 0;
+    // Counts what changes the scenes the Director runs (resets, scene runs and replacements): a
+    // call to a scene that finds it changed on return was overtaken.
+    unsigned _sceneChanges = 0;
 
     // Stacks of values with room reserved, so pushing around a node's drawing never allocates.
     std::vector<Mat4> _modelViewMatrixStack;

@@ -19,13 +19,19 @@ void DisplayLinkDirector::mainLoop() {
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purge();
-    } else if (_restartDirectorInNextLoop) {
+        return;
+    }
+    if (_restartDirectorInNextLoop) {
         _restartDirectorInNextLoop = false;
         restart();
     } else if (!_invalid) {
         drawFrame();
-        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    } else {
+        return;
     }
+    // Nothing of the program's is under this turn of the loop: what the frame or the restart let
+    // go goes now.
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 void DisplayLinkDirector::stopAnimation() {

@@ -23,26 +23,14 @@ namespace engine {
 /// closure finishes intact with the state the call left in it, the slot ends as the call left
 /// it, and nothing of either is touched after the call. The slot stays a std::function, read,
 /// copied, compared and swapped as one; a copy of it is a copy of the callback, with a closure of
-/// its own. A held call allocates nothing, but for the HeldFunction's block at the slot's first;
-/// each asks the slot once whether it still holds its HeldFunction (one call into the slot's
-/// std::function).
+/// its own. A held call allocates nothing, but for the HeldFunction and its block at the slot's
+/// first; each asks the slot once, through std::function::target, whether it still holds its
+/// HeldFunction.
 template <class Owner, class Keeper, class R, class... Params, class... Args>
 R callHeld(Owner* owner, std::function<R(Params...)> Keeper::*slot, Args&&... args) {
     static_assert(std::is_base_of<Ref, Owner>::value,
                   "the owner of a held callback is an engine object");
     return HeldFunction<R(Params...)>::heldBy(owner->*slot)(std::forward<Args>(args)...);
-}
-
-/// The same, for a slot whose owner keeps a sighting of it beside it (see
-/// HeldFunction::Sighting): a call that finds the slot as the last one saw it reaches its
-/// HeldFunction without a question to the slot. For the slots called once per listener in every
-/// dispatch.
-template <class Owner, class Keeper, class R, class... Params, class... Args>
-R callHeld(Owner* owner, std::function<R(Params...)> Keeper::*slot,
-           typename HeldFunction<R(Params...)>::Sighting Keeper::*sighting, Args&&... args) {
-    static_assert(std::is_base_of<Ref, Owner>::value,
-                  "the owner of a held callback is an engine object");
-    return (owner->*sighting).heldBy(owner->*slot)(std::forward<Args>(args)...);
 }
 
 }  // namespace engine

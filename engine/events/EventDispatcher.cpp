@@ -290,7 +290,14 @@ void EventDispatcher::removeListenersForNode(Node* node, bool recursive) {
         return;
     }
     _nodePriorityMap.erase(node);
-    _dirtyNodes.erase(node);
+    if (_dirtyNodes.erase(node) != 0) {
+        // Its descendants stay marked, also when it ends and lets them go: one that lives on
+        // still has its place to be found.
+        const Vector<Node*>& children = node->getChildren();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            setDirtyForNode(children.at(i));
+        }
+    }
 
     auto found = _nodeListenersMap.find(node);
     if (found != _nodeListenersMap.end()) {
@@ -412,10 +419,19 @@ void EventDispatcher::setDirtyForNode(Node* node) {
     if (node == nullptr) {
         return;
     }
-    if (_nodeListenersMap.count(node) != 0) {
-        _dirtyNodes.insert(node);
-    }
     const Vector<Node*>& children = node->getChildren();
+    if (node->getEventDispatcher() == this) {
+        // Kept, and its subtree walked at the next dispatch, so that a mark costs the same for a
+        // leaf as for a deep tree and entering a tree, each node marking itself, stays linear in
+        // its size. Such a node leaves the set at its end, through removeListenersForNode.
+        if (!children.empty() || _nodeListenersMap.count(node) != 0) {
+            _dirtyNodes.insert(node);
+        }
+        return;
+    }
+    // Nothing tells this dispatcher when a node of another ends, so it is not kept: its listeners
+    // are marked at once, and its children on their own.
+    setDirtyForListenersOf(node);
     for (std::size_t i = 0; i < children.size(); ++i) {
         setDirtyForNode(children.at(i));
     }
@@ -425,17 +441,36 @@ void EventDispatcher::setDirty(const EventListener::ListenerID& listenerId, unsi
     _priorityDirtyFlagMap[listenerId] |= flag;
 }
 
+void EventDispatcher::setDirtyForListenersOf(Node* node) {
+    auto found = _nodeListenersMap.find(node);
+    if (found == _nodeListenersMap.end()) {
+        return;
+    }
+    for (EventListener* listener : *found->second) {
+        setDirty(listener->getListenerID(), SCENE_GRAPH_PRIORITY);
+    }
+}
+
 void EventDispatcher::markDirtyNodesIds() {
     if (_dirtyNodes.empty()) {
         return;
     }
-    for (Node* node : _dirtyNodes) {
-        auto found = _nodeListenersMap.find(node);
-        if (found == _nodeListenersMap.end()) {
-            continue;
-        }
-        for (EventListener* listener : *found->second) {
-            setDirty(listener->getListenerID(), SCENE_GRAPH_PRIORITY);
+    // Each node is reached once: a walk stops at a descendant that is marked itself, whose own
+    // walk covers it. A list rather than a recursion, as a tree may be deeper than the stack.
+    std::vector<Node*> pending;
+    for (Node* marked : _dirtyNodes) {
+        pending.push_back(marked);
+        while (!pending.empty()) {
+            Node* node = pending.back();
+            pending.pop_back();
+            setDirtyForListenersOf(node);
+            const Vector<Node*>& children = node->getChildren();
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                Node* child = children.at(i);
+                if (child != nullptr && _dirtyNodes.count(child) == 0) {
+                    pending.push_back(child);
+                }
+            }
         }
     }
     _dirtyNodes.clear();
@@ -683,8 +718,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 if (code == EventTouch::EventCode::BEGAN) {
                     if (listener->onTouchBegan) {
                         claimed = callHeld(listener, &EventListenerTouchOneByOne::onTouchBegan,
-                                           &EventListenerTouchOneByOne::_touchBeganSighting, touch,
-                                           event);
+                                           touch, event);
                         if (claimed && listener->isRegistered()) {
                             claimedTouches.push_back(touch);
                         }
@@ -696,20 +730,17 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                                           code == EventTouch::EventCode::CANCELLED;
                     if (code == EventTouch::EventCode::MOVED) {
                         if (listener->onTouchMoved) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved,
-                                     &EventListenerTouchOneByOne::_touchMovedSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchMoved, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::ENDED) {
                         if (listener->onTouchEnded) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded,
-                                     &EventListenerTouchOneByOne::_touchEndedSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchEnded, touch,
                                      event);
                         }
                     } else if (code == EventTouch::EventCode::CANCELLED) {
                         if (listener->onTouchCancelled) {
-                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled,
-                                     &EventListenerTouchOneByOne::_touchCancelledSighting, touch,
+                            callHeld(listener, &EventListenerTouchOneByOne::onTouchCancelled, touch,
                                      event);
                         }
                     }
@@ -749,27 +780,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             event->setCurrentTarget(listener->getAssociatedNode());
             using Listener = EventListenerTouchAllAtOnce;
             Listener::TouchesCallback Listener::*callback = nullptr;
-            Listener::TouchesSighting Listener::*sighting = nullptr;
             switch (event->getEventCode()) {
                 case EventTouch::EventCode::BEGAN:
                     callback = &Listener::onTouchesBegan;
-                    sighting = &Listener::_touchesBeganSighting;
                     break;
                 case EventTouch::EventCode::MOVED:
                     callback = &Listener::onTouchesMoved;
-                    sighting = &Listener::_touchesMovedSighting;
                     break;
                 case EventTouch::EventCode::ENDED:
                     callback = &Listener::onTouchesEnded;
-                    sighting = &Listener::_touchesEndedSighting;
                     break;
                 case EventTouch::EventCode::CANCELLED:
                     callback = &Listener::onTouchesCancelled;
-                    sighting = &Listener::_touchesCancelledSighting;
                     break;
             }
             if (callback != nullptr && listener->*callback) {
-                callHeld(listener, callback, sighting, remaining, event);
+                callHeld(listener, callback, remaining, event);
             }
             return event->isStopped();
         });

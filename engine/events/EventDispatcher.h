@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,8 @@ private:
     void setPausedForNode(Node* node, bool paused, bool recursive);
 
     void setDirty(const EventListener::ListenerID& listenerId, unsigned int flag);
+    void setDirtyForListenersOf(Node* node);
+    /// Marks the ids of the listeners of the dirty nodes and of their descendants.
     void markDirtyNodesIds();
     void sortListeners(const EventListener::ListenerID& listenerId);
     void sortFixedListeners(const EventListener::ListenerID& listenerId);
@@ -121,7 +124,9 @@ private:
     /// Scratch of the node walk, in walk order: each node with listeners and its global Z.
     std::vector<std::pair<float, Node*>> _globalZOrderNodes;
     ListenerList _toAddedListeners;
-    std::set<Node*> _dirtyNodes;
+    /// Nodes of this dispatcher whose listeners and descendants' listeners are ordered again
+    /// before the next dispatch.
+    std::unordered_set<Node*> _dirtyNodes;
     int _inDispatch = 0;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;

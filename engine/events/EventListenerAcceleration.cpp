@@ -28,7 +28,6 @@ bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
         }
         if (self->onAccelerationEvent) {
             callHeld(self, &EventListenerAcceleration::onAccelerationEvent,
-                     &EventListenerAcceleration::_accelerationSighting,
                      static_cast<EventAcceleration*>(event)->getAcceleration(), event);
         }
     };

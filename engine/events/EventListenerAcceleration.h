@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -28,8 +27,6 @@ public:
 protected:
     EventListenerAcceleration();
     bool init(const AccelerationCallback& callback);
-
-    HeldFunction<void(Acceleration*, Event*)>::Sighting _accelerationSighting;
 };
 
 }  // namespace engine

@@ -29,8 +29,7 @@ bool EventListenerCustom::init(const ListenerID& listenerID, const CustomCallbac
             return;
         }
         if (self->onCustomEvent) {
-            callHeld(self, &EventListenerCustom::onCustomEvent,
-                     &EventListenerCustom::_customEventSighting, static_cast<EventCustom*>(event));
+            callHeld(self, &EventListenerCustom::onCustomEvent, static_cast<EventCustom*>(event));
         }
     };
     return EventListener::init(Type::CUSTOM, listenerID, onEvent);

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -27,8 +26,6 @@ public:
 protected:
     EventListenerCustom();
     bool init(const ListenerID& listenerID, const CustomCallback& callback);
-
-    HeldFunction<void(EventCustom*)>::Sighting _customEventSighting;
 };
 
 }  // namespace engine

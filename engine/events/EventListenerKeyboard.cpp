@@ -27,13 +27,11 @@ bool EventListenerKeyboard::init() {
         auto* keyboardEvent = static_cast<EventKeyboard*>(event);
         if (keyboardEvent->isPressed()) {
             if (self->onKeyPressed) {
-                callHeld(self, &EventListenerKeyboard::onKeyPressed,
-                         &EventListenerKeyboard::_keyPressedSighting, keyboardEvent->getKeyCode(),
+                callHeld(self, &EventListenerKeyboard::onKeyPressed, keyboardEvent->getKeyCode(),
                          event);
             }
         } else if (self->onKeyReleased) {
-            callHeld(self, &EventListenerKeyboard::onKeyReleased,
-                     &EventListenerKeyboard::_keyReleasedSighting, keyboardEvent->getKeyCode(),
+            callHeld(self, &EventListenerKeyboard::onKeyReleased, keyboardEvent->getKeyCode(),
                      event);
         }
     };

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListener.h"
 
@@ -27,9 +26,6 @@ public:
 protected:
     EventListenerKeyboard();
     bool init();
-
-    HeldFunction<void(EventKeyboard::KeyCode, Event*)>::Sighting _keyPressedSighting;
-    HeldFunction<void(EventKeyboard::KeyCode, Event*)>::Sighting _keyReleasedSighting;
 };
 
 }  // namespace engine

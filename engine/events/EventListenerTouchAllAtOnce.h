@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -31,14 +30,6 @@ public:
 protected:
     EventListenerTouchAllAtOnce();
     bool init();
-
-    using TouchesSighting = HeldFunction<void(const std::vector<Touch*>&, Event*)>::Sighting;
-    TouchesSighting _touchesBeganSighting;
-    TouchesSighting _touchesMovedSighting;
-    TouchesSighting _touchesEndedSighting;
-    TouchesSighting _touchesCancelledSighting;
-
-    friend class EventDispatcher;
 };
 
 }  // namespace engine

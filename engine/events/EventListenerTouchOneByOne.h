@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/HeldFunction.h"
 #include "engine/events/EventListener.h"
 
 namespace engine {
@@ -43,10 +42,6 @@ protected:
 
     std::vector<Touch*> _claimedTouches;
     bool _needSwallow = false;
-    HeldFunction<bool(Touch*, Event*)>::Sighting _touchBeganSighting;
-    HeldFunction<void(Touch*, Event*)>::Sighting _touchMovedSighting;
-    HeldFunction<void(Touch*, Event*)>::Sighting _touchEndedSighting;
-    HeldFunction<void(Touch*, Event*)>::Sighting _touchCancelledSighting;
 
     friend class EventDispatcher;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,16 @@ std::mutex gDeviceMutex;
 AudioDevice* gDevice = nullptr;
 AudioDevice* gRenderedOnRequest = nullptr;
 std::atomic<bool> gUnavailable{false};
+/// Set under gDeviceMutex once exit begins stopping the output; gOutputUsers counts the work
+/// under way in withOutput, which the stop waits for.
+bool gOutputStopped = false;
+int gOutputUsers = 0;
+
+/// Signalled when the last work under way ends. Never destroyed: exit waits on it.
+std::condition_variable& outputIdle() {
+    static auto* idle = new std::condition_variable();
+    return *idle;
+}
 
 constexpr int kSilentFrames = 441;  // 10 ms a turn
 
@@ -75,7 +86,7 @@ std::mutex& AudioDevice::outputMutex() {
 
 AudioDevice* AudioDevice::open() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
-    if (gUnavailable.load()) {
+    if (gUnavailable.load() || gOutputStopped) {
         return nullptr;
     }
     if (gRenderedOnRequest) {
@@ -161,10 +172,39 @@ void AudioDevice::startSilentOutput() {
     }
 }
 
+bool AudioDevice::withOutput(const std::function<void()>& work) {
+    {
+        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        if (gOutputStopped) {
+            return false;
+        }
+        ++gOutputUsers;
+    }
+    const struct Done {
+        ~Done() {
+            {
+                std::lock_guard<std::mutex> lock(gDeviceMutex);
+                --gOutputUsers;
+            }
+            outputIdle().notify_all();
+        }
+    } done;
+    work();
+    return true;
+}
+
+void* AudioDevice::handle() const {
+    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    return _handle;
+}
+
 void stopOutputAtExit() {
     AudioDevice::Renderer* renderer;
     {
-        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        std::unique_lock<std::mutex> lock(gDeviceMutex);
+        // Work that uses the output finishes first, and none begins from now on.
+        gOutputStopped = true;
+        outputIdle().wait(lock, [] { return gOutputUsers == 0; });
         if (!gDevice) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -12,9 +13,14 @@ namespace host {
 /// which also finishes a wave-file output. When no real device opens (a machine without a sound
 /// card), sound goes to a silent output of the host's own that consumes samples in real time, so
 /// sources play and finish as they would on a card.
+///
+/// Exit stops the shared output (see registerExitWork). From then on nothing opens the device or
+/// makes a context on it again, and work that uses OpenAL is refused (see withOutput), since
+/// OpenAL's own teardown follows.
 class AudioDevice {
 public:
-    /// The shared device with one more reference; null when no output can be made.
+    /// The shared device with one more reference; null when no output can be made, or once exit
+    /// has begun stopping the output.
     static AudioDevice* open();
     /// Drops one reference; the last closes the device.
     void close();
@@ -24,6 +30,13 @@ public:
     /// device on a thread of its own, and has exit wait for that thread, calls this before it
     /// registers the wait, so that the output is stopped only after the thread is done with it.
     static void registerExitWork();
+
+    /// Runs work that opens or closes the device, makes or destroys contexts, or calls OpenAL on
+    /// them, unless exit has begun stopping the shared output: then the work is refused and false
+    /// comes back. Exit's stop waits for work under way and refuses work asked for after it
+    /// begins, so no thread is inside OpenAL while the process takes it down. Any thread may ask,
+    /// also from inside such work; the work must not wait for the thread that exits.
+    static bool withOutput(const std::function<void()>& work);
 
     /// Makes open answer null while true: a machine with no output at all.
     static void setUnavailable(bool unavailable);
@@ -42,8 +55,9 @@ public:
     /// False for any other device.
     bool render(std::int16_t* samples, int frames);
 
-    /// The device as OpenAL knows it (host-internal).
-    void* handle() const { return _handle; }
+    /// The device as OpenAL knows it (host-internal); null once exit has stopped the output. Read
+    /// under the device lock, since exit clears it on its own thread.
+    void* handle() const;
     /// True when sound goes to the host's silent output.
     bool isSilentOutput() const { return _silent; }
     /// True when the host mixes the device itself; its contexts then name the loopback format.

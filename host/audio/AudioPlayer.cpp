@@ -50,6 +50,8 @@ struct AudioPlayer::Stream {
     // Requests, applied by the thread.
     bool playing = false;
     bool quit = false;
+    /// Set by the first close: the output is let go then, and plays are refused.
+    bool closed = false;
     bool seekPending = false;
     std::int64_t seekFrame = 0;
     float volume = 1.0f;
@@ -317,12 +319,16 @@ std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::s
         }
         return nullptr;
     }
-    AudioDevice* device = AudioDevice::open();
-    al::Context* context = device ? al::createContext(device) : nullptr;
-    if (!context) {
-        if (device) {
+    AudioDevice* device = nullptr;
+    al::Context* context = nullptr;
+    AudioDevice::withOutput([&] {
+        device = AudioDevice::open();
+        context = device ? al::createContext(device) : nullptr;
+        if (device && !context) {
             device->close();
         }
+    });
+    if (!context) {
         if (error) {
             *error = "no audio output device";
         }
@@ -349,15 +355,33 @@ std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::s
 }
 
 AudioPlayer::~AudioPlayer() {
-    AudioSession::sharedInstance().removePlayer(this);
-    removeLiveStream(_stream.get());
+    close();
+    std::lock_guard<std::mutex> lock(_stream->mutex);
+    _stream->owner = nullptr;
+}
+
+void AudioPlayer::close() {
     {
         std::lock_guard<std::mutex> lock(_stream->mutex);
-        _stream->owner = nullptr;
+        if (_stream->closed) {
+            return;
+        }
+        _stream->closed = true;
+        _stream->playing = false;
     }
-    _stream->finish();
-    al::destroyContext(_stream->context);
-    _stream->device->close();
+    AudioSession::sharedInstance().removePlayer(this);
+    removeLiveStream(_stream.get());
+    // The streaming thread ends before its context goes. Once exit has stopped the output, the
+    // thread has been ended and the context let go with the device.
+    Stream& stream = *_stream;
+    if (!AudioDevice::withOutput([&stream] {
+            stream.finish();
+            al::destroyContext(stream.context);
+            stream.device->close();
+        })) {
+        stream.finish();
+        stream.device->close();
+    }
 }
 
 bool AudioPlayer::waitForStreamTurns() {
@@ -393,6 +417,9 @@ bool AudioPlayer::prepareToPlay() {
 bool AudioPlayer::play() {
     {
         std::lock_guard<std::mutex> lock(_stream->mutex);
+        if (_stream->closed) {
+            return false;
+        }
         _stream->playing = true;
     }
     _stream->wake.notify_all();

@@ -23,7 +23,8 @@ public:
 /// OpenAL source of its own context on the shared device, on a thread of its own that uses that
 /// context as its thread context, so nothing done to the process-wide current context (an
 /// interruption clears it) touches the music. Control calls return at once; the streaming
-/// thread applies them within a few milliseconds.
+/// thread applies them within a few milliseconds. Control calls and close may come from any
+/// thread.
 class AudioPlayer {
 public:
     /// A player on the file, or null with the reason in error (a file that cannot be decoded,
@@ -34,9 +35,14 @@ public:
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
+    /// Stops for good and lets go of the output: the streaming thread has ended and the context
+    /// is gone when it returns. The player stays usable, silent: play is refused from then on.
+    /// Any thread may close it, also while another uses it; its end does it too.
+    void close();
+
     /// Gets ready to start without delay; true.
     bool prepareToPlay();
-    /// Starts or continues from the current time; true.
+    /// Starts or continues from the current time; true, false once closed.
     bool play();
     void pause();
     /// Stops playing; the current time is kept.

@@ -21,8 +21,8 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A timed action that logs "name t" on every update and "stop name" when stopped, and runs a
-// one-shot hook from inside its update (so from inside the manager's step).
+// A timed action that logs "name t" on every update and "stop name" when stopped, and runs
+// one-shot hooks from inside its update and its stop (so from inside the manager's step).
 class ScriptedAction : public ActionInterval {
 public:
     ScriptedAction(std::string name, Log* log, float duration = 1.0f, bool* destroyed = nullptr)
@@ -42,20 +42,26 @@ public:
         std::ostringstream entry;
         entry << _name << ' ' << t;
         _log->push_back(entry.str());
-        std::function<void()> hook = std::move(onUpdate);
-        onUpdate = nullptr;
-        if (hook) {
-            hook();
-        }
+        runOnce(&onUpdate);
     }
     void stop() override {
         _log->push_back("stop " + _name);
         ActionInterval::stop();
+        runOnce(&onStop);
     }
 
     std::function<void()> onUpdate;
+    std::function<void()> onStop;
 
 private:
+    static void runOnce(std::function<void()>* slot) {
+        std::function<void()> hook = std::move(*slot);
+        *slot = nullptr;
+        if (hook) {
+            hook();
+        }
+    }
+
     std::string _name;
     Log* _log;
     bool* _destroyed;
@@ -203,6 +209,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {"d 0"}},
         SalvageCase{"FinishedActionIsStoppedAndReleasedInTheSameUpdate",
                     [](Stage& s) { s.a->setDuration(0.5f); },
+                    {"a 0", "b 0", "c 0"},
+                    {"a 1", "stop a", "b 0.5", "c 0.5"}},
+        // A finished action is stopped while it is still the one being stepped: what its stop
+        // removes is kept alive as during its step, and then released.
+        SalvageCase{"FinishedActionStopsAllActionsOfItsNodeInItsStop",
+                    [](Stage& s) {
+                        s.a->setDuration(0.5f);
+                        s.a->onStop = [&s] { s.node->stopAllActions(); };
+                    },
+                    {"a 0", "b 0", "c 0"},
+                    {"a 1", "stop a"}},
+        SalvageCase{"FinishedActionRemovesItsNodeInItsStop",
+                    [](Stage& s) {
+                        s.a->setDuration(0.5f);
+                        s.a->onStop = [&s] { s.node->removeFromParentAndCleanup(true); };
+                    },
+                    {"a 0", "b 0", "c 0"},
+                    {"a 1", "stop a"}},
+        SalvageCase{"FinishedActionRemovesItselfInItsStop",
+                    [](Stage& s) {
+                        s.a->setDuration(0.5f);
+                        s.a->onStop = [&s] { s.manager->removeAction(s.a); };
+                    },
                     {"a 0", "b 0", "c 0"},
                     {"a 1", "stop a", "b 0.5", "c 0.5"}}),
     [](const ::testing::TestParamInfo<SalvageCase>& info) { return info.param.name; });

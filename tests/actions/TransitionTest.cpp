@@ -426,6 +426,34 @@ TEST_F(TransitionTest, ATransitionReplacedHalfwayStopsWhatItStartedAndLetsTheSce
     }
 }
 
+// A transition that leaves while it enters (the incoming scene's onEnter callback resets the
+// Director and starts over) starts none of its timeline, which would keep the scenes it runs on
+// for ever: every kind lets both scenes go with itself.
+TEST_F(TransitionTest, ATransitionLeftWhileItEntersStartsNothingAndLetsTheScenesGo) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        show(RecordingScene::create("A", &log));
+        auto* b = RecordingScene::create("B", &log);
+        Director* const d = director;
+        b->setOnEnterCallback([d] {
+            d->reset();
+            d->runFirstScene(Scene::create());
+            d->startAnimation();
+        });
+        director->replaceScene(kind.create(0.4f, b));
+        log.clear();
+        frame();
+        frame();
+        ASSERT_NE(director->getRunningScene(), nullptr);
+        EXPECT_TRUE(director->getRunningScene()->isRunning());
+        EXPECT_EQ(log, (Log{"exiting:A", "enter:B", "exit:A", "exit:B", "cleanup:A", "cleanup:B",
+                            "free:B", "free:A"}));
+
+        // The next kind starts from a Director without a scene, its actions stepped.
+        director->restart();
+    }
+}
+
 // Windows whose pictures cannot be made: none at all, and one beyond the texture limit.
 class CrossFadeWithoutPicturesTest : public test::SceneFixture {};
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -20,9 +23,12 @@
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
 #include "host/app/RunLoop.h"
+#include "host/audio/AudioDevice.h"
+#include "host/audio/AudioPlayer.h"
 #include "host/audio/AudioSession.h"
 #include "host/audio/OpenAL.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/CleanExit.h"
 #include "tests/support/DestructionLog.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
@@ -546,9 +552,9 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadStaysWholeWhileTheMainThr
 }
 
 // The music's end is reported on the main thread, and its completion selector runs there, while
-// another thread ends the manager: the session hears of it no more at once, but it stays whole
-// while the selector uses it, and goes on the main thread at its next turn of the run loop, end
-// or sharedManager.
+// another thread ends the manager: the session hears of it no more and it falls silent at once,
+// but it stays whole while the selector uses it, and goes on the main thread at its next turn of
+// the run loop, end or sharedManager.
 TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesOnTheMainThread) {
     const std::function<void(CDAudioManager*)> reportedDirectly = [](CDAudioManager* shared) {
         shared->cdAudioSourceDidFinishPlaying(shared->backgroundMusic());
@@ -584,13 +590,14 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesO
             const bool delegate = host::AudioSession::sharedInstance().delegate() == shared;
             heard.push_back(delegate ? "the session's delegate" : "not the session's delegate");
             heard.push_back(shared->isBackgroundMusicPlaying() ? "playing" : "not playing");
-            heard.push_back(shared->soundEngine()->functioning() ? "engine" : "no engine");
+            heard.push_back(shared->soundEngine()->functioning() ? "effects sound"
+                                                                 : "effects silent");
             heard.push_back(gone.empty() ? "listener held" : "listener gone");
         });
         listener->release();
         c.finishMusic(shared);
         EXPECT_EQ(heard, (std::vector<std::string>{"not the session's delegate", "not playing",
-                                                   "engine", "listener held"}));
+                                                   "effects silent", "listener held"}));
         EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
         EXPECT_TRUE(gone.empty());
         c.mainThreadGoesOn();
@@ -600,8 +607,9 @@ TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadWhileItsSelectorRunsGoesO
 
 // An observer of a load's end, on the loader thread, ends the manager while this thread (the
 // main one) asks for loads, lets its autorelease pool go as a frame does, and uses the manager:
-// the manager, its sound engine and its music stay whole here, every load asked for runs, and
-// they go on this thread, at its run loop's next turn, with the loader thread.
+// the manager, its sound engine and its music stay whole here, silent from the end on, every
+// load asked for runs, and they go on this thread, at its run loop's next turn, with the loader
+// thread.
 TEST_F(CDAudioManagerTest, AManagerEndedByAnObserverOfItsLoadsGoesOnTheMainThread) {
     writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
     const long threadsBefore = threadsInProcess();
@@ -614,10 +622,11 @@ TEST_F(CDAudioManagerTest, AManagerEndedByAnObserverOfItsLoadsGoesOnTheMainThrea
     CDSoundEngine* effects = shared->soundEngine();
     engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
     auto& center = host::NotificationCenter::defaultCenter();
-    int observer = 0;
+    std::atomic<int> announced{0};
     std::atomic<bool> ending{false};
     std::atomic<bool> ended{false};
-    center.addObserver(&observer, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+    center.addObserver(&announced, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+        ++announced;
         if (!ending.exchange(true)) {
             CDAudioManager::end();
             ended.store(true);
@@ -633,14 +642,12 @@ TEST_F(CDAudioManagerTest, AManagerEndedByAnObserverOfItsLoadsGoesOnTheMainThrea
     ASSERT_TRUE(waitUntil([&] {
         shared->isBackgroundMusicPlaying();
         effects->validateBufferId(0);
-        return ended.load();
+        return ended.load() && announced.load() == asked;
     }));
-    center.removeObserver(&observer);
+    center.removeObserver(&announced);
     EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
-    for (int id = 0; id < std::min(asked, 8); ++id) {
-        EXPECT_TRUE(effects->validateBufferId(id)) << id;
-    }
-    EXPECT_TRUE(shared->isBackgroundMusicPlaying());
+    EXPECT_FALSE(shared->isBackgroundMusicPlaying());
+    EXPECT_FALSE(effects->functioning());
     EXPECT_TRUE(gone.empty());
     host::RunLoop::main().runRefreshes(1);
     EXPECT_EQ(gone, std::vector<std::string>{"listener"});
@@ -648,34 +655,127 @@ TEST_F(CDAudioManagerTest, AManagerEndedByAnObserverOfItsLoadsGoesOnTheMainThrea
         << threadsInProcess() << " threads, " << threadsBefore << " before";
 }
 
-// Ended here while its loader thread runs, the manager waits for every load asked for; the
-// loads' observers, on the loader thread meanwhile, ask for the manager and end it in turn.
+// Ended here while its loader thread runs, the manager waits for every load asked for, also when
+// an observer of the first load's end, on the loader thread, has taken it out of use first and
+// waits for the rest there: this end returns only once they have run too.
 TEST_F(CDAudioManagerTest, EndingTheManagerHereWhileItsLoaderThreadRunsWaitsForItsLoads) {
     writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
     const long threadsBefore = threadsInProcess();
     CDAudioManager* shared = manager();
     auto& center = host::NotificationCenter::defaultCenter();
+    std::promise<void> overtaken;
+    std::atomic<bool> ending{false};
     std::atomic<int> announced{0};
     center.addObserver(&announced, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
-        if (CDAudioManager::sharedManager()) {
+        const int load = ++announced;
+        if (load == 1) {
+            // Runs the loads still waiting here, the second one's observer among them.
             CDAudioManager::end();
+        } else if (load == 2) {
+            overtaken.set_value();
+            while (!ending.load()) {
+                std::this_thread::yield();
+            }
         }
-        ++announced;
     });
-    constexpr int kLoads = 6;
+    constexpr int kLoads = 10;
     for (int id = 0; id < kLoads; ++id) {
         shared->soundEngine()->loadBuffersAsynchronously(
-            {CDBufferLoadRequest::create(id, "tick.wav")});
+            {CDBufferLoadRequest::create(id, id < 2 ? "tick.wav" : "music.wav")});
     }
+    overtaken.get_future().wait();
+    ending.store(true);
     CDAudioManager::end();
     EXPECT_EQ(announced.load(), kLoads);
     center.removeObserver(&announced);
     EXPECT_EQ(CDAudioManager::sharedManagerState(), kAMStateUninitialised);
-    // What the observers made and ended on the loader thread goes here.
-    CDAudioManager::end();
+    host::RunLoop::main().runRefreshes(1);
     EXPECT_EQ(host::AudioSession::sharedInstance().delegate(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return threadsInProcess() <= threadsBefore; }))
         << threadsInProcess() << " threads, " << threadsBefore << " before";
+}
+
+// A worker changes the mode by ending the manager and making another, which then hears of an
+// interruption and its end here and so activates the session. The old manager goes at the run
+// loop's next turn, leaving the session to its successor.
+TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadLeavesTheSessionToItsSuccessor) {
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    CDAudioManager* old = manager();
+    CDAudioManager* fresh = nullptr;
+    std::thread([&] {
+        CDAudioManager::end();
+        fresh = CDAudioManager::sharedManager();
+    }).join();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, old);
+    session.beginInterruption();
+    session.endInterruption();
+    ASSERT_TRUE(fresh->audioSessionActive());
+    host::RunLoop::main().runRefreshes(1);
+    EXPECT_TRUE(session.isActive());
+    EXPECT_TRUE(fresh->audioSessionActive());
+}
+
+// Music and a looping effect sound on an output this test mixes itself; a worker ends the
+// manager. Nothing sounds from the moment end returns, before the main thread has let the
+// manager go, and what waits for the main thread holds none of the output's threads.
+TEST_F(CDAudioManagerTest, AManagerEndedOnAnotherThreadFallsSilentWhenTheEndReturns) {
+    const long threadsBefore = threadsInProcess();
+    host::AudioDevice* output = host::AudioDevice::openRenderedOnRequest();
+    ASSERT_NE(output, nullptr);
+    // Closed however the test ends, so that later tests play on the shared device again.
+    const struct Closed {
+        host::AudioDevice* output;
+        ~Closed() { output->close(); }
+    } closed{output};
+    std::vector<std::int16_t> samples;
+    // The level (0 to 1) of the output over the next slices of 10 ms.
+    const auto nextLevel = [&](int slices) {
+        constexpr int kFrames = host::AudioDevice::kLoopbackRate / 100;
+        double sum = 0.0;
+        for (int slice = 0; slice < slices; ++slice) {
+            EXPECT_TRUE(host::AudioPlayer::waitForStreamTurns());
+            samples.assign(kFrames * 2, 0);
+            EXPECT_TRUE(output->render(samples.data(), kFrames));
+            for (std::int16_t sample : samples) {
+                sum += (sample / 32768.0) * (sample / 32768.0);
+            }
+        }
+        return std::sqrt(sum / (slices * kFrames * 2.0));
+    };
+    CDAudioManager* shared = manager();
+    shared->playBackgroundMusic("music.wav", true);
+    CDSoundEngine* effects = shared->soundEngine();
+    std::vector<std::int16_t> tone = toneSamples(0.2, 22050, 1);
+    ASSERT_TRUE(effects->loadBufferFromData(0, tone.data(), host::al::kFormatMono16,
+                                            static_cast<int>(tone.size() * 2), 22050));
+    ASSERT_NE(effects->playSound(0, 0, 1, 0, 1, true), CD_NO_SOURCE);
+    EXPECT_GT(nextLevel(10), 0.05);
+
+    std::thread([] { CDAudioManager::end(); }).join();
+    // The output's first slice still carries the few milliseconds it had mixed ahead.
+    nextLevel(1);
+    EXPECT_LT(nextLevel(10), 0.001);
+    EXPECT_FALSE(shared->isBackgroundMusicPlaying());
+    EXPECT_EQ(effects->playSound(0, 0, 1, 0, 1, true), CD_MUTE);
+    shared->playBackgroundMusic("music.wav", true);
+    EXPECT_LT(nextLevel(10), 0.001);
+    EXPECT_LE(threadsInProcess(), threadsBefore);
+    host::RunLoop::main().runRefreshes(1);
+}
+
+// A worker remakes the manager over and over while the main thread does not turn: the managers
+// it hands over hold no context on the output, nor its threads.
+TEST_F(CDAudioManagerTest, ManagersHandedOverToTheMainThreadHoldNoOutputThreads) {
+    const long threadsBefore = threadsInProcess();
+    std::thread([] {
+        for (int i = 0; i < 10; ++i) {
+            CDAudioManager::sharedManager();
+            CDAudioManager::end();
+        }
+    }).join();
+    EXPECT_LE(threadsInProcess(), threadsBefore);
+    host::RunLoop::main().runRefreshes(1);
 }
 
 TEST(CDAudioManagerExit, AProcessExitingWhileTheManagerIsMadeInTheBackgroundEndsCleanly) {
@@ -745,6 +845,82 @@ TEST(CDAudioManagerExit, AProcessExitingWhileALoadsObserverEndsTheManagerEndsCle
                 << exited.output;
         }
     }
+}
+
+// A game's own thread (its network or event thread, say) asks for the manager and ends it over
+// and over, or only ends it, while the process exits as a game that quits does.
+TEST(CDAudioManagerExit, AThreadUsingTheManagerWhileTheProcessExitsEndsCleanly) {
+    expectCleanExits({
+        {"a thread remakes the manager", 10,
+         [] {
+             static std::atomic<int> made{0};
+             std::thread([] {
+                 for (;;) {
+                     if (CDAudioManager::sharedManager()) {
+                         ++made;
+                     }
+                     CDAudioManager::end();
+                 }
+             }).detach();
+             while (made.load() < 3) {
+                 std::this_thread::yield();
+             }
+         }},
+        {"a thread ends the manager", 4,
+         [] {
+             CDAudioManager::sharedManager();
+             std::thread([] {
+                 for (;;) {
+                     CDAudioManager::end();
+                 }
+             }).detach();
+         }},
+    });
+}
+
+// Exit stops the shared output after the manager's own exit work. A thread that asks for the
+// manager after that gets none, and is told so once in one log line; the device opens no more.
+TEST(CDAudioManagerExit, AManagerAskedForOnceExitHasStoppedTheOutputIsNotMade) {
+    const char* const scenario = "asked for once the output has stopped";
+    if (freshRunScenario() == scenario) {
+        // Made before the sound classes register their exit work, so it goes after all of it.
+        static struct AfterTheOutputStops {
+            std::atomic<int> step{0};
+            ~AfterTheOutputStops() {
+                step.store(1);
+                while (step.load() == 1) {
+                    std::this_thread::yield();
+                }
+                if (step.load() != 2) {
+                    std::fputs("a manager or the device was made once the output stopped\n",
+                               stderr);
+                    std::_Exit(3);
+                }
+            }
+        } afterTheOutputStops;
+        CDAudioManager::sharedManager();
+        std::thread([] {
+            while (afterTheOutputStops.step.load() != 1) {
+                std::this_thread::yield();
+            }
+            CDAudioManager::end();
+            const bool noManager =
+                !CDAudioManager::sharedManager() && !CDAudioManager::sharedManager();
+            const bool noDevice = host::AudioDevice::open() == nullptr;
+            afterTheOutputStops.step.store(noManager && noDevice ? 2 : 3);
+        }).detach();
+        std::exit(0);
+    }
+    const FreshRun exited = runInFreshProgram(scenario);
+    EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+        << "status " << exited.status << ":\n"
+        << exited.output;
+    std::size_t lines = 0;
+    for (std::size_t at = exited.output.find("CDAudioManager:"); at != std::string::npos;
+         at = exited.output.find("CDAudioManager:", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << exited.output;
 }
 
 }  // namespace

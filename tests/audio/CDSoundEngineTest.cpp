@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/ios/CDBufferLoadRequest.h"
@@ -342,6 +344,68 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadsShareOneThreadHoweverManyAreAsked) {
     ASSERT_TRUE(allEnded);
     EXPECT_LE(threadsInProcess(), threadsForOneLoad);
     EXPECT_TRUE(soundEngine->validateBufferId(200));
+}
+
+// Sounds loaded in stages: each load's observer, on the loader thread, asks for the next, and
+// the engine goes while they are under way. Each stage asked for meanwhile either runs on the
+// engine's one loader thread before the engine has gone, or is refused at once, its end
+// announced inside the ask with one log line; none is announced once the engine has gone. (A
+// stage announced on a second thread waits for the engine to go, to show what it would do then.)
+TEST_F(CDSoundEngineTest, LoadsAskedByAnObserverWhileTheEngineGoesRunBeforeItOrAreRefused) {
+    writeTone(bundle.path("tick.wav"), host::SoundFileKind::Wav16, 0.01);
+    writeTone(bundle.path("stage.wav"), host::SoundFileKind::Wav16, 1.0, 44100, 2);
+    auto& center = host::NotificationCenter::defaultCenter();
+    constexpr int kStages = 6;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CDSoundEngine* const stages = round == 0 ? soundEngine : owned(CDSoundEngine::create());
+        std::promise<void> firstAnnounced;
+        std::thread::id loaderThread;
+        std::atomic<bool> going{false};
+        std::atomic<bool> gone{false};
+        std::atomic<int> announced{0};
+        std::atomic<int> elsewhere{0};
+        std::atomic<int> afterGone{0};
+        std::atomic<int> refused{0};
+        // The loader thread's alone: how deep its observer is in its own asks.
+        int asking = 0;
+        center.addObserver(&announced, kCDN_AsynchLoadComplete, [&](const host::Notification&) {
+            const int stage = ++announced;
+            if (stage == 1) {
+                loaderThread = std::this_thread::get_id();
+                firstAnnounced.set_value();
+                while (!going.load()) {
+                    std::this_thread::yield();
+                }
+            } else if (std::this_thread::get_id() != loaderThread) {
+                ++elsewhere;
+                while (!gone.load()) {
+                    std::this_thread::yield();
+                }
+            }
+            afterGone += gone.load() ? 1 : 0;
+            refused += asking > 0 ? 1 : 0;
+            if (stage < kStages) {
+                ++asking;
+                stages->loadBuffersAsynchronously(
+                    {CDBufferLoadRequest::create(stage, "stage.wav")});
+                --asking;
+            }
+        });
+        stages->loadBuffersAsynchronously({CDBufferLoadRequest::create(0, "tick.wav")});
+        firstAnnounced.get_future().wait();
+        testing::internal::CaptureStdout();
+        going.store(true);
+        stages->release();
+        soundEngine = nullptr;
+        gone.store(true);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        center.removeObserver(&announced);
+        EXPECT_EQ(announced.load(), kStages);
+        EXPECT_EQ(elsewhere.load(), 0);
+        EXPECT_EQ(afterGone.load(), 0);
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), refused.load()) << printed;
+    }
 }
 
 TEST_F(CDSoundEngineTest, ReleasingAnEngineLeavesAnotherEnginesContextCurrent) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/FpsDigitsImage.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/image/Image.h"
 #include "engine/platform/ios/CCEAGLView.h"
@@ -148,6 +150,53 @@ TEST_F(DirectorStatsTest, ThreeLabelsShowTheRateAndTheScenesDrawing) {
         EXPECT_GT(expectCellsShown(reread, *digits, label), 20) << label->getString();
     }
     digits->release();
+}
+
+// A reset or a restart lets the labels go with everything else; once a scene runs again they are
+// built afresh and drawn, whether the call came inside a frame or outside one.
+TEST_F(DirectorStatsTest, TheLabelsAreDrawnAgainWhenASceneRunsAfterAResetOrRestart) {
+    struct Call {
+        const char* name;
+        std::function<void(Director*)> call;
+    };
+    const std::vector<Call> calls = {
+        {"reset", [](Director* d) { d->reset(); }},
+        {"restart", [](Director* d) { d->restart(); }},
+    };
+    const auto digits = RefPtr<Image>::adopt(new Image());
+    ASSERT_TRUE(
+        digits->initWithImageData(fpsDigitsImage, static_cast<ssize_t>(fpsDigitsImageSize())));
+    for (const Call& c : calls) {
+        for (const bool insideAFrame : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (insideAFrame ? " inside a frame" : " outside one"));
+            frames(2);
+            ASSERT_NE(director->getFPSLabel(), nullptr);
+
+            Director* const d = director;
+            const std::function<void()> startOver = [d, &c] {
+                c.call(d);
+                d->runFirstScene(Scene::create());
+                d->startAnimation();
+            };
+            if (insideAFrame) {
+                // Posted work runs in the next frame's scheduler update.
+                d->getScheduler()->runOnMainThread(startOver);
+                frames(1);
+            } else {
+                startOver();
+            }
+            frames(3);
+
+            ASSERT_TRUE(director->isDisplayStats());
+            const host::PixelImage shot = GLTestContext::readViewPixels(view);
+            for (const LabelAtlas* label :
+                 {director->getFPSLabel(), director->getDrawnBatchesLabel(),
+                  director->getDrawnVerticesLabel()}) {
+                ASSERT_NE(label, nullptr);
+                EXPECT_GT(expectCellsShown(shot, *digits, label), 20) << label->getString();
+            }
+        }
+    }
 }
 
 TEST_F(DirectorStatsTest, ANewContentScaleRebuildsTheLabelsWithTheirTexts) {

@@ -62,40 +62,36 @@ TEST(HeldCallbackTest, TheSlotEndsAsTheCallLeftItAndTheClosureSurvivesItsCall) {
          },
          {1, -1, -1}},
     };
-    for (const bool withSighting : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(withSighting ? "called through a sighting" : "called by asking the slot");
-            Slot stray;
-            RefPtr<Keeper> keeper = Keeper::make();
-            keeper->withSighting = withSighting;
-            Log heard;
-            const std::string words = "the closure still reads what it captured";
-            keeper->slot = [&c, &keeper, &stray, &heard, words, calls = 0](int x) mutable {
-                const int answer = ++calls + x;
-                if (calls == 1) {
-                    c.during(keeper, stray);
-                    heard.push_back(words);
-                }
-                return answer;
-            };
-            std::vector<int> answers;
-            answers.push_back(keeper->callHeldOnce());
-            answers.push_back(keeper && keeper->slot ? keeper->callHeldOnce() : -1);
-            answers.push_back(keeper && keeper->slot ? keeper->slot(0) : -1);
-            EXPECT_EQ(answers, c.answers);
-            EXPECT_EQ(heard, Log{words});
-            if (stray) {
-                // The copy taken during the call still reaches a live closure.
-                EXPECT_GT(stray(0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Slot stray;
+        RefPtr<Keeper> keeper = Keeper::make();
+        Log heard;
+        const std::string words = "the closure still reads what it captured";
+        keeper->slot = [&c, &keeper, &stray, &heard, words, calls = 0](int x) mutable {
+            const int answer = ++calls + x;
+            if (calls == 1) {
+                c.during(keeper, stray);
+                heard.push_back(words);
             }
+            return answer;
+        };
+        std::vector<int> answers;
+        answers.push_back(keeper->callHeldOnce());
+        answers.push_back(keeper && keeper->slot ? keeper->callHeldOnce() : -1);
+        answers.push_back(keeper && keeper->slot ? keeper->slot(0) : -1);
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(heard, Log{words});
+        if (stray) {
+            // The copy taken during the call still reaches a live closure.
+            EXPECT_GT(stray(0), 0);
         }
     }
 }
 
 // A slot changed between two held calls, in every way a std::function can be, is called as it
-// is now: a sighting of it taken at the first call must not send the second to what it held
-// then. "a" answers 100 plus its count of calls, "b" 200 plus its own.
+// is now: the second call must not reach what the first found there. "a" answers 100 plus its
+// count of calls, "b" 200 plus its own.
 TEST(HeldCallbackTest, ASlotChangedBetweenHeldCallsIsCalledAsItIsNow) {
     struct Case {
         const char* name;
@@ -131,41 +127,33 @@ TEST(HeldCallbackTest, ASlotChangedBetweenHeldCallsIsCalledAsItIsNow) {
          },
          202, -1},
     };
-    for (const bool withSighting : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(withSighting ? "called through a sighting" : "called by asking the slot");
-            RefPtr<Keeper> keeper = Keeper::make();
-            RefPtr<Keeper> other = Keeper::make();
-            keeper->withSighting = withSighting;
-            other->withSighting = withSighting;
-            keeper->slot = [calls = 0](int x) mutable { return 100 + ++calls + x; };
-            other->slot = [calls = 0](int x) mutable { return 200 + ++calls + x; };
-            EXPECT_EQ(keeper->callHeldOnce(), 101);
-            EXPECT_EQ(other->callHeldOnce(), 201);
-            Slot aside;
-            c.between(*keeper, *other, aside);
-            EXPECT_EQ(keeper->callHeldOnce(), c.second);
-            EXPECT_EQ(aside ? aside(0) : -1, c.asideAnswer);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Keeper> keeper = Keeper::make();
+        RefPtr<Keeper> other = Keeper::make();
+        keeper->slot = [calls = 0](int x) mutable { return 100 + ++calls + x; };
+        other->slot = [calls = 0](int x) mutable { return 200 + ++calls + x; };
+        EXPECT_EQ(keeper->callHeldOnce(), 101);
+        EXPECT_EQ(other->callHeldOnce(), 201);
+        Slot aside;
+        c.between(*keeper, *other, aside);
+        EXPECT_EQ(keeper->callHeldOnce(), c.second);
+        EXPECT_EQ(aside ? aside(0) : -1, c.asideAnswer);
     }
 }
 
 // An empty slot is called as calling it would: it throws, and stays empty; also one cleared
 // after a held call.
 TEST(HeldCallbackTest, AnEmptySlotThrowsAsAStdFunctionDoesAndStaysEmpty) {
-    for (const bool withSighting : {false, true}) {
-        RefPtr<Keeper> keeper = Keeper::make();
-        keeper->withSighting = withSighting;
-        EXPECT_THROW(keeper->callHeldOnce(), std::bad_function_call);
-        EXPECT_FALSE(keeper->slot);
-        keeper->slot = [](int x) { return x; };
-        EXPECT_EQ(keeper->callHeldOnce(), 0);
-        Slot aside = std::move(keeper->slot);
-        keeper->slot = nullptr;
-        EXPECT_THROW(keeper->callHeldOnce(), std::bad_function_call);
-        EXPECT_FALSE(keeper->slot);
-    }
+    RefPtr<Keeper> keeper = Keeper::make();
+    EXPECT_THROW(keeper->callHeldOnce(), std::bad_function_call);
+    EXPECT_FALSE(keeper->slot);
+    keeper->slot = [](int x) { return x; };
+    EXPECT_EQ(keeper->callHeldOnce(), 0);
+    Slot aside = std::move(keeper->slot);
+    keeper->slot = nullptr;
+    EXPECT_THROW(keeper->callHeldOnce(), std::bad_function_call);
+    EXPECT_FALSE(keeper->slot);
 }
 
 }  // namespace

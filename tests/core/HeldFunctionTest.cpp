@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/HeldCallback.h"
@@ -110,6 +112,84 @@ TEST(HeldFunctionTest, AClosureGoesWithItsHolderOrAfterTheLastCallUnderWay) {
         kept = nullptr;
         EXPECT_EQ(token.use_count(), 1);
     }
+}
+
+// A std::function may keep its target inline, in a block its allocator makes, or in one made by
+// the target's class, and frees it accordingly. So a HeldFunction, wherever it is kept, leaves its
+// closure to the call under way when it goes during that call: the closure reads its captures
+// after, and goes exactly once, when the call returns.
+TEST(HeldFunctionTest,
+     AHeldFunctionThatGoesDuringItsCallLeavesTheClosureToTheCallWhereverItIsKept) {
+    using Held = HeldFunction<int(int)>;
+    // A callable that keeps a HeldFunction as its member, as a closure would.
+    struct Wrapper {
+        Held held;
+        int operator()(int x) const { return held(x); }
+    };
+    struct Case {
+        const char* name;
+        // Keeps a HeldFunction of `closure` in its place, points `letGo` at what ends it, and
+        // calls it once.
+        std::function<int(Slot closure, std::function<void()>& letGo)> keepAndCall;
+    };
+    const std::vector<Case> cases = {
+        {"in a std::function",
+         [](Slot closure, std::function<void()>& letGo) {
+             auto slot = std::make_unique<Slot>(Held(std::move(closure)));
+             letGo = [&slot] { slot = nullptr; };
+             return Held::heldBy(*slot)(0);
+         }},
+        {"in a callable in a std::function",
+         [](Slot closure, std::function<void()>& letGo) {
+             auto slot = std::make_unique<Slot>(Wrapper{Held(std::move(closure))});
+             letGo = [&slot] { slot = nullptr; };
+             return slot->target<Wrapper>()->held(0);
+         }},
+        {"in place, in an optional",
+         [](Slot closure, std::function<void()>& letGo) {
+             std::optional<Held> held(std::in_place, std::move(closure));
+             letGo = [&held] { held.reset(); };
+             return (*held)(0);
+         }},
+        {"in a vector's storage",
+         [](Slot closure, std::function<void()>& letGo) {
+             std::vector<Held> held;
+             held.emplace_back(std::move(closure));
+             letGo = [&held] { held.clear(); };
+             return held.front()(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto token = std::make_shared<int>(0);
+        std::function<void()> letGo;
+        long aliveAfterLetGo = -1;
+        const std::string words = "the closure still reads what it captured";
+        std::string heard;
+        Slot closure = [&letGo, &aliveAfterLetGo, &heard, token, words](int x) {
+            letGo();
+            aliveAfterLetGo = token.use_count() - 1;
+            heard = words;
+            return x + 1;
+        };
+        EXPECT_EQ(c.keepAndCall(std::move(closure), letGo), 1);
+        EXPECT_EQ(aliveAfterLetGo, 1);
+        EXPECT_EQ(heard, words);
+        EXPECT_EQ(token.use_count(), 1);
+    }
+}
+
+// A moved-from HeldFunction is empty: called, it throws as an empty std::function does, and the
+// callback goes on in the one it moved to.
+TEST(HeldFunctionTest, AMovedFromHeldFunctionThrowsWhenCalled) {
+    using Held = HeldFunction<int(int)>;
+    Held from{Slot([calls = 0](int x) mutable { return ++calls + x; })};
+    EXPECT_EQ(from(0), 1);
+    Held to(std::move(from));
+    EXPECT_THROW(from(0), std::bad_function_call);
+    EXPECT_EQ(to(0), 2);
+    Slot slot = std::move(from);
+    EXPECT_THROW(Held::heldBy(slot)(0), std::bad_function_call);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/actions/TransitionFade.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
-#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
@@ -30,6 +30,7 @@
 #include "engine/scene/Scene.h"
 #include "host/app/RunLoop.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/DestructionLog.h"
 
 namespace engine {
 namespace {
@@ -65,6 +66,25 @@ private:
     Log* _log;
 };
 
+// Whether the probe of that name was told onEnter and onExit in turn, starting with onEnter, that
+// its transition finished only in between, and that it has left by the end of the log.
+::testing::AssertionResult enterAndExitAlternate(const Log& log, const std::string& name) {
+    bool entered = false;
+    for (const std::string& entry : log) {
+        const bool enter = entry == "enter:" + name;
+        const bool exit = entry == "exit:" + name;
+        const bool finished = entry == "entered:" + name;
+        if ((enter && entered) || (exit && !entered) || (finished && !entered)) {
+            return ::testing::AssertionFailure() << entry << " out of turn";
+        }
+        entered = enter || (entered && !exit);
+    }
+    if (entered) {
+        return ::testing::AssertionFailure() << name << " has not left";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A scene holding one probe, so that the scene's lifecycle shows in the log.
 Scene* probedScene(const std::string& name, Log* log) {
     Scene* scene = Scene::create();
@@ -89,6 +109,8 @@ protected:
     }
 
     Log log;
+    // Written by the objects a test makes as they go, which may be after the test's body.
+    Log gone;
 };
 
 TEST_F(DirectorSceneTest, FirstSceneEntersInTheNextFrame) {
@@ -251,7 +273,8 @@ private:
 
 // A reset or a restart, then what a game does to start over: a new scene run and the animation
 // started. Asked for by any callback, inside a frame or outside one, the new scene runs in the
-// frames that follow and they go on drawing it.
+// frames that follow and they go on drawing it; the game may build it before the call, held by
+// nothing but the autorelease pool, and finish it after.
 TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor) {
     struct Call {
         const char* name;
@@ -305,6 +328,8 @@ TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor)
              d->getOpenGLView()->beginTouches(1, &id, &x, &y);
              d->getOpenGLView()->endTouches(1, &id, &x, &y);
          }},
+        {"a plain call, outside a frame",
+         [](Director*, Scene*, const std::function<void()>& startOver) { startOver(); }},
     };
     for (const Call& c : calls) {
         for (const Asker& asker : askers) {
@@ -312,27 +337,27 @@ TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor)
             log.clear();
             director->runFirstScene(probedScene("old", &log));
             frame();
-            const RefPtr<Scene> next(probedScene("next", &log));
-            Node* probe = next->getChildren().at(0);
-            probe->runAction(TurnTo::create(1, 90));
-
-            bool asked = false;
+            Scene* next = nullptr;
+            Node* probe = nullptr;
             Director* const d = director;
-            const std::function<void()> startOver = [d, c, &next, &asked] {
-                asked = true;
+            const std::function<void()> startOver = [d, c, &next, &probe, this] {
+                Scene* built = probedScene("next", &log);
                 c.call(d);
-                d->runFirstScene(next.get());
+                probe = built->getChildren().at(0);
+                probe->runAction(TurnTo::create(1, 90));
+                d->runFirstScene(built);
                 d->startAnimation();
+                next = built;
             };
             asker.ask(director, director->getRunningScene(), startOver);
-            for (int i = 0; i < 3 && !asked; ++i) {
+            for (int i = 0; i < 3 && next == nullptr; ++i) {
                 frame();
             }
-            ASSERT_TRUE(asked);
+            ASSERT_NE(next, nullptr);
             frame();
             frame();
 
-            EXPECT_EQ(director->getRunningScene(), next.get());
+            EXPECT_EQ(director->getRunningScene(), next);
             EXPECT_TRUE(next->isRunning());
             EXPECT_TRUE(probe->isRunning());
             EXPECT_EQ(std::count(log.begin(), log.end(), "enter:next"), 1);
@@ -346,6 +371,127 @@ TEST_F(DirectorSceneTest, ASceneRunAfterAResetOrRestartRunsWhereverItIsAskedFor)
 
             // The next case starts from a Director without a scene, its actions stepped.
             director->restart();
+        }
+    }
+}
+
+// Starting over (a reset, a new scene run and the animation started, as a splash screen does once
+// it has appeared) from a callback of the scenes being switched, by a plain replacement or through
+// a transition: the new scene runs, entered once, and every scene of the switch is freed once the
+// frame is over, none before (AddressSanitizer).
+TEST_F(DirectorSceneTest, StartingOverFromACallbackOfTheScenesBeingSwitchedRunsTheNewScene) {
+    // The scenes of one switch, each with a child. The Director enters the arriving scene and
+    // exits the leaving one: the transition both, or, without one, the incoming and the outgoing
+    // scene (the arriving scene's row then repeats the incoming scene's).
+    struct Switch {
+        Node* outgoing;
+        Node* outgoingChild;
+        Node* incoming;
+        Node* incomingChild;
+        Node* arriving;
+        Node* leaving;
+    };
+    using Setter = void (Node::*)(const std::function<void()>&);
+    struct Place {
+        const char* name;
+        Node* Switch::*node;
+        Setter callback;
+        // The callback clears itself before it starts over.
+        bool disarms;
+    };
+    const std::vector<Place> places = {
+        {"the outgoing scene's exit-transition-started callback", &Switch::outgoing,
+         &Node::setOnExitTransitionDidStartCallback, false},
+        {"the onEnter of the scene that arrives", &Switch::arriving, &Node::setOnEnterCallback,
+         false},
+        {"the incoming scene's onEnter", &Switch::incoming, &Node::setOnEnterCallback, false},
+        {"the onEnter of a child of the incoming scene", &Switch::incomingChild,
+         &Node::setOnEnterCallback, false},
+        {"the incoming scene's transition-finished callback, which disarms itself",
+         &Switch::incoming, &Node::setOnEnterTransitionDidFinishCallback, true},
+        {"the incoming scene's transition-finished callback, left set", &Switch::incoming,
+         &Node::setOnEnterTransitionDidFinishCallback, false},
+        {"the onExit of a node of the outgoing scene", &Switch::outgoingChild,
+         &Node::setOnExitCallback, false},
+        {"the onExit of the scene that leaves", &Switch::leaving, &Node::setOnExitCallback, false},
+    };
+    for (const bool throughTransition : {false, true}) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(place.name) +
+                         (throughTransition ? ", through a transition" : ", replaced plainly"));
+            gone.clear();
+            log.clear();
+            const auto scene = [this](const char* name) {
+                auto* made = new test::Logged<Scene>(&gone, name);
+                made->init();
+                made->autorelease();
+                return made;
+            };
+            // A probe, so that its lifecycle calls show in the log.
+            const auto node = [this](Node* parent, const char* name) {
+                auto* made = new test::Logged<ProbeNode>(&gone, name, &log);
+                made->init();
+                made->setName(name);
+                parent->addChild(made);
+                made->release();
+                return made;
+            };
+            Scene* const outgoing = scene("outgoing");
+            Node* const outgoingChild = node(outgoing, "outgoing child");
+            director->runFirstScene(outgoing);
+            frame();
+            Scene* const incoming = scene("incoming");
+            Node* const incomingChild = node(incoming, "incoming child");
+            Scene* replacement = incoming;
+            Log expectedGone{"outgoing", "outgoing child", "incoming", "incoming child", "new"};
+            if (throughTransition) {
+                auto* transition = new test::Logged<TransitionFade>(&gone, "transition");
+                ASSERT_TRUE(transition->initWithDuration(0.2f, incoming, Color3B::BLACK));
+                transition->autorelease();
+                replacement = transition;
+                expectedGone.push_back("transition");
+            }
+            const Switch s{outgoing,    outgoingChild,
+                           incoming,    incomingChild,
+                           replacement, throughTransition ? replacement : outgoing};
+
+            int startedOver = 0;
+            Scene* fresh = nullptr;
+            Director* const d = director;
+            Node* const armed = s.*place.node;
+            (armed->*place.callback)([d, &startedOver, &fresh, &scene, this, armed, &place] {
+                if (place.disarms) {
+                    (armed->*place.callback)(nullptr);
+                }
+                ++startedOver;
+                d->reset();
+                fresh = scene("new");
+                fresh->addChild(ProbeNode::create("new", &log));
+                d->runFirstScene(fresh);
+                d->startAnimation();
+            });
+            director->replaceScene(replacement);
+            for (int i = 0; i < 40; ++i) {
+                frame();
+            }
+
+            EXPECT_EQ(startedOver, 1);
+            EXPECT_EQ(director->getRunningScene(), fresh);
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_TRUE(fresh->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "enter:new"), 1);
+            EXPECT_TRUE(enterAndExitAlternate(log, "outgoing child"));
+            EXPECT_TRUE(enterAndExitAlternate(log, "incoming child"));
+            log.clear();
+            frame();
+            EXPECT_EQ(log, Log{"draw:new"});
+
+            // The next case starts from a Director without a scene, its actions stepped.
+            director->restart();
+            ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+            std::sort(gone.begin(), gone.end());
+            std::sort(expectedGone.begin(), expectedGone.end());
+            EXPECT_EQ(gone, expectedGone);
         }
     }
 }

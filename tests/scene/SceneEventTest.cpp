@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -87,6 +89,18 @@ protected:
         return listener;
     }
 
+    // Nodes each the only child of the one before, held by the autorelease pool.
+    static std::vector<Node*> makeChain(int depth) {
+        std::vector<Node*> chain;
+        for (int i = 0; i < depth; ++i) {
+            chain.push_back(Node::create());
+            if (i > 0) {
+                chain[i - 1]->addChild(chain[i]);
+            }
+        }
+        return chain;
+    }
+
     void listenFixed(int priority, const std::string& tag) {
         dispatcher->addListenerWithPriority(listenFor(nullptr, tag), priority);
     }
@@ -138,6 +152,92 @@ TEST_F(SceneEventTest, NodeListenersRunFromTheNodeDrawnLastBetweenTheFixedPriori
     behind->setLocalZOrder(1);
     first->setGlobalZOrder(0);
     EXPECT_EQ(post(), (Log{"f-1", "second", "behind", "first", "f1", "f2"}));
+}
+
+TEST_F(SceneEventTest, NodeListenersOfATreeEnteredAtOnceRunInSceneGraphOrder) {
+    Scene* scene = runScene();
+    // a > b > c > d, with c behind b: drawn a, c, d, b.
+    const std::vector<Node*> chain = makeChain(4);
+    Node* a = chain[0];
+    Node* b = chain[1];
+    Node* c = chain[2];
+    Node* d = chain[3];
+    c->setLocalZOrder(-1);
+    a->retain();
+    listenFor(a, "a");
+    listenFor(c, "c");
+    listenFor(d, "d");
+    listenFor(b, "b");
+    // Ordered while the tree is outside the scene, so only its entry can order it again.
+    EXPECT_TRUE(post().empty());
+
+    scene->addChild(a);
+    EXPECT_EQ(post(), (Log{"b", "d", "c", "a"}));
+
+    // Moved in front of b while outside the scene, then back in: drawn a, b, c, d.
+    a->removeFromParent();
+    c->setLocalZOrder(1);
+    EXPECT_TRUE(post().empty());
+    scene->addChild(a);
+    director->drawFrame();
+    EXPECT_EQ(post(), (Log{"d", "c", "b", "a"}));
+    a->release();
+}
+
+TEST_F(SceneEventTest, AReorderedNodeReordersTheListenersOfItsWholeSubtree) {
+    Scene* scene = runScene();
+    // a > b > c beside s, each of c and s listening.
+    const std::vector<Node*> chain = makeChain(3);
+    Node* a = chain[0];
+    Node* c = chain[2];
+    Node* s = Node::create();
+    scene->addChild(a);
+    scene->addChild(s);
+    listenFor(c, "c");
+    listenFor(s, "s");
+    EXPECT_EQ(post(), (Log{"s", "c"}));
+
+    // c is marked inside the marked a: each mark still reaches it.
+    c->setLocalZOrder(-1);
+    a->setLocalZOrder(1);
+    director->drawFrame();
+    EXPECT_EQ(post(), (Log{"c", "s"}));
+
+    // The mark of a node outlives the removal of its own listeners.
+    a->setLocalZOrder(-1);
+    dispatcher->removeListenersForNode(a);
+    director->drawFrame();
+    EXPECT_EQ(post(), (Log{"s", "c"}));
+}
+
+TEST_F(SceneEventTest, AMarkedNodeMayEndBeforeTheNextDispatch) {
+    Scene* scene = runScene();
+    listenFor(scene, "scene");
+    auto* other = new EventDispatcher();
+    const std::vector<std::pair<const char*, std::function<void(Node*)>>> marks = {
+        {"reordered", [](Node* node) { node->setLocalZOrder(2); }},
+        {"entered and exited",
+         [scene](Node* node) {
+             scene->addChild(node);
+             node->removeFromParent();
+         }},
+        // Its end is told to its own dispatcher only.
+        {"of another dispatcher",
+         [this, other](Node* node) {
+             node->setEventDispatcher(other);
+             dispatcher->setDirtyForNode(node);
+         }},
+    };
+    for (const auto& [name, mark] : marks) {
+        SCOPED_TRACE(name);
+        Node* node = Node::create();
+        node->addChild(Node::create());
+        mark(node);
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        // Under AddressSanitizer, a walk from a node that ended is a use after free.
+        EXPECT_EQ(post(), Log{"scene"});
+    }
+    other->release();
 }
 
 TEST_F(SceneEventTest, NodeListenersAreOrderedOnlyOnceASceneRuns) {

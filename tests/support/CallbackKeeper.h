@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "engine/core/HeldCallback.h"
-#include "engine/core/HeldFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
 
@@ -20,15 +19,10 @@ public:
         return RefPtr<CallbackKeeper>::adopt(new CallbackKeeper());
     }
 
-    /// The slot's callback called held, with 0; through the sighting when withSighting is set.
-    int callHeldOnce() {
-        return withSighting ? callHeld(this, &CallbackKeeper::slot, &CallbackKeeper::sighting, 0)
-                            : callHeld(this, &CallbackKeeper::slot, 0);
-    }
+    /// The slot's callback called held, with 0.
+    int callHeldOnce() { return callHeld(this, &CallbackKeeper::slot, 0); }
 
     Slot slot;
-    HeldFunction<int(int)>::Sighting sighting;
-    bool withSighting = false;
 };
 
 }  // namespace test

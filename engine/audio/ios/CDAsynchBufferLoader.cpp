@@ -3,6 +3,7 @@
 #include "engine/audio/ios/CDBufferLoadRequest.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/core/Log.h"
 #include "host/app/NotificationCenter.h"
 #include "host/audio/OpenAL.h"
 
@@ -32,6 +33,16 @@ void CDAsynchBufferLoader::main() {
         }
     }
     _soundEngine->setAsynchLoadProgress(1.0f);
+    announceEnd();
+}
+
+void CDAsynchBufferLoader::refuse() {
+    engine::logMessage("CDSoundEngine: %zu sound loads refused: the engine is going",
+                       _loadRequests.size());
+    announceEnd();
+}
+
+void CDAsynchBufferLoader::announceEnd() {
     host::Notification notification;
     notification.name = kCDN_AsynchLoadComplete;
     host::NotificationCenter::defaultCenter().postNotification(notification);

@@ -20,8 +20,13 @@ public:
                          CDSoundEngine* soundEngine);
 
     void main();
+    /// For an engine that goes: loads nothing and posts "kCDN_AsynchLoadComplete" at once, on
+    /// the calling thread, after one log line.
+    void refuse();
 
 private:
+    static void announceEnd();
+
     std::vector<std::pair<int, std::string>> _loadRequests;
     CDSoundEngine* _soundEngine;
 };

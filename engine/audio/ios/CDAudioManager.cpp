@@ -1,7 +1,9 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -55,6 +57,16 @@ struct HandedOver {
 HandedOver& handedOver() {
     static auto* handed = new HandedOver();
     return *handed;
+}
+
+/// The load queues of the sound engines of managers whose end waits for their loads, each held
+/// apart from its engine; guarded by the class lock. An end that finds no manager, another end
+/// having taken it out of use, waits for these too, so that whichever end took it out, every end
+/// returns once its loads have run. Never destroyed: a thread may end the manager while the
+/// process exits.
+std::vector<std::shared_ptr<host::OperationQueue>>& loadsEndsWaitFor() {
+    static auto* queues = new std::vector<std::shared_ptr<host::OperationQueue>>();
+    return *queues;
 }
 
 /// On the main thread: lets go of the managers other threads ended.
@@ -145,9 +157,18 @@ CDAudioManager* CDAudioManager::sharedManager() {
         std::lock_guard<std::recursive_mutex> lock(classLock());
         if (!gSharedManager) {
             const int mode = gConfigured ? gConfiguredMode : kAMM_FxPlusMusicIfNoOtherAudio;
-            gSharedManager = alloc(mode);
+            // Made while the output runs: once exit has begun stopping it, none is made, as it
+            // would open the device again while the process takes OpenAL down.
+            made = host::AudioDevice::withOutput([mode] { gSharedManager = alloc(mode); });
+            if (!made) {
+                static std::atomic<bool> told{false};
+                if (!told.exchange(true)) {
+                    engine::logMessage(
+                        "CDAudioManager: the process is exiting; no manager is made");
+                }
+                return nullptr;
+            }
             gSharedManagerState = kAMStateInitialised;
-            made = true;
         }
         manager = gSharedManager;
     }
@@ -188,6 +209,8 @@ void CDAudioManager::initAsynchronously(int mode) {
 void CDAudioManager::end() {
     const bool mainThread = host::RunLoop::isMainThread();
     CDAudioManager* manager = nullptr;
+    std::shared_ptr<host::OperationQueue> ownLoads;
+    std::vector<std::shared_ptr<host::OperationQueue>> loads;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
         if (gSharedManager) {
@@ -198,10 +221,37 @@ void CDAudioManager::end() {
             // delivers to this one no more (a delivery the main thread has begun finishes with
             // it whole, since it goes on that thread).
             stopBeingTheSessionsDelegate(manager);
+            ownLoads = manager->soundEngine_->_currentLoadQueue();
+            if (ownLoads) {
+                loadsEndsWaitFor().push_back(ownLoads);
+                loads.push_back(ownLoads);
+            }
+        } else {
+            // Taken out of use by an end on another thread, which may still wait for its loads.
+            loads = loadsEndsWaitFor();
         }
     }
-    // The rest runs with the class lock let go: the sound engine waits for its loads to end, and
-    // an observer of their end may ask for the manager's state.
+    {
+        // Waited for with the class lock let go: an observer of the loads' end may ask for the
+        // manager's state, or end it in turn. On a loader thread, a wait runs the loads still
+        // waiting there first.
+        const struct Forget {
+            const std::shared_ptr<host::OperationQueue>& loads;
+            ~Forget() {
+                if (loads) {
+                    std::lock_guard<std::recursive_mutex> lock(classLock());
+                    auto& waited = loadsEndsWaitFor();
+                    const auto at = std::find(waited.begin(), waited.end(), loads);
+                    if (at != waited.end()) {
+                        waited.erase(at);
+                    }
+                }
+            }
+        } forget{ownLoads};
+        for (const std::shared_ptr<host::OperationQueue>& queue : loads) {
+            queue->waitUntilAllOperationsAreFinished();
+        }
+    }
     if (mainThread) {
         // Managers other threads ended go here too.
         letHandedOverGo();
@@ -211,10 +261,10 @@ void CDAudioManager::end() {
         return;
     }
     // The manager, its players, its selector, its sound engine and their reference counts are
-    // the main thread's, which may be inside them now: the manager is handed over, once the loads
-    // asked of its engine have run here, so that end still returns after them.
+    // the main thread's, which may be inside them now: the manager falls silent here, letting go
+    // of its output, and the rest is handed over.
     if (manager) {
-        manager->soundEngine()->waitForAsynchronousLoads();
+        manager->closeOutput();
         handOver(manager);
     }
 }
@@ -258,6 +308,13 @@ bool CDAudioManager::init(int mode) {
     return true;
 }
 
+void CDAudioManager::closeOutput() {
+    soundEngine_->_closeOutput();
+    for (const engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
+        source->closeOutput();
+    }
+}
+
 CDAudioManager::~CDAudioManager() {
     // The manager comes down in this order: the session's deliveries stopped, the music stopped,
     // the sound engine (and with it the OpenAL context) let go while the session is still active,
@@ -268,7 +325,13 @@ CDAudioManager::~CDAudioManager() {
     }
     soundEngine_.reset();
     host::NotificationCenter::defaultCenter().removeObserver(this);
-    audioSessionSetActive(false);
+    {
+        // A manager that is no longer the shared one leaves the session to the one that is.
+        std::lock_guard<std::recursive_mutex> lock(classLock());
+        if (!gSharedManager || gSharedManager == this) {
+            audioSessionSetActive(false);
+        }
+    }
     // Each channel forgets this manager before it is let go.
     for (engine::RefPtr<CDLongAudioSource>& source : audioSourceChannels) {
         source->setDelegate(nullptr);

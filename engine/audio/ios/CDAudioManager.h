@@ -42,12 +42,13 @@ inline constexpr int kASC_Right = 1;
 /// Threads: the manager, its players, its sound engine, its completion selector and listener,
 /// and all their reference counts are the main thread's: its instance calls are made there, and
 /// it hears of interruptions, of its music's end and of kCDN_BadAlContext there. The class calls
-/// may come from any thread. A manager may be made on any thread (its parts go in no autorelease
-/// pool), and is the main thread's from then on. It goes on the main thread only, whichever
-/// thread ends it, so no main-thread call is ever inside a manager that goes and no reference
-/// count of it is touched from two threads: ended on another thread, it stays whole for the main
-/// thread until the main thread lets it go (see end). A manager from alloc is released on the
-/// main thread too.
+/// may come from any thread, until exit begins stopping the sound output (see sharedManager). A
+/// manager may be made on any thread (its parts go in no autorelease pool), and is the main
+/// thread's from then on. It goes on the main thread only, whichever thread ends it, so no
+/// main-thread call is ever inside a manager that goes and no reference count of it is touched
+/// from two threads: ended on another thread, it falls silent at once but stays whole for the
+/// main thread until the main thread lets it go (see end). A manager from alloc is released on
+/// the main thread too.
 class CDAudioManager : public engine::Ref,
                        public CDAudioInterruptProtocol,
                        public CDLongAudioSourceDelegate,
@@ -57,6 +58,9 @@ public:
     /// "kCDN_AudioManagerInitialised" is posted on the making thread. Any thread may ask; the
     /// manager is whole before the session delivers to it. The class lock is let go before the
     /// notice is posted. On the main thread it first lets go of the managers other threads ended.
+    /// Once exit has begun stopping the sound output, none is made: null comes back (told once,
+    /// in one log line), as a manager would open the output again while OpenAL is taken down; a
+    /// manager being made then is whole before the output stops.
     static CDAudioManager* sharedManager();
     /// The shared manager, or null when there is none; makes none and lets none go, so that the
     /// manager's own parts may ask from inside any of its calls.
@@ -70,12 +74,18 @@ public:
     /// Ends the shared manager. At once the next sharedManager makes a new one and the session
     /// delivers to this one no more; end returns once its sound engine has run every load asked
     /// for (called by an observer of "kCDN_AsynchLoadComplete", on the engine's loader thread, it
-    /// runs the loads still waiting there first), with the class lock let go meanwhile. Called on
-    /// the main thread, it lets the manager go before it returns, and with it the managers other
-    /// threads ended. Called on another thread, it hands the manager over to the main thread,
-    /// which may be inside it: the manager goes at the main thread's next end or sharedManager,
-    /// at the main run loop's next turn, or at exit, whichever comes first (at exit once every
-    /// load has run; an exit on another thread leaves it to the process's end).
+    /// runs the loads still waiting there first), with the class lock let go meanwhile. An end
+    /// that finds the manager already taken out of use by an end on another thread still under
+    /// way returns only once the loads that end waits for have run too. So an observer of a
+    /// load's end must not wait for the main thread (by posting to the main run loop and waiting
+    /// for the answer, say): the main thread may be in end, or in exit, waiting for it.
+    /// Called on the main thread, end lets the manager go before it returns, and with it the
+    /// managers other threads ended. Called on another thread, it stops every sound of the
+    /// manager and lets go of its output (the sound engine's context, the music's players and
+    /// their threads) before it returns, and hands the rest over to the main thread, which may be
+    /// inside it and finds it whole and silent: it goes at the main thread's next end or
+    /// sharedManager, at the main run loop's next turn, or at exit, whichever comes first (at
+    /// exit once every load has run; an exit on another thread leaves it to the process's end).
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.
@@ -134,6 +144,9 @@ public:
 private:
     CDAudioManager() = default;
     bool init(int mode);
+    /// On any thread, for a manager out of use: every sound stops and the sound engine and the
+    /// channels let go of their output, while the manager stays whole for the main thread.
+    void closeOutput();
 
     engine::RefPtr<CDSoundEngine> soundEngine_;
     std::vector<engine::RefPtr<CDLongAudioSource>> audioSourceChannels;

@@ -25,14 +25,27 @@ void CDLongAudioSource::load(const std::string& filePath) {
         pause();
         rewind();
     } else {
-        audioSourcePlayer_.reset();
+        std::shared_ptr<host::AudioPlayer> old;
+        {
+            std::lock_guard<std::mutex> lock(_playerLock);
+            old = std::move(audioSourcePlayer_);
+        }
+        // Let go of with the lock let go: its streaming thread is joined.
+        old.reset();
         audioSourceFilePath_ = filePath;
         // An empty path (a name the facade did not find, which it has said) leaves the source
         // without a track.
         if (!filePath.empty()) {
             std::string error;
-            audioSourcePlayer_ =
-                host::AudioPlayer::create(CDUtilities::fullPathFromRelativePath(filePath), &error);
+            {
+                std::lock_guard<std::mutex> lock(_playerLock);
+                if (_outputClosed) {
+                    error = "its output is closed";
+                } else {
+                    audioSourcePlayer_ = host::AudioPlayer::create(
+                        CDUtilities::fullPathFromRelativePath(filePath), &error);
+                }
+            }
             if (audioSourcePlayer_) {
                 audioSourcePlayer_->prepareToPlay();
                 audioSourcePlayer_->setDelegate(this);
@@ -51,6 +64,19 @@ void CDLongAudioSource::load(const std::string& filePath) {
         audioSourcePlayer_->setNumberOfLoops(numberOfLoops_);
     }
     state_ = 1;
+}
+
+void CDLongAudioSource::closeOutput() {
+    std::shared_ptr<host::AudioPlayer> player;
+    {
+        std::lock_guard<std::mutex> lock(_playerLock);
+        _outputClosed = true;
+        player = audioSourcePlayer_;
+    }
+    // Closed with the lock let go: its streaming thread is joined.
+    if (player) {
+        player->close();
+    }
 }
 
 void CDLongAudioSource::play() {

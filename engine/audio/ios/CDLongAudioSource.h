@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
@@ -21,7 +22,7 @@ public:
 };
 
 /// Plays one long file (music) through the host's streaming player. The source, its player and
-/// its reference count are the main thread's.
+/// its reference count are the main thread's, but for closeOutput.
 class CDLongAudioSource : public engine::Ref,
                           public CDAudioInterruptProtocol,
                           public host::AudioPlayerDelegate {
@@ -34,8 +35,13 @@ public:
     ~CDLongAudioSource() override;
 
     /// Loads the file (full, or relative to the bundle); the file already loaded starts again
-    /// from its beginning. A file that cannot be opened leaves the source without a player.
+    /// from its beginning. A file that cannot be opened, or any file once the output is closed,
+    /// leaves the source without a player.
     void load(const std::string& filePath);
+    /// Falls silent for good: the player stops and lets go of its output (its streaming thread
+    /// and context), and no later load makes one. Any thread may call it, also while the main
+    /// thread uses the source, which stays whole and silent.
+    void closeOutput();
     void play();
     /// Stops; the time is kept, and resume does nothing until the next play.
     void stop();
@@ -79,7 +85,12 @@ private:
     /// the audio manager.
     bool mayPlay() const;
 
-    std::unique_ptr<host::AudioPlayer> audioSourcePlayer_;
+    /// Changed on the main thread only, under _playerLock, under which closeOutput takes its
+    /// share: the player it closes outlives a load that replaces it meanwhile.
+    std::shared_ptr<host::AudioPlayer> audioSourcePlayer_;
+    std::mutex _playerLock;
+    /// Guarded by _playerLock.
+    bool _outputClosed = false;
     std::string audioSourceFilePath_;
     int state_ = 0;
     float volume_ = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "engine/audio/ios/CDAsynchBufferLoader.h"
 #include "engine/audio/ios/CDOpenALSupport.h"
@@ -114,21 +115,28 @@ bool CDSoundEngine::_initOpenAL() {
     }
     setOpenALMixerOutputRate(rate);
 
-    _device = host::AudioDevice::open();
+    // Once exit has begun stopping the output, no device opens: the engine has none.
+    host::AudioDevice::withOutput([this] {
+        _device = host::AudioDevice::open();
+        if (!_device) {
+            return;
+        }
+        context = al::createContext(_device);
+        if (context) {
+            al::makeContextCurrent(context);
+            _generateBuffers(0, bufferTotal_ - 1);
+            _generateSources();
+        } else {
+            // Without a context there are no sources and no buffers: loads fail, plays are
+            // refused.
+            engine::logMessage("CDSoundEngine: no OpenAL context; sound effects are off");
+        }
+        al::getError();
+    });
     if (!_device) {
         engine::logMessage("CDSoundEngine: no audio device; sound effects are off");
         return false;
     }
-    context = al::createContext(_device);
-    if (context) {
-        al::makeContextCurrent(context);
-        _generateBuffers(0, bufferTotal_ - 1);
-        _generateSources();
-    } else {
-        // Without a context there are no sources and no buffers: loads fail, plays are refused.
-        engine::logMessage("CDSoundEngine: no OpenAL context; sound effects are off");
-    }
-    al::getError();
     return true;
 }
 
@@ -338,6 +346,10 @@ unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitc
 
 void CDSoundEngine::setContextCurrent(bool current) {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    // An engine without an output leaves the process's current context (another engine's) alone.
+    if (!functioning_) {
+        return;
+    }
     al::makeContextCurrent(current ? context : nullptr);
     al::getError();
 }
@@ -422,7 +434,7 @@ bool CDSoundEngine::_resizeBuffers(int increment) {
 
 bool CDSoundEngine::unloadBuffer(int soundId) {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (soundId < 0 || soundId >= bufferTotal_) {
+    if (!functioning_ || soundId < 0 || soundId >= bufferTotal_) {
         return false;
     }
     _bufferInfo& buffer = _buffers[static_cast<std::size_t>(soundId)];
@@ -497,7 +509,8 @@ int CDSoundEngine::bufferFrequencyInHertz(int soundId) const {
 
 float CDSoundEngine::masterGain() const {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (mute_) {
+    // Without an output the gain is kept for later, as while muted.
+    if (mute_ || !functioning_) {
         return _preMuteGain;
     }
     float gain = 1.0f;
@@ -507,7 +520,7 @@ float CDSoundEngine::masterGain() const {
 
 void CDSoundEngine::setMasterGain(float gain) {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (mute_) {
+    if (mute_ || !functioning_) {
         _preMuteGain = gain;
     } else {
         al::listenerf(al::kGain, gain);
@@ -522,7 +535,9 @@ void CDSoundEngine::setMute(bool mute) {
     if (mute) {
         _preMuteGain = masterGain();
         mute_ = true;
-        al::listenerf(al::kGain, 0.0f);
+        if (functioning_) {
+            al::listenerf(al::kGain, 0.0f);
+        }
     } else {
         mute_ = false;
         setMasterGain(_preMuteGain);
@@ -576,6 +591,9 @@ void CDSoundEngine::resumeSound(unsigned int sourceId) {
 
 void CDSoundEngine::stopAllSounds() {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (!functioning_) {
+        return;
+    }
     for (int i = 0; i < sourceTotal_; ++i) {
         al::sourceStop(_sources[i].sourceId);
     }
@@ -595,6 +613,9 @@ void CDSoundEngine::resumeAllSounds() {
 
 void CDSoundEngine::_sourceGroupStop(int sourceGroupId) {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (!functioning_) {
+        return;
+    }
     const _sourceGroup& group = _sourceGroups[static_cast<std::size_t>(sourceGroupId)];
     for (int status : group.sourceStatuses) {
         al::sourceStop(_sources[status >> 1].sourceId);
@@ -640,6 +661,10 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
     bool attached;
     {
         std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+        // Asked again under the lock: another thread may have closed the output meanwhile.
+        if (!functioning_) {
+            return nullptr;
+        }
         const int index = _getSourceIndexForSourceGroup(sourceGroupId);
         if (index == static_cast<int>(CD_NO_SOURCE)) {
             return nullptr;
@@ -689,65 +714,94 @@ void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) {
 
 void CDSoundEngine::loadBuffersAsynchronously(
     const std::vector<CDBufferLoadRequest*>& loadRequests) {
-    std::lock_guard<std::mutex> lock(_asynchLoadLock);
-    asynchLoadProgress_ = 0.0f;
     auto loader = std::make_shared<CDAsynchBufferLoader>(loadRequests, this);
-    if (!_loadQueue) {
-        _loadQueue = std::make_shared<host::OperationQueue>();
-        keepForExit(_loadQueue);
+    {
+        std::lock_guard<std::mutex> lock(_asynchLoadLock);
+        if (!_going) {
+            asynchLoadProgress_ = 0.0f;
+            if (!_loadQueue) {
+                _loadQueue = std::make_shared<host::OperationQueue>();
+                keepForExit(_loadQueue);
+            }
+            _loadQueue->addOperation([loader] { loader->main(); });
+            return;
+        }
     }
-    _loadQueue->addOperation([loader] { loader->main(); });
+    // Refused with the lock let go: the end's observers may ask again.
+    loader->refuse();
+}
+
+std::shared_ptr<host::OperationQueue> CDSoundEngine::_currentLoadQueue() {
+    std::lock_guard<std::mutex> lock(_asynchLoadLock);
+    return _loadQueue;
 }
 
 void CDSoundEngine::waitForAsynchronousLoads() {
-    std::shared_ptr<host::OperationQueue> queue;
-    {
-        std::lock_guard<std::mutex> lock(_asynchLoadLock);
-        queue = _loadQueue;
-    }
     // Waited for with the lock let go: a load's observer may ask for more.
-    if (queue) {
+    if (const std::shared_ptr<host::OperationQueue> queue = _currentLoadQueue()) {
         queue->waitUntilAllOperationsAreFinished();
     }
 }
 
 CDSoundEngine::~CDSoundEngine() {
-    // Loads still waiting use this engine; they run first. Exit may hold the queue a while
-    // longer, so the engine waits for them itself before the queue goes.
-    if (_loadQueue) {
-        forgetForExit(_loadQueue);
-        _loadQueue->waitUntilAllOperationsAreFinished();
-        _loadQueue.reset();
+    // The loads asked for so far use this engine and run first; from now on loads are refused,
+    // so that none is added while the engine waits and runs once it has gone. Exit may hold the
+    // queue a while longer, so the engine waits for them itself before letting the queue go.
+    std::shared_ptr<host::OperationQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(_asynchLoadLock);
+        _going = true;
+        queue = std::move(_loadQueue);
     }
-    if (context) {
-        {
-            // Source and buffer names belong to the engine's context: they are stopped and
-            // deleted there, on whatever thread the engine goes, and the process-wide current
-            // context (another engine's, say) stays as it is.
-            const al::ThreadContext own(context);
-            if (functioning_) {
-                stopAllSounds();
+    if (queue) {
+        forgetForExit(queue);
+        queue->waitUntilAllOperationsAreFinished();
+    }
+    _closeOutput();
+}
+
+void CDSoundEngine::_closeOutput() {
+    host::AudioDevice* device = nullptr;
+    const auto closeContext = [this, &device](bool outputRuns) {
+        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+        functioning_ = false;
+        if (context && outputRuns) {
+            {
+                // Source and buffer names belong to the engine's context: they are stopped and
+                // deleted there, on whatever thread the output closes, and the process-wide
+                // current context (another engine's, say) stays as it is.
+                const al::ThreadContext own(context);
+                for (int i = 0; i < sourceTotal_; ++i) {
+                    al::sourceStop(_sources[i].sourceId);
+                    al::sourcei(_sources[i].sourceId, al::kBuffer, 0);
+                    al::deleteSources(1, &_sources[i].sourceId);
+                }
+                for (_bufferInfo& buffer : _buffers) {
+                    al::deleteBuffers(1, &buffer.bufferId);
+                }
             }
-            for (int i = 0; i < sourceTotal_; ++i) {
-                al::sourcei(_sources[i].sourceId, al::kBuffer, 0);
-                al::deleteSources(1, &_sources[i].sourceId);
-            }
-            for (_bufferInfo& buffer : _buffers) {
-                al::deleteBuffers(1, &buffer.bufferId);
-            }
+            // Current nowhere once destroyed, process-wide included.
+            al::destroyContext(context);
         }
-        // Current nowhere once destroyed, process-wide included.
-        al::destroyContext(context);
         context = nullptr;
+        for (_bufferInfo& buffer : _buffers) {
+            buffer = _bufferInfo();
+        }
+        device = std::exchange(_device, nullptr);
+    };
+    // The device is let go with the buffer lock let go: its silent output's thread may be joined.
+    if (!host::AudioDevice::withOutput([&] {
+            closeContext(true);
+            if (device) {
+                device->close();
+            }
+        })) {
+        // Exit has stopped the output, and with it every context on the device.
+        closeContext(false);
+        if (device) {
+            device->close();
+        }
     }
-    _sourceGroups.clear();
-    _sourceGroupTotal = 0;
-    sourceTotal_ = 0;
-    if (_device) {
-        _device->close();
-        _device = nullptr;
-    }
-    _buffers.clear();
 }
 
 }  // namespace audio

@@ -76,6 +76,13 @@ struct _sourceGroup {
 /// - Any thread may ask for asynchronous loads and wait for them. The loader thread touches no
 ///   reference count, and exit waits for every engine's loads before the shared output stops,
 ///   so that no loader thread is inside OpenAL while the process takes it down.
+/// - An observer of a load's end runs on the loader thread, which the engine's going, the audio
+///   manager's end and the process's exit all wait for: it must not wait for the main thread (by
+///   posting to the main run loop and waiting for the answer, say), since the main thread may be
+///   the one waiting for it, and then neither ever goes on.
+/// - The audio manager may close the engine's output from any thread (see CDAudioManager::end):
+///   every sound stops, the context and the device go, and from then on the engine answers as one
+///   without a device does, while the main thread may still be using it.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// A new engine, autoreleased (so on the main thread only). When OpenAL cannot be set up the
@@ -84,7 +91,8 @@ public:
     /// The same engine held by the caller alone, in no autorelease pool: for an owner made on any
     /// thread (the pool is the main thread's). Null when it cannot be made.
     static engine::RefPtr<CDSoundEngine> createOwned();
-    /// Loads still waiting run before the engine goes.
+    /// Loads asked for before the engine began to go run first; those asked for once it has begun
+    /// are refused (see loadBuffersAsynchronously).
     ~CDSoundEngine() override;
 
     /// The mixer rate engines made later ask for (nothing in the program sets one).
@@ -144,7 +152,11 @@ public:
     /// playable once it ends); progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted
     /// at the end (on that thread). Every call's loads run on the same thread, in the order asked
     /// for, so the engine keeps one thread for them however many calls are made. The engine goes
-    /// only once every load asked for has run. Any thread may ask.
+    /// only once every load asked for before it began to go has run; asked for while it goes (by
+    /// an observer of a load's end, say), the loads are refused with one log line, and their end
+    /// is posted at once, on the asking thread, with nothing loaded, so that none ever runs on an
+    /// engine that has gone. Any thread may ask; see the class's notes on what an observer of the
+    /// end must not do.
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
     /// Returns once every load asked for so far has run; on the loader thread (in an observer of
     /// a load's end) it runs those still waiting there first. Any thread may wait.
@@ -153,7 +165,11 @@ public:
     /// stops.
     static void waitForEveryLoad();
 
-    host::al::Context* openALContext() const { return context; }
+    /// Null once the output is closed, or without one.
+    host::al::Context* openALContext() const {
+        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+        return context;
+    }
     /// Makes the engine's context the process-wide current one (true) or none (false) and clears
     /// OpenAL's error, under the buffer lock, so that the switch never falls between a load's
     /// call and its error read.
@@ -172,9 +188,18 @@ public:
 
 private:
     friend class CDSoundSource;
+    friend class CDAudioManager;
 
     CDSoundEngine() = default;
     bool init();
+
+    /// Stops every sound and lets go of the context and the device, under the buffer lock, on
+    /// any thread; OpenAL is left alone once exit has stopped the output. The engine then answers
+    /// as one without a device does: nothing stays loaded, plays and loads are refused.
+    void _closeOutput();
+    /// The queue the loads run on, null before the first; held, it may be waited on after the
+    /// engine has gone.
+    std::shared_ptr<host::OperationQueue> _currentLoadQueue();
 
     bool _initOpenAL();
     void _generateSources();
@@ -199,14 +224,17 @@ private:
     unsigned int _sourceGroupTotal = 0;
     host::AudioDevice* _device = nullptr;
     host::al::Context* context = nullptr;
-    /// Guards _buffers, bufferTotal_, the sources' attached buffers and OpenAL's error state:
-    /// held across each call into OpenAL on the engine's context, with the error read that
-    /// follows it. Recursive: a load unloads the buffer's old data, and the look-ups call one
-    /// another.
+    /// Guards _buffers, bufferTotal_, the sources' attached buffers, the context and OpenAL's
+    /// error state: held across each call into OpenAL on the engine's context, with the error
+    /// read that follows it; every such call first makes sure the engine still functions.
+    /// Recursive: a load unloads the buffer's old data, and the look-ups call one another.
     mutable std::recursive_mutex _mutexBufferLoad;
+    /// Guards the two below.
     std::mutex _asynchLoadLock;
     /// Runs the asynchronous loads; made by the first, and shared with exit, which waits for it.
     std::shared_ptr<host::OperationQueue> _loadQueue;
+    /// Set as the engine begins to go: loads asked for from then on are refused.
+    bool _going = false;
     float _preMuteGain = 1.0f;
     bool mute_ = false;
     bool enabled_ = true;

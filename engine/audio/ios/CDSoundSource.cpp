@@ -28,11 +28,16 @@ CDSoundSource::~CDSoundSource() {
 }
 
 template <class Call>
-void CDSoundSource::callOpenAL(Call&& call) {
+bool CDSoundSource::callOpenAL(Call&& call) {
     std::lock_guard<std::recursive_mutex> lock(_engine->_mutexBufferLoad);
+    if (!_engine->functioning()) {
+        lastError = al::kInvalidOperation;
+        return false;
+    }
     al::getError();
     call();
     lastError = al::getError();
+    return true;
 }
 
 void CDSoundSource::setPitch(float pitch) {
@@ -94,9 +99,9 @@ bool CDSoundSource::play() {
     if (!enabled_) {
         return false;
     }
-    callOpenAL([&] { al::sourcePlay(_sourceId); });
+    const bool called = callOpenAL([&] { al::sourcePlay(_sourceId); });
     // Posted with the engine's lock let go: an observer may play or load in turn.
-    if (lastError != al::kNoError && !al::getCurrentContext()) {
+    if (called && lastError != al::kNoError && !al::getCurrentContext()) {
         host::Notification notification;
         notification.name = kCDN_BadAlContext;
         host::NotificationCenter::defaultCenter().postNotification(notification);

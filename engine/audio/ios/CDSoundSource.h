@@ -53,9 +53,10 @@ private:
     CDSoundSource(host::al::Uint sourceId, int sourceIndex, CDSoundEngine* soundEngine);
 
     /// Makes one OpenAL call on the source under the engine's lock, keeping the call's own
-    /// error in lastError.
+    /// error in lastError; false, with an invalid-operation error, without a call when the
+    /// engine's output has closed (its source is gone).
     template <class Call>
-    void callOpenAL(Call&& call);
+    bool callOpenAL(Call&& call);
 
     host::al::Uint _sourceId;
     unsigned int _sourceIndex;

@@ -1,0 +1,1466 @@
+// The scene graph under callbacks that undo their caller. The input is a small program: it makes
+// nodes, sprites, layers, menus and their items, render textures and scenes (each a subclass that
+// overrides every callback point), attaches to those points a call of the public API drawn from
+// the input, and runs it all through frames of the Director and touches. After every step the
+// target checks what the engine promises: each node's onEnter and onExit alternate, and its
+// transition finishes once in each entry; a node runs exactly when its parent runs, and only
+// inside the running scene; parents and children agree both ways; a cleanup walk reaches a node
+// once, and a removal with cleanup reaches the removed nodes; statistics switched on are drawn;
+// and at the end, once the Director is reset, every node and action the program made is freed.
+//
+// SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
+// callback that fires and the call it makes, with the objects it resolved.
+//
+// The program, read byte by byte (a missing byte reads as 0); at most 64 steps:
+//   step = byte % 5:
+//     0 MAKE  kind parent z      kind % 8: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item,
+//                                5 render texture (16 x 16), 6 scene, 7 node. parent: 0 none,
+//                                else object (parent - 1) % count (scenes take no parent). z is a
+//                                signed local z-order. The object is number `count` and the
+//                                program holds one reference to it.
+//     1 HOOK  object point mode op[4]
+//                                attaches the call op to a callback point of object % count.
+//                                mode: the call fires after (mode & 7) calls of the point are
+//                                passed over, once, or on every later call too when mode & 8;
+//                                extra = mode >> 4 chooses details of the point (below).
+//     2 DO    op[4]              makes the call now, outside any callback.
+//     3 FRAMES n                 runs 1 + n % 32 frames (200 at most per program).
+//     4 TOUCH target phase       phase % 4: 0 a tap, 1 a touch begins, 2 the touches move,
+//                                3 they end (cancelled instead when phase & 4); at the centre of
+//                                the target (a selector, below) in the window.
+//   point (byte % 25), with what a HOOK sets up for it:
+//     0/1 onEnter, before/after the base class's;   2/3 onExit;   4/5 onEnterTransitionDidFinish;
+//     6/7 onExitTransitionDidStart;   8/9 cleanup;   10/11 draw;
+//     12 update (the node's update is scheduled);
+//     13..16 the node's setOnEnterCallback, setOnExitCallback, setOnEnterTransitionDidFinish-
+//        Callback, setOnExitTransitionDidStartCallback (a callback that will not fire again clears
+//        itself first);
+//     17 an action's update (an interval action of 0, 1/60, 0.1 or 0.2 s by extra & 3 is run on
+//        the node, for ever when extra & 4);   18 that action's stop, after the base class's;
+//     19 a call action (after a delay of extra & 3 as above, or alone for 0);
+//     20 a touch listener's began (and ended, when it claims: extra & 1; swallows: extra & 2);
+//     21 a custom listener of the node, on "fuzz", after-update, after-visit or after-draw by
+//        extra & 3;   22 an enumerateChildren walk reaching the node;   23 its destructor;
+//     24 a menu item's activation.
+//   op = code a b c: code % 18, selectors a and b, parameter c:
+//     0 remove a from its parent, with cleanup when c & 1
+//     1 remove all children of a (removeAllChildren when c & 1, else without cleanup)
+//     2 add a to b at z (int8)c; a must have no parent or be leaving one; no scene is added
+//     3 move a to b: a is held, removed (cleanup when c & 1) and added to b (back to its old
+//       parent when c & 2) when it then has no parent
+//     4 a->setLocalZOrder((int8)c)
+//     5 the program lets go of its reference to a
+//     6 runs an action on a: c % 4: 0 interval, 1 for ever, 2 delay then RemoveSelf (cleanup when
+//       c & 16), 3 interval then a call action; duration (c >> 2) & 3 as above
+//     7 a->stopAllActions()
+//     8 replaceScene(scene a), (c & 7) % 5: 0 plain, 1 fade, 2 cross fade, 3 slide in, 4 tiles; the
+//       transition's duration (c >> 3) & 3: 0, 1/60, 0.1, 0.2 s
+//     9 reset(), then c % 4: 0 nothing, 1 runFirstScene(scene a), 2 runFirstScene of a scene
+//       made after the reset, 3 of one made before it (which is given a child after it); then
+//       startAnimation() for 1..3
+//     10 restart(), then the same
+//     11 visits a on its own: inside render texture b's begin and end when b is one (not begun
+//       already)
+//     12 a->enumerateChildren("//n.*" when c & 1, else "n.*"), stopping at the first when c & 2
+//     13 dispatches the custom event "fuzz"
+//     14 a->scheduleUpdate() when c & 1, else a->unscheduleUpdate()
+//     15 setDisplayStats(c & 1)
+//     16 runFirstScene(scene a), when no scene runs
+//     17 setNotificationNode(a when c & 1, else null)
+//   selector s: s & 7: 0 the node of the callback ("self"), 1 its parent, 2 its root (s >> 3
+//     even) or grandparent (odd), 3 its parent's child (s >> 3) % n, 4 its own child (s >> 3) % n,
+//     5 object (s >> 3) % count, 6 the running scene, 7 a new node (held by nothing but where it
+//     is added). Only the program's own live objects are acted on.
+//
+// The inputs kept with the target, one step a group of hex bytes (SCENEGRAPH_FUZZ_TRACE=1 shows
+// each run):
+//   In corpus/SceneGraphFuzz/:
+//     reset-in-incoming-scene-transition-finished-callback.bin: scene 1's
+//       transition-finished callback clears itself, resets, runs a new scene; a 0.2 s fade
+//       to it.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 09 00 00 02  02 08 0d 00 19
+//         03 13
+//     reset-in-incoming-scene-transition-finished-callback-left-set.bin: the same, the
+//       callback left set.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 08 09 00 00 02  02 08 0d 00 19
+//         03 13
+//     reset-in-incoming-scene-enter-callback.bin: the same from scene 1's onEnter callback,
+//       plain replaceScene.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 09 00 00 02  02 08 0d 00 00
+//         03 02
+//     reset-in-incoming-scene-child-enter-callback.bin: the same from the onEnter callback
+//       of a child of scene 1.
+//         00 06 00 00  00 06 00 00  00 00 02 00  02 10 05 00 00  03 00  01 02 0d 00 09 00 00 02
+//         02 08 0d 00 00  03 02
+//     reset-in-outgoing-scene-node-exit-callback.bin: the same from the onExit callback of a
+//       node of the outgoing scene.
+//         00 06 00 00  00 00 01 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0e 00 09 00 00 02
+//         02 08 15 00 00  03 02
+//     reset-in-outgoing-scene-node-exit-callback-after-fade.bin: the same at the end of a
+//       0.1 s fade.
+//         00 06 00 00  00 00 01 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0e 00 09 00 00 02
+//         02 08 15 00 11  03 13
+//     restart-in-update-after-making-the-next-scene.bin: a node's update makes a scene,
+//       restarts, gives the scene a child and runs it.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 0a 00 00 03  03 02
+//     restart-in-draw-after-making-the-next-scene.bin: a node's draw makes a scene,
+//       restarts, gives the scene a child and runs it.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0b 00 0a 00 00 03  03 02
+//     restart-in-touch-after-making-the-next-scene.bin: the same from a touch listener.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 14 00 0a 00 00 03  04 0d 00
+//         03 02
+//     enumerate-callback-removes-the-walked-layer.bin: a layer held by the scene only; the
+//       callback for its first child removes the layer.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         02 05 0d 00 00  01 02 16 00 00 01 00 01  02 0c 0d 00 00  03 01
+//     remove-all-child-exit-callback-removes-the-emptied-layer.bin: the layer's
+//       removeAllChildren; its first child's onExit callback removes the layer.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         02 05 0d 00 00  01 02 0e 00 00 01 00 01  02 01 0d 00 01  03 01
+//     remove-all-child-cleanup-removes-the-emptied-layer.bin: the same from the child's
+//       cleanup.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         02 05 0d 00 00  01 02 08 00 00 01 00 01  02 01 0d 00 01  03 01
+//     childless-sprite-leaves-in-its-draw-visited-into-a-render-texture.bin: a sprite held
+//       by its scene only removes itself after its draw; visited on its own into a render
+//       texture.
+//         00 06 00 00  00 01 01 00  00 05 00 00  02 05 0d 00 00  01 01 0b 00 00 00 00 01
+//         02 0b 0d 15 00  03 00
+//     childless-sprite-leaves-in-its-draw-visited-alone.bin: the same, visited outside a
+//       frame.
+//         00 06 00 00  00 01 01 00  00 05 00 00  02 05 0d 00 00  01 01 0b 00 00 00 00 01
+//         02 0b 0d 00 00  03 00
+//     piece-put-back-into-reserve-after-its-exit.bin: node 2's onExit, after the base's,
+//       adds it to node 1; node 2 is removed.
+//         00 06 00 00  00 00 01 00  00 00 01 00  02 10 05 00 00  03 00  01 02 03 00 02 00 0d 00
+//         02 00 15 00 01  03 00
+//     piece-put-back-into-its-parent-after-its-exit.bin: the same into its own parent.
+//         00 06 00 00  00 00 01 00  00 00 01 00  02 10 05 00 00  03 00  01 02 03 00 02 00 01 00
+//         02 00 15 00 01  03 00
+//     piece-put-back-into-reserve-before-its-exit.bin: the same into node 1, before the
+//       base's onExit.
+//         00 06 00 00  00 00 01 00  00 00 01 00  02 10 05 00 00  03 00  01 02 02 00 02 00 0d 00
+//         02 00 15 00 01  03 00
+//     action-stop-stops-its-node-actions.bin: an action of 1/60 s whose stop stops its
+//       node's actions.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 12 10 07 00 00 00  03 03
+//     action-stop-removes-its-node.bin: the same removing its node.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 12 10 00 00 00 01  03 03
+//     statistics-after-restart.bin: statistics on for two frames; restart, run the scene
+//       again; two frames.
+//         00 06 00 00  02 10 05 00 00  02 0f 00 00 01  03 01  02 0a 05 00 01  03 01
+//     menu-item-replaces-scene-with-cross-fade.bin: a tapped menu item replaces the scene
+//       through a cross fade; a sprite of the new scene leaves when it finishes.
+//         00 06 00 00  00 03 01 00  00 04 02 00  00 06 00 00  00 01 04 00  02 10 05 00 00  03 00
+//         01 02 18 00 08 1d 00 12  01 04 05 00 00 00 00 01  04 15 00  03 0b
+//     actions-listeners-and-render-texture.bin: call actions moving a sprite, a custom
+//       listener visiting it into a render texture, touches enumerating.
+//         00 06 00 00  00 02 01 00  00 05 02 00  00 01 03 00  00 00 02 03  02 10 05 00 00  03 00
+//         01 03 13 10 03 00 25 00  01 04 15 30 0b 1d 15 00  01 01 14 10 0c 00 00 01
+//         01 03 16 08 04 00 00 fe  01 04 17 00 0d 00 00 00  02 05 25 00 00  03 02  04 0d 01
+//         04 0d 03  03 01  02 00 25 00 01  03 01
+//     transitions-one-after-another.bin: slide in, tiles over it, fade, then a cross fade
+//       whose outgoing node moves.
+//         00 06 00 00  00 06 00 00  00 06 00 00  00 00 02 00  00 01 03 00  02 10 05 00 00  03 00
+//         02 08 0d 00 13  03 02  02 08 15 00 14  03 0b  02 08 05 00 09  03 0f
+//         01 03 07 00 03 00 05 00  02 08 0d 00 0a  03 07
+//   In regressions/SceneGraphFuzz/:
+//     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
+//       the first runs, then back to 0, which still runs under the first.
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 19  03 01
+//         02 08 15 00 19  03 01  02 08 05 00 19  03 01
+//     reset-after-a-fade-finished-before-it-hands-over.bin: a fade of 1/60 s; reset in the
+//       frame after it finished, before the switch.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 03  02 09 00 00 00
+//     replace-after-a-fade-finished-before-it-hands-over.bin: the same with replaceScene.
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 02
+//         02 08 15 00 00  03 01
+//     fade-from-incoming-scene-transition-finished-callback.bin: at the end of a fade to
+//       scene 1, its transition-finished callback fades back to scene 0.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 00 09  02 08 0d 00 09
+//         03 09
+//     replace-running-scene-with-itself-then-another.bin: replaceScene of the running scene,
+//       then of scene 1, before the next frame.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 06 00 00  02 08 0d 00 00  03 00
+//     put-back-from-enter-override-before-base.bin: node 1's onEnter, before the base's,
+//       takes it out and puts it back into its entering parent.
+//         00 06 00 00  00 00 01 00  01 01 00 00 03 00 00 02  02 10 05 00 00  03 00
+//     transition-finished-override-removes-its-node-before-base.bin: node 1's
+//       onEnterTransitionDidFinish, before the base's, takes it out; its child is told next.
+//         00 06 00 00  00 00 01 00  00 00 02 00  01 01 04 00 00 00 00 00  02 10 05 00 00  03 00
+//     remove-all-child-exit-override-removes-the-emptied-layer.bin: removeAllChildren of a
+//       layer; its first child's onExit, before the base's, removes the layer.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         02 05 0d 00 00  01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
+//     scene-emptied-without-cleanup-then-emptied.bin: a scene's
+//       removeAllChildrenWithCleanup(false), then its removeAllChildren.
+//         00 06 00 00  02 01 05 00 00  02 01 05 00 01
+//     restart-in-incoming-scene-enter-callback-during-fade.bin: scene 1's onEnter callback
+//       restarts while the fade to it enters.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 00 11
+//         03 01
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/RemoveSelf.h"
+#include "engine/actions/RepeatForever.h"
+#include "engine/actions/Sequence.h"
+#include "engine/actions/TransitionCrossFade.h"
+#include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionScene.h"
+#include "engine/actions/TransitionSlideInL.h"
+#include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
+#include "engine/events/EventCustom.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/events/EventListenerTouchOneByOne.h"
+#include "engine/platform/ios/GLView.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderTexture.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "host/app/Clock.h"
+#include "tests/support/GLTestContext.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kViewSize = 64;
+constexpr std::size_t kMaxSteps = 64;
+constexpr std::size_t kMaxObjects = 24;
+constexpr std::size_t kMaxHooks = 48;
+constexpr int kMaxFrames = 200;
+// Calls fired by callbacks in one program: a callback that sets off another forever is the
+// program's loop, not the engine's.
+constexpr int kMaxFirings = 256;
+constexpr float kDurations[] = {0.0f, 1.0f / 60, 0.1f, 0.2f};
+
+enum class Kind { Node, Sprite, Layer, Menu, MenuItem, RenderTexture, Scene, Transition };
+const char* const kKindNames[] = {"node",      "sprite",         "layer", "menu",
+                                  "menu item", "render texture", "scene", "transition"};
+
+enum Point : int {
+    kEnterBefore,
+    kEnterAfter,
+    kExitBefore,
+    kExitAfter,
+    kFinishBefore,
+    kFinishAfter,
+    kExitStartBefore,
+    kExitStartAfter,
+    kCleanupBefore,
+    kCleanupAfter,
+    kDrawBefore,
+    kDrawAfter,
+    kUpdate,
+    kOnEnterCallback,
+    kOnExitCallback,
+    kOnFinishCallback,
+    kOnExitStartCallback,
+    kActionUpdate,
+    kActionStop,
+    kCallFunc,
+    kTouch,
+    kCustom,
+    kEnumerate,
+    kDestructor,
+    kActivate,
+    kPointCount
+};
+const char* const kPointNames[] = {"onEnter before base",
+                                   "onEnter after base",
+                                   "onExit before base",
+                                   "onExit after base",
+                                   "onEnterTransitionDidFinish before base",
+                                   "onEnterTransitionDidFinish after base",
+                                   "onExitTransitionDidStart before base",
+                                   "onExitTransitionDidStart after base",
+                                   "cleanup before base",
+                                   "cleanup after base",
+                                   "draw before base",
+                                   "draw after base",
+                                   "scheduled update",
+                                   "onEnter callback",
+                                   "onExit callback",
+                                   "onEnterTransitionDidFinish callback",
+                                   "onExitTransitionDidStart callback",
+                                   "action update",
+                                   "action stop",
+                                   "call action",
+                                   "touch listener",
+                                   "custom listener",
+                                   "enumerateChildren callback",
+                                   "destructor",
+                                   "menu item activation"};
+
+enum OpCode : int {
+    kRemove,
+    kRemoveAll,
+    kAdd,
+    kMove,
+    kReorder,
+    kRelease,
+    kRunAction,
+    kStopActions,
+    kReplace,
+    kReset,
+    kRestart,
+    kVisit,
+    kEnumerateOp,
+    kDispatch,
+    kSchedule,
+    kStats,
+    kRunFirst,
+    kNotify,
+    kOpCount
+};
+const char* const kOpNames[] = {"remove",  "removeAll", "add",       "move",     "reorder",
+                                "release", "runAction", "stopAll",   "replace",  "reset",
+                                "restart", "visit",     "enumerate", "dispatch", "schedule",
+                                "stats",   "runFirst",  "notify"};
+
+const char* const kCustomEvents[] = {"fuzz", Director::EVENT_AFTER_UPDATE,
+                                     Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW};
+
+struct Op {
+    int code = 0;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    std::uint8_t c = 0;
+};
+
+struct Hook {
+    int object = -1;
+    Point point = kEnterBefore;
+    int skip = 0;
+    bool repeat = false;
+    int extra = 0;
+    Op op;
+    int calls = 0;
+    bool active = false;
+};
+
+// What a probe tells the run about itself; a probe's own fields are read only while it lives.
+class Tracked {
+public:
+    // Whether the node's parent is stepping it out (its exit and cleanup under way).
+    virtual bool leaving() const = 0;
+
+protected:
+    ~Tracked() = default;
+};
+
+struct Record {
+    Kind kind = Kind::Node;
+    std::string label;
+    Node* node = nullptr;
+    Tracked* tracked = nullptr;
+    bool alive = false;
+    // The program's own reference, for objects it made in a MAKE step.
+    RefPtr<Node> held;
+    bool entered = false;
+    bool finished = false;
+    int cleanups = 0;
+    // A render texture between the begin and the end of a visit into it.
+    bool begun = false;
+};
+
+// A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
+struct Frame {
+    bool cleanup;
+    std::uint64_t number;
+};
+
+class Run;
+Run* s_run = nullptr;
+
+// The byte stream of the program; a missing byte reads as 0.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
+    bool done() const { return _at >= _size; }
+    std::uint8_t next() { return _at < _size ? _data[_at++] : 0; }
+
+private:
+    const std::uint8_t* _data;
+    std::size_t _size;
+    std::size_t _at = 0;
+};
+
+// One program's objects, callbacks and checks.
+class Run {
+public:
+    Run() {
+        _records.reserve(kMaxObjects);
+        _hooks.reserve(kMaxHooks);
+        const char* trace = std::getenv("SCENEGRAPH_FUZZ_TRACE");
+        _trace = trace != nullptr && *trace != '\0' && *trace != '0';
+    }
+
+    void execute(Reader& reader);
+    void finish();
+
+    // ---- told by the probes ----
+
+    void entered(int index) {
+        Record& record = _records[index];
+        if (record.entered) {
+            failWith("onEnter of %s, which has entered and not exited", record.label.c_str());
+        }
+        record.entered = true;
+        record.finished = false;
+    }
+    void exited(int index) {
+        Record& record = _records[index];
+        if (!record.entered) {
+            failWith("onExit of %s, which has not entered", record.label.c_str());
+        }
+        record.entered = false;
+    }
+    void transitionFinished(int index) {
+        Record& record = _records[index];
+        if (!record.entered) {
+            failWith("onEnterTransitionDidFinish of %s, which has not entered",
+                     record.label.c_str());
+        }
+        if (record.finished) {
+            failWith("onEnterTransitionDidFinish of %s twice in one entry", record.label.c_str());
+        }
+        record.finished = true;
+    }
+    void cleanupBegins(int index) {
+        ++_records[index].cleanups;
+        // Called straight from a cleanup under way (its walk over the children, or a
+        // transition's over its scenes): that call reaches each node once.
+        if (!_frames.empty() && _frames.back().cleanup &&
+            !_cleanedInWalk.emplace(_frames.back().number, index).second) {
+            failWith("cleanup reaches %s twice in one cleanup call", label(index));
+        }
+        _frames.push_back(Frame{true, ++_cleanupCalls});
+    }
+    void cleanupEnds() { _frames.pop_back(); }
+    void destroyed(int index) {
+        Record& record = _records[index];
+        // What runs is held by the tree it runs in; a node leaves it through its exit.
+        if (record.entered) {
+            failWith("%s is freed while it has entered", record.label.c_str());
+        }
+        record.alive = false;
+        _live.erase(record.node);
+        record.node = nullptr;
+        record.tracked = nullptr;
+        trace("  freed %s", record.label.c_str());
+        firePoint(index, kDestructor);
+    }
+    void actionMade() { ++_liveActions; }
+    void actionFreed() { --_liveActions; }
+
+    // Fires every hook at a point of the object's own.
+    void firePoint(int index, Point point) {
+        for (std::size_t i = 0; i < _hooks.size(); ++i) {
+            if (_hooks[i].object == index && _hooks[i].point == point) {
+                fire(static_cast<int>(i), index);
+            }
+        }
+    }
+    // Whether the hook will fire at its next call: the one-shot callbacks clear themselves then.
+    bool lastFiring(int id) const {
+        const Hook& hook = _hooks[id];
+        return !hook.active && !hook.repeat && hook.calls == hook.skip;
+    }
+    void fire(int id, int self);
+    int track(const Node* node) const {
+        const auto found = _live.find(node);
+        return found == _live.end() ? -1 : found->second;
+    }
+    bool live(int index) const { return index >= 0 && _records[index].alive; }
+    Node* node(int index) const { return live(index) ? _records[index].node : nullptr; }
+    const char* label(int index) const {
+        return index >= 0 ? _records[index].label.c_str() : "none";
+    }
+
+    void trace(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!_trace) {
+            return;
+        }
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+        std::fputc('\n', stderr);
+    }
+    [[noreturn]] void failWith(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        std::string message = text;
+        message += _tearingDown ? " (at the end)" : " (step " + std::to_string(_step) + ")";
+        fuzz::fail(message.c_str());
+    }
+
+private:
+    int make(Kind kind, bool held, int transition = 0, float duration = 0, Scene* in = nullptr);
+    void addHook(Reader& reader);
+    void perform(const Op& op, int self);
+    int select(std::uint8_t selector, int self);
+    Action* makeAction(bool forever, float duration, int hook = -1, Point point = kActionUpdate);
+    void resetOrRestart(bool restart, const Op& op, int self);
+    void frames(int count);
+    void touch(std::uint8_t target, std::uint8_t phase);
+    void check();
+    std::string describe(const Op& op) const;
+    // The tracked nodes of the subtree of the node (itself first).
+    std::vector<int> subtree(Node* root) const;
+
+    std::vector<Record> _records;
+    std::vector<Hook> _hooks;
+    std::unordered_map<const Node*, int> _live;
+    std::vector<Frame> _frames;
+    std::set<std::pair<std::uint64_t, int>> _cleanedInWalk;
+    std::uint64_t _cleanupCalls = 0;
+    std::vector<std::intptr_t> _touches;
+    std::intptr_t _nextTouch = 1;
+    int _liveActions = 0;
+    int _firings = 0;
+    int _frameCount = 0;
+    int _resets = 0;
+    std::size_t _step = 0;
+    bool _trace = false;
+    bool _tearingDown = false;
+};
+
+Run& run() {
+    return *s_run;
+}
+
+// ---- the objects ----
+
+// The engine class with every callback point reporting to the run, before and after the base
+// class's own work.
+template <class Base>
+class Probe : public Base, public Tracked {
+public:
+    explicit Probe(int index) : _index(index) {}
+    ~Probe() override { run().destroyed(_index); }
+
+    bool leaving() const override { return this->_beingRemoved; }
+
+    void onEnter() override {
+        run().entered(_index);
+        around(kEnterBefore, [this] { Base::onEnter(); });
+    }
+    void onExit() override {
+        run().exited(_index);
+        around(kExitBefore, [this] { Base::onExit(); });
+    }
+    void onEnterTransitionDidFinish() override {
+        run().transitionFinished(_index);
+        around(kFinishBefore, [this] { Base::onEnterTransitionDidFinish(); });
+    }
+    void onExitTransitionDidStart() override {
+        around(kExitStartBefore, [this] { Base::onExitTransitionDidStart(); });
+    }
+    void cleanup() override {
+        run().cleanupBegins(_index);
+        around(kCleanupBefore, [this] { Base::cleanup(); });
+        run().cleanupEnds();
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        around(kDrawBefore, [&] { Base::draw(renderer, transform, flags); });
+    }
+    void update(float delta) override {
+        Base::update(delta);
+        run().firePoint(_index, kUpdate);
+    }
+
+private:
+    // The base class's call between the points before it and after it (the next point).
+    template <class Call>
+    void around(Point before, Call base) {
+        run().firePoint(_index, before);
+        base();
+        run().firePoint(_index, static_cast<Point>(before + 1));
+    }
+
+    const int _index;
+};
+
+// An interval action that reports its updates or its stop to a hook.
+class ProbeAction : public ActionInterval {
+public:
+    static ProbeAction* create(float duration, int hook = -1, Point point = kActionUpdate) {
+        auto* action = new ProbeAction(hook, point);
+        action->initWithDuration(duration);
+        action->autorelease();
+        return action;
+    }
+    ~ProbeAction() override { run().actionFreed(); }
+
+    ProbeAction* clone() const override { return create(_duration); }
+    ProbeAction* reverse() const override { return clone(); }
+    void update(float) override {
+        if (_hook >= 0 && _point == kActionUpdate) {
+            run().fire(_hook, run().track(getTarget()));
+        }
+    }
+    void stop() override {
+        const int self = run().track(getTarget());
+        ActionInterval::stop();
+        if (_hook >= 0 && _point == kActionStop) {
+            run().fire(_hook, self);
+        }
+    }
+
+private:
+    ProbeAction(int hook, Point point) : _hook(hook), _point(point) { run().actionMade(); }
+
+    const int _hook;
+    const Point _point;
+};
+
+// A call action, counted.
+class ProbeCallFunc : public CallFunc {
+public:
+    static ProbeCallFunc* create(int hook) {
+        auto* action = new ProbeCallFunc();
+        action->initWithFunction([action, hook] {
+            // Read before the call, which may free the action and this function with it.
+            const int self = run().track(action->getTarget());
+            if (hook >= 0) {
+                run().fire(hook, self);
+            }
+        });
+        action->autorelease();
+        return action;
+    }
+    ~ProbeCallFunc() override { run().actionFreed(); }
+
+private:
+    ProbeCallFunc() { run().actionMade(); }
+};
+
+// A view that draws into whatever framebuffer is bound and takes touches in its own points.
+class HeadlessView : public GLView {
+public:
+    HeadlessView() { setFrameSize(kViewSize, kViewSize); }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
+// The tests' headless GL context and framebuffer, and the Director on the virtual clock, made
+// once for the whole run.
+struct Setup {
+    // Mesa's software rasteriser on any machine, as the tests draw: asked for before the context.
+    const bool software = setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0) == 0;
+    GLTestContext gl{kViewSize, kViewSize};
+
+    Setup() {
+        fuzz::scratchFolder();
+        if (!gl.isValid()) {
+            std::fprintf(stderr, "SceneGraphFuzz: no GL context\n");
+            std::abort();
+        }
+        GLStateCache::invalidateStateCache();
+        host::Clock::setVirtual(true);
+        Director* director = Director::getInstance();
+        auto* view = new HeadlessView();
+        director->setGLView(view);
+        view->release();
+    }
+};
+
+// A probe made, and whether its init took (one that did not is still there, to be let go).
+struct Made {
+    Node* node;
+    Tracked* tracked;
+    bool made;
+};
+
+// Each kind set up as its factory sets it up.
+template <class Base>
+bool setUp(Probe<Base>* probe) {
+    return probe->init();
+}
+bool setUp(Probe<MenuItem>* item) {
+    if (!item->init()) {
+        return false;
+    }
+    // A size of its own, so that a touch can land on it, and enabled, as an image item is.
+    item->setContentSize(Size(16, 16));
+    item->setEnabled(true);
+    return true;
+}
+bool setUp(Probe<RenderTexture>* texture) {
+    return texture->initWithWidthAndHeight(16, 16, Texture2D::PixelFormat::RGBA8888, 0);
+}
+template <class Base>
+bool setUp(Probe<Base>* transition, float duration, Scene* in) {
+    return transition->initWithDuration(duration, in);
+}
+bool setUp(Probe<TransitionFade>* fade, float duration, Scene* in) {
+    return fade->initWithDuration(duration, in, Color3B::BLACK);
+}
+
+template <class Base, class... Args>
+Made makeProbe(int index, Args... args) {
+    auto* probe = new Probe<Base>(index);
+    return Made{probe, probe, setUp(probe, args...)};
+}
+
+// By Kind, but for transitions; then the transitions by the number a replace gives them, from 1.
+Made (*const kMakers[])(int) = {&makeProbe<Node>, &makeProbe<Sprite>,   &makeProbe<Layer>,
+                                &makeProbe<Menu>, &makeProbe<MenuItem>, &makeProbe<RenderTexture>,
+                                &makeProbe<Scene>};
+Made (*const kTransitionMakers[])(int, float, Scene*) = {
+    &makeProbe<TransitionFade, float, Scene*>, &makeProbe<TransitionCrossFade, float, Scene*>,
+    &makeProbe<TransitionSlideInL, float, Scene*>,
+    &makeProbe<TransitionTurnOffTiles, float, Scene*>};
+
+// ---- the run ----
+
+int Run::make(Kind kind, bool held, int transition, float duration, Scene* in) {
+    if (_records.size() >= kMaxObjects) {
+        return -1;
+    }
+    const int index = static_cast<int>(_records.size());
+    // The record exists before the object, whose end reports to it.
+    _records.emplace_back();
+    Record& record = _records.back();
+    record.kind = kind;
+    record.alive = true;
+    const Made built = kind == Kind::Transition
+                           ? kTransitionMakers[transition - 1](index, duration, in)
+                           : kMakers[static_cast<int>(kind)](index);
+    Node* node = built.node;
+    Tracked* tracked = built.tracked;
+    const bool made = built.made;
+    record.node = node;
+    record.tracked = tracked;
+    record.label = "n" + std::to_string(index) + "(" + kKindNames[static_cast<int>(kind)] + ")";
+    node->setName("n" + std::to_string(index));
+    _live.emplace(node, index);
+    if (!made) {
+        // A transition refused (its incoming scene runs): the object goes at once.
+        trace("  %s refused its set-up", record.label.c_str());
+        node->release();
+        return -1;
+    }
+    // Spread over the window, so that touches at their centres tell the menu items apart.
+    if (kind == Kind::Node || kind == Kind::Sprite || kind == Kind::MenuItem ||
+        kind == Kind::RenderTexture) {
+        node->setPosition(static_cast<float>(8 + index * 13 % 48),
+                          static_cast<float>(8 + index * 29 % 48));
+    }
+    node->autorelease();
+    if (held) {
+        record.held = node;
+    }
+    return index;
+}
+
+int Run::select(std::uint8_t selector, int self) {
+    const int k = selector >> 3;
+    Node* me = node(self);
+    switch (selector & 7) {
+        case 0:
+            return live(self) ? self : -1;
+        case 1:
+            return me != nullptr ? track(me->getParent()) : -1;
+        case 2: {
+            if (me == nullptr || me->getParent() == nullptr) {
+                return -1;
+            }
+            Node* up = me->getParent();
+            if (k % 2 == 1) {
+                return track(up->getParent());
+            }
+            while (up->getParent() != nullptr) {
+                up = up->getParent();
+            }
+            return track(up);
+        }
+        case 3:
+        case 4: {
+            Node* of = (selector & 7) == 3 ? (me != nullptr ? me->getParent() : nullptr) : me;
+            if (of == nullptr || of->getChildrenCount() == 0) {
+                return -1;
+            }
+            return track(
+                of->getChildren().at(static_cast<std::size_t>(k) % of->getChildrenCount()));
+        }
+        case 5: {
+            const int index = _records.empty() ? -1 : k % static_cast<int>(_records.size());
+            return live(index) ? index : -1;
+        }
+        case 6:
+            return track(Director::getInstance()->getRunningScene());
+        default:
+            return make(Kind::Node, false);
+    }
+}
+
+Action* Run::makeAction(bool forever, float duration, int hook, Point point) {
+    ProbeAction* action = ProbeAction::create(duration, hook, point);
+    return forever ? static_cast<Action*>(RepeatForever::create(action)) : action;
+}
+
+void Run::fire(int id, int self) {
+    Hook& hook = _hooks[id];
+    if (_tearingDown || hook.active || _firings >= kMaxFirings) {
+        return;
+    }
+    const int call = hook.calls++;
+    if (call < hook.skip || (call > hook.skip && !hook.repeat)) {
+        return;
+    }
+    ++_firings;
+    hook.active = true;
+    if (_trace) {
+        trace("  hook %d at %s of %s: %s", id, kPointNames[hook.point], label(self),
+              describe(hook.op).c_str());
+    }
+    _frames.push_back(Frame{false, 0});
+    perform(hook.op, self);
+    _frames.pop_back();
+    _hooks[id].active = false;
+}
+
+std::vector<int> Run::subtree(Node* root) const {
+    std::vector<int> found;
+    std::vector<Node*> pending{root};
+    while (!pending.empty()) {
+        Node* at = pending.back();
+        pending.pop_back();
+        const int index = track(at);
+        if (index >= 0) {
+            found.push_back(index);
+        }
+        for (Node* child : at->getChildren()) {
+            pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+void Run::perform(const Op& op, int self) {
+    Director* director = Director::getInstance();
+    const bool outside = _frames.empty();
+    switch (op.code) {
+        case kRemove:
+        case kRemoveAll: {
+            const int target = select(op.a, self);
+            Node* node = this->node(target);
+            if (node == nullptr) {
+                return;
+            }
+            const bool cleanup = (op.c & 1) != 0;
+            // Outside any callback, every node the removal takes out of the tree gets its
+            // cleanup: exactly one when no callback fired meanwhile.
+            std::vector<int> removed;
+            if (outside && cleanup) {
+                if (op.code == kRemove) {
+                    if (node->getParent() != nullptr) {
+                        removed = subtree(node);
+                    }
+                } else {
+                    for (Node* child : node->getChildren()) {
+                        for (int index : subtree(child)) {
+                            removed.push_back(index);
+                        }
+                    }
+                }
+            }
+            std::vector<int> before;
+            for (int index : removed) {
+                before.push_back(_records[index].cleanups);
+            }
+            const int firings = _firings;
+            trace("  %s %s", op.code == kRemove ? "remove" : "remove all children of",
+                  label(target));
+            if (op.code == kRemove) {
+                node->removeFromParentAndCleanup(cleanup);
+            } else if (cleanup) {
+                node->removeAllChildren();
+            } else {
+                node->removeAllChildrenWithCleanup(false);
+            }
+            for (std::size_t i = 0; i < removed.size(); ++i) {
+                const int got = _records[removed[i]].cleanups - before[i];
+                if (got < 1 || (got > 1 && firings == _firings)) {
+                    failWith("a removal with cleanup cleaned %s up %d times", label(removed[i]),
+                             got);
+                }
+            }
+            return;
+        }
+        case kAdd: {
+            const int child = select(op.a, self);
+            const int parent = select(op.b, self);
+            Node* childNode = node(child);
+            Node* parentNode = node(parent);
+            if (childNode == nullptr || parentNode == nullptr ||
+                _records[child].kind == Kind::Scene || _records[child].kind == Kind::Transition) {
+                return;
+            }
+            if (childNode->getParent() != nullptr && !_records[child].tracked->leaving()) {
+                return;
+            }
+            trace("  add %s to %s", label(child), label(parent));
+            parentNode->addChild(childNode, static_cast<std::int8_t>(op.c));
+            return;
+        }
+        case kMove: {
+            const int child = select(op.a, self);
+            Node* childNode = node(child);
+            if (childNode == nullptr || _records[child].kind == Kind::Scene ||
+                _records[child].kind == Kind::Transition) {
+                return;
+            }
+            // The program holds what it touches after the removal: the node, and the parent it
+            // puts the node back into.
+            const RefPtr<Node> heldChild(childNode);
+            const bool back = (op.c & 2) != 0;
+            const RefPtr<Node> oldParent(back ? childNode->getParent() : nullptr);
+            const int parent = back ? track(oldParent.get()) : select(op.b, self);
+            trace("  move %s to %s", label(child), label(parent));
+            childNode->removeFromParentAndCleanup((op.c & 1) != 0);
+            Node* parentNode = node(parent);
+            if (parentNode != nullptr && childNode->getParent() == nullptr) {
+                parentNode->addChild(childNode);
+            }
+            return;
+        }
+        case kReorder:
+            if (Node* node = this->node(select(op.a, self))) {
+                node->setLocalZOrder(static_cast<std::int8_t>(op.c));
+            }
+            return;
+        case kRelease: {
+            const int target = select(op.a, self);
+            if (live(target) && _records[target].held != nullptr) {
+                trace("  let go of %s", label(target));
+                _records[target].held.reset();
+            }
+            return;
+        }
+        case kRunAction: {
+            Node* node = this->node(select(op.a, self));
+            if (node == nullptr) {
+                return;
+            }
+            const float duration = kDurations[(op.c >> 2) & 3];
+            Action* action = nullptr;
+            switch (op.c % 4) {
+                case 0:
+                case 1:
+                    action = makeAction(op.c % 4 == 1, duration);
+                    break;
+                case 2:
+                    action = Sequence::create(DelayTime::create(duration),
+                                              RemoveSelf::create((op.c & 16) != 0), nullptr);
+                    break;
+                default:
+                    action = Sequence::create(ProbeAction::create(duration),
+                                              ProbeCallFunc::create(-1), nullptr);
+                    break;
+            }
+            node->runAction(action);
+            return;
+        }
+        case kStopActions:
+            if (Node* node = this->node(select(op.a, self))) {
+                node->stopAllActions();
+            }
+            return;
+        case kReplace: {
+            const int scene = select(op.a, self);
+            if (!live(scene) || _records[scene].kind != Kind::Scene) {
+                return;
+            }
+            const int transition = (op.c & 7) % 5;
+            Scene* next = static_cast<Scene*>(node(scene));
+            if (transition != 0) {
+                const int made =
+                    make(Kind::Transition, false, transition, kDurations[(op.c >> 3) & 3], next);
+                if (made < 0) {
+                    return;
+                }
+                next = static_cast<Scene*>(node(made));
+                trace("  replaceScene(%s to %s)", label(made), label(scene));
+            } else {
+                trace("  replaceScene(%s)", label(scene));
+            }
+            director->replaceScene(next);
+            return;
+        }
+        case kReset:
+        case kRestart:
+            resetOrRestart(op.code == kRestart, op, self);
+            return;
+        case kVisit: {
+            const int target = select(op.a, self);
+            Node* node = this->node(target);
+            if (node == nullptr) {
+                return;
+            }
+            // A texture is begun once at a time: a begin inside its own begin and end would
+            // queue its group into itself.
+            const int into = select(op.b, self);
+            const bool intoTexture =
+                live(into) && _records[into].kind == Kind::RenderTexture && !_records[into].begun;
+            // The program's own calls on the texture come after the visit: it holds it.
+            const RefPtr<Node> texture(intoTexture ? this->node(into) : nullptr);
+            trace("  visit %s into %s", label(target), texture ? label(into) : "the frame");
+            if (texture == nullptr) {
+                node->visit();
+                return;
+            }
+            _records[into].begun = true;
+            static_cast<RenderTexture*>(texture.get())->begin();
+            node->visit();
+            static_cast<RenderTexture*>(texture.get())->end();
+            _records[into].begun = false;
+            return;
+        }
+        case kEnumerateOp: {
+            Node* node = this->node(select(op.a, self));
+            if (node == nullptr) {
+                return;
+            }
+            const bool stop = (op.c & 2) != 0;
+            node->enumerateChildren((op.c & 1) != 0 ? "//n.*" : "n.*", [stop](Node* child) {
+                const int index = run().track(child);
+                if (index >= 0) {
+                    run().firePoint(index, kEnumerate);
+                }
+                return stop;
+            });
+            return;
+        }
+        case kDispatch: {
+            EventCustom event(kCustomEvents[0]);
+            director->getEventDispatcher()->dispatchEvent(&event);
+            return;
+        }
+        case kSchedule:
+            if (Node* node = this->node(select(op.a, self))) {
+                if ((op.c & 1) != 0) {
+                    node->scheduleUpdate();
+                } else {
+                    node->unscheduleUpdate();
+                }
+            }
+            return;
+        case kStats:
+            director->setDisplayStats((op.c & 1) != 0);
+            return;
+        case kRunFirst: {
+            const int scene = select(op.a, self);
+            if (live(scene) && _records[scene].kind == Kind::Scene &&
+                director->getRunningScene() == nullptr) {
+                director->runFirstScene(static_cast<Scene*>(node(scene)));
+            }
+            return;
+        }
+        default:
+            director->setNotificationNode((op.c & 1) != 0 ? node(select(op.a, self)) : nullptr);
+            return;
+    }
+}
+
+void Run::resetOrRestart(bool restart, const Op& op, int self) {
+    Director* director = Director::getInstance();
+    const int then = op.c % 4;
+    // A screen built before the reset, as a loading scene builds the next one: held by nothing
+    // but the autorelease pool, as a factory leaves it.
+    Scene* madeBefore = then == 3 ? static_cast<Scene*>(node(make(Kind::Scene, false))) : nullptr;
+    trace("  %s", restart ? "restart" : "reset");
+    ++_resets;
+    if (restart) {
+        director->restart();
+    } else {
+        director->reset();
+    }
+    Scene* next = nullptr;
+    if (then == 1) {
+        const int scene = select(op.a, self);
+        if (live(scene) && _records[scene].kind == Kind::Scene) {
+            next = static_cast<Scene*>(node(scene));
+        }
+    } else if (then == 2) {
+        next = static_cast<Scene*>(node(make(Kind::Scene, false)));
+    } else if (then == 3 && madeBefore != nullptr) {
+        next = madeBefore;
+        next->addChild(node(make(Kind::Node, false)));
+    }
+    if (next != nullptr) {
+        director->runFirstScene(next);
+        director->startAnimation();
+    }
+}
+
+void Run::frames(int count) {
+    Director* director = Director::getInstance();
+    for (int i = 0; i < count && _frameCount < kMaxFrames; ++i, ++_frameCount) {
+        host::Clock::advanceRefreshes(1);
+        const bool stats = director->isDisplayStats();
+        const int resets = _resets;
+        const unsigned drawn = director->getTotalFrames();
+        director->mainLoop();
+        if (stats && director->isDisplayStats() && resets == _resets &&
+            director->getTotalFrames() != drawn && director->getTextureCache() != nullptr &&
+            director->getFPSLabel() == nullptr) {
+            failWith("a frame with statistics on drew none");
+        }
+    }
+}
+
+void Run::touch(std::uint8_t target, std::uint8_t phase) {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    Vec2 at(kViewSize / 2.0f, kViewSize / 2.0f);
+    const int rel = target & 7;
+    if (Node* node = rel == 5 || rel == 6 ? this->node(select(target, -1)) : nullptr) {
+        const Size& size = node->getContentSize();
+        at = node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+    }
+    // Window points, origin top left.
+    const float xs[] = {at.x, at.x, at.x};
+    const float ys[] = {kViewSize - at.y, kViewSize - at.y, kViewSize - at.y};
+    switch (phase % 4) {
+        case 0: {
+            const std::intptr_t ids[] = {_nextTouch++};
+            view->beginTouches(1, ids, xs, ys);
+            view->endTouches(1, ids, xs, ys);
+            return;
+        }
+        case 1:
+            if (_touches.size() < 3) {
+                _touches.push_back(_nextTouch++);
+                view->beginTouches(1, &_touches.back(), xs, ys);
+            }
+            return;
+        case 2:
+            if (!_touches.empty()) {
+                view->moveTouches(static_cast<int>(_touches.size()), _touches.data(), xs, ys);
+            }
+            return;
+        default: {
+            const std::vector<std::intptr_t> ids = std::move(_touches);
+            _touches.clear();
+            if (ids.empty()) {
+                return;
+            }
+            if ((phase & 4) != 0) {
+                view->cancelTouches(static_cast<int>(ids.size()), ids.data(), xs, ys);
+            } else {
+                view->endTouches(static_cast<int>(ids.size()), ids.data(), xs, ys);
+            }
+            return;
+        }
+    }
+}
+
+void Run::addHook(Reader& reader) {
+    const std::uint8_t object = reader.next();
+    const std::uint8_t point = reader.next();
+    const std::uint8_t mode = reader.next();
+    Op op;
+    op.code = reader.next() % kOpCount;
+    op.a = reader.next();
+    op.b = reader.next();
+    op.c = reader.next();
+    if (_records.empty() || _hooks.size() >= kMaxHooks) {
+        return;
+    }
+    Hook hook;
+    hook.object = object % static_cast<int>(_records.size());
+    hook.point = static_cast<Point>(point % kPointCount);
+    hook.skip = mode & 7;
+    hook.repeat = (mode & 8) != 0;
+    hook.extra = mode >> 4;
+    hook.op = op;
+    Node* node = this->node(hook.object);
+    if (node == nullptr) {
+        return;
+    }
+    const int id = static_cast<int>(_hooks.size());
+    _hooks.push_back(hook);
+    const int index = hook.object;
+    if (_trace) {
+        trace("#%zu HOOK %d: %s of %s, after %d calls%s: %s", _step, id, kPointNames[hook.point],
+              label(index), hook.skip, hook.repeat ? ", every call" : ", once",
+              describe(op).c_str());
+    }
+    // A setter's callback fires this hook only, and clears itself before its last firing.
+    auto setter = [id](void (Node::*set)(const std::function<void()>&)) {
+        return [id, set] {
+            const int hookId = id;
+            const int self = run()._hooks[hookId].object;
+            Node* at = run().node(self);
+            if (at != nullptr && run().lastFiring(hookId)) {
+                (at->*set)(nullptr);
+            }
+            run().fire(hookId, self);
+        };
+    };
+    const float duration = kDurations[hook.extra & 3];
+    switch (hook.point) {
+        case kUpdate:
+            node->scheduleUpdate();
+            break;
+        case kOnEnterCallback:
+            node->setOnEnterCallback(setter(&Node::setOnEnterCallback));
+            break;
+        case kOnExitCallback:
+            node->setOnExitCallback(setter(&Node::setOnExitCallback));
+            break;
+        case kOnFinishCallback:
+            node->setOnEnterTransitionDidFinishCallback(
+                setter(&Node::setOnEnterTransitionDidFinishCallback));
+            break;
+        case kOnExitStartCallback:
+            node->setOnExitTransitionDidStartCallback(
+                setter(&Node::setOnExitTransitionDidStartCallback));
+            break;
+        case kActionUpdate:
+            node->runAction(makeAction((hook.extra & 4) != 0, duration, id, kActionUpdate));
+            break;
+        case kActionStop:
+            node->runAction(makeAction(false, duration, id, kActionStop));
+            break;
+        case kCallFunc:
+            node->runAction(duration == 0 ? static_cast<Action*>(ProbeCallFunc::create(id))
+                                          : Sequence::create(DelayTime::create(duration),
+                                                             ProbeCallFunc::create(id), nullptr));
+            break;
+        case kTouch: {
+            auto* listener = EventListenerTouchOneByOne::create();
+            const bool claims = (hook.extra & 1) != 0;
+            listener->setSwallowTouches((hook.extra & 2) != 0);
+            listener->onTouchBegan = [id, index, claims](Touch*, Event*) {
+                const bool claimed = claims;
+                run().fire(id, index);
+                return claimed;
+            };
+            listener->onTouchEnded = [id, index](Touch*, Event*) { run().fire(id, index); };
+            node->getEventDispatcher()->addListenerForNode(listener, node);
+            break;
+        }
+        case kCustom: {
+            auto* listener =
+                EventListenerCustom::create(kCustomEvents[hook.extra & 3],
+                                            [id, index](EventCustom*) { run().fire(id, index); });
+            node->getEventDispatcher()->addListenerForNode(listener, node);
+            break;
+        }
+        case kActivate:
+            if (_records[index].kind == Kind::MenuItem) {
+                static_cast<MenuItem*>(node)->setCallback(
+                    [id, index](Ref*) { run().fire(id, index); });
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+std::string Run::describe(const Op& op) const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s a=%d/%d b=%d/%d c=%d", kOpNames[op.code], op.a & 7,
+                  op.a >> 3, op.b & 7, op.b >> 3, op.c);
+    return text;
+}
+
+void Run::check() {
+    Director* director = Director::getInstance();
+    // The running scene, and the scenes of a transition that runs, are the roots that run.
+    // A transition's outgoing scene may be a transition too, replaced before its end.
+    std::vector<Node*> roots;
+    if (Scene* running = director->getRunningScene()) {
+        roots.push_back(running);
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (auto* transition = dynamic_cast<TransitionScene*>(roots[i])) {
+            roots.push_back(transition->getOutScene());
+            roots.push_back(transition->getInScene());
+        }
+    }
+    for (Node* root : roots) {
+        if (!root->isRunning()) {
+            failWith("the running scene %s (or a scene of its transition) does not run",
+                     label(track(root)));
+        }
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i) {
+        const Record& record = _records[i];
+        if (!record.alive) {
+            continue;
+        }
+        Node* node = record.node;
+        if (node->isRunning() != record.entered) {
+            // Between steps no call is under way: a node runs exactly when it has entered.
+            failWith("%s %s but has %s", record.label.c_str(),
+                     node->isRunning() ? "runs" : "does not run",
+                     record.entered ? "entered" : "not entered");
+        }
+        if (Node* parent = node->getParent()) {
+            int times = 0;
+            for (Node* child : parent->getChildren()) {
+                times += child == node ? 1 : 0;
+            }
+            if (times != 1) {
+                failWith("%s is %d times among the children of its parent %s", record.label.c_str(),
+                         times, label(track(parent)));
+            }
+        } else if (node->isRunning() &&
+                   std::find(roots.begin(), roots.end(), node) == roots.end()) {
+            failWith("%s runs outside the running scene", record.label.c_str());
+        }
+        for (Node* child : node->getChildren()) {
+            if (child->getParent() != node) {
+                failWith("a child %s of %s has another parent", label(track(child)),
+                         record.label.c_str());
+            }
+            if (child->isRunning() != node->isRunning()) {
+                failWith("a child %s of %s %s while its parent %s", label(track(child)),
+                         record.label.c_str(), child->isRunning() ? "runs" : "does not run",
+                         node->isRunning() ? "runs" : "does not");
+            }
+        }
+    }
+}
+
+void Run::execute(Reader& reader) {
+    for (_step = 0; _step < kMaxSteps && !reader.done(); ++_step) {
+        switch (reader.next() % 5) {
+            case 0: {
+                const Kind kind = static_cast<Kind>(reader.next() % 8 % 7);
+                const std::uint8_t parent = reader.next();
+                const std::int8_t z = static_cast<std::int8_t>(reader.next());
+                const int index = make(kind, true);
+                if (index < 0) {
+                    break;
+                }
+                trace("#%zu MAKE %s", _step, label(index));
+                if (parent != 0 && kind != Kind::Scene) {
+                    Node* to = node((parent - 1) % static_cast<int>(_records.size()));
+                    if (to != nullptr && to != _records[index].node) {
+                        trace("  under %s", label(track(to)));
+                        to->addChild(_records[index].node, z);
+                    }
+                }
+                break;
+            }
+            case 1:
+                addHook(reader);
+                break;
+            case 2: {
+                Op op;
+                op.code = reader.next() % kOpCount;
+                op.a = reader.next();
+                op.b = reader.next();
+                op.c = reader.next();
+                if (_trace) {
+                    trace("#%zu DO %s", _step, describe(op).c_str());
+                }
+                perform(op, -1);
+                break;
+            }
+            case 3: {
+                const int count = 1 + reader.next() % 32;
+                trace("#%zu FRAMES %d", _step, count);
+                frames(count);
+                break;
+            }
+            default: {
+                const std::uint8_t target = reader.next();
+                const std::uint8_t phase = reader.next();
+                trace("#%zu TOUCH phase %d, selector %d/%d", _step, phase % 4, target & 7,
+                      target >> 3);
+                touch(target, phase);
+                break;
+            }
+        }
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        check();
+    }
+}
+
+void Run::finish() {
+    Director* director = Director::getInstance();
+    _tearingDown = true;
+    trace("end: the Director resets");
+    if (!_touches.empty()) {
+        const std::vector<float> at(_touches.size(), kViewSize / 2.0f);
+        director->getOpenGLView()->cancelTouches(static_cast<int>(_touches.size()), _touches.data(),
+                                                 at.data(), at.data());
+        _touches.clear();
+    }
+    director->setNotificationNode(nullptr);
+    for (Record& record : _records) {
+        record.held.reset();
+    }
+    director->reset();
+    // Nodes taken out without cleanup keep their actions, which keep them, until the actions go.
+    director->getActionManager()->removeAllActions();
+    director->getRenderer()->clean();
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    for (const Record& record : _records) {
+        if (record.alive) {
+            failWith("%s is not freed once the Director has reset", record.label.c_str());
+        }
+    }
+    if (_liveActions != 0) {
+        failWith("%d actions are not freed once the Director has reset", _liveActions);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup setup;
+    Director* director = Director::getInstance();
+    // Each program starts from a Director just restarted, and ends with it reset: what the
+    // program makes, caches included, goes within it, so a leak shows in the program that made
+    // it.
+    director->restart();
+    director->setDisplayStats(false);
+    director->markStatsLabelsOutdated();
+    director->getEventDispatcher()->setDispatchEnabled(true);
+
+    Run program;
+    s_run = &program;
+    Reader reader(data, size);
+    program.execute(reader);
+    program.finish();
+    s_run = nullptr;
+    return 0;
+}
