@@ -6,6 +6,7 @@
 #include <new>
 #include <regex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -872,9 +873,9 @@ void Node::enterAddedChild(Node* child) {
     // it came back meanwhile, and was told by that addition.
     const RefPtr<Node> held(child);
     const std::uint64_t before = s_lifecycleCalls;
-    child->onEnter();
+    child->callMarked(true);
     if (_isTransitionFinished && child->_parent == this && child->_transitionFinishedBy <= before) {
-        child->onEnterTransitionDidFinish();
+        child->callInEntry(&Node::onEnterTransitionDidFinish);
     }
 }
 
@@ -1083,12 +1084,13 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
     // Whether this node runs or is still entering or exiting its children, a child that has
     // entered leaves with its exit calls, and one that has not is told nothing.
     if (child->_entered) {
-        child->onExitTransitionDidStart();
+        child->callInEntry(&Node::onExitTransitionDidStart);
         if (child->_entered && !putBack()) {
-            child->onExit();
+            child->callMarked(false);
         }
     }
-    if (doCleanup && !putBack()) {
+    // Put back or not, the node has left with cleanup asked for, and its cleanup is due.
+    if (doCleanup) {
         child->cleanup();
     }
     if (!putBack()) {
@@ -1103,7 +1105,7 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
                 home->enterAddedChild(child);
             }
         } else if (child->_entered) {
-            child->onExit();
+            child->callMarked(false);
         }
     }
 }
@@ -1194,10 +1196,10 @@ bool Node::isRunning() const {
 }
 
 void Node::onEnter() {
-    // Marked before anything is called out: a removal meanwhile exits the node, and neither an
-    // addition nor a walk meanwhile enters it again.
-    _entered = true;
-    const unsigned call = ++_enterExitCalls;
+    const unsigned call = takeCall(true);
+    if (call == 0) {
+        return;
+    }
     if (_onEnterCallback) {
         callHeld(this, &Node::_onEnterCallback);
         // Exited meanwhile (its removal), and perhaps entered again (put back): the later calls
@@ -1218,7 +1220,7 @@ void Node::onEnter() {
                 return true;
             }
             if (!child->_entered) {
-                child->onEnter();
+                child->callMarked(true);
             }
             return false;
         });
@@ -1230,7 +1232,41 @@ void Node::onEnter() {
     _running = true;
 }
 
+void Node::callInEntry(void (Node::*call)()) {
+    // A call of the same node under way, whose override has not reached the base's yet, gets its
+    // mark back once this one is over, and its base then finds whether it was overtaken.
+    const unsigned outer = _markedCall;
+    _markedCall = _enterExitCalls;
+    (this->*call)();
+    _markedCall = outer;
+}
+
+void Node::callMarked(bool enter) {
+    _entered = enter;
+    ++_enterExitCalls;
+    callInEntry(enter ? &Node::onEnter : &Node::onExit);
+}
+
+unsigned Node::takeCall(bool entering) {
+    const unsigned marked = std::exchange(_markedCall, 0);
+    if (marked == 0) {
+        // Called directly, not by a walk, an addition or a removal: marked here, before anything
+        // is called out.
+        _entered = entering;
+        return ++_enterExitCalls;
+    }
+    return marked == _enterExitCalls ? marked : 0;
+}
+
+bool Node::takeEntry() {
+    const unsigned marked = std::exchange(_markedCall, 0);
+    return marked == 0 || marked == _enterExitCalls;
+}
+
 void Node::onEnterTransitionDidFinish() {
+    if (!takeEntry()) {
+        return;
+    }
     const std::uint64_t call = _transitionFinishedBy = ++s_lifecycleCalls;
     const unsigned entry = _enterExitCalls;
     if (_onEnterTransitionDidFinishCallback) {
@@ -1247,13 +1283,16 @@ void Node::onEnterTransitionDidFinish() {
             return true;
         }
         if (child->_entered && (!overtaken || child->_transitionFinishedBy < call)) {
-            child->onEnterTransitionDidFinish();
+            child->callInEntry(&Node::onEnterTransitionDidFinish);
         }
         return false;
     });
 }
 
 void Node::onExitTransitionDidStart() {
+    if (!takeEntry()) {
+        return;
+    }
     const unsigned entry = _enterExitCalls;
     if (_onExitTransitionDidStartCallback) {
         callHeld(this, &Node::_onExitTransitionDidStartCallback);
@@ -1268,16 +1307,17 @@ void Node::onExitTransitionDidStart() {
             return true;
         }
         if (child->_entered) {
-            child->onExitTransitionDidStart();
+            child->callInEntry(&Node::onExitTransitionDidStart);
         }
         return false;
     });
 }
 
 void Node::onExit() {
-    // Marked before anything is called out, as in onEnter.
-    _entered = false;
-    const unsigned call = ++_enterExitCalls;
+    const unsigned call = takeCall(false);
+    if (call == 0) {
+        return;
+    }
     if (_onExitCallback) {
         callHeld(this, &Node::_onExitCallback);
         if (call != _enterExitCalls) {
@@ -1291,7 +1331,7 @@ void Node::onExit() {
             return true;
         }
         if (child->_entered) {
-            child->onExit();
+            child->callMarked(false);
         }
         return false;
     });

@@ -227,15 +227,19 @@ public:
     /// through it.
     ///
     /// An override of onEnter, onEnterTransitionDidFinish, onExitTransitionDidStart, onExit or
-    /// cleanup calls its base class's once, before or after its own work: the base marks the
-    /// node entered or exited, resumes or pauses it, drops its actions and timers, and passes
-    /// the call on to the children. Without it the call stops at the override. A node whose
-    /// onEnter does not reach Node::onEnter is not entered: it does not run, enters none of its
-    /// children, and hears no onExit, so it must not take in onEnter what only its onExit gives
-    /// back. One whose onExit does not reach Node::onExit stays entered and running, and so do
-    /// its children. One whose cleanup does not reach Node::cleanup keeps its actions and timers
-    /// and those of its descendants, and an action keeps the node it runs on. The engine frees
-    /// nothing early either way, and tells a child that has not entered no transition.
+    /// cleanup calls its base class's once, before or after its own work: the base resumes or
+    /// pauses the node, drops its actions and timers, and passes the call on to the children.
+    /// The walks, additions and removals mark a node entered or exited before its onEnter or
+    /// onExit is called, so work an override does before the base's already sees the node so;
+    /// should that work take the node out or put it back, the base's call that follows does
+    /// nothing, as the later calls decided where the node stands. Without the base's call the
+    /// call stops at the override. A node whose onEnter does not reach Node::onEnter has
+    /// entered but does not run and enters none of its children; it hears onExit when it
+    /// leaves. One whose onExit does not reach Node::onExit has exited but is not paused, and
+    /// its children stay entered and running. One whose cleanup does not reach Node::cleanup
+    /// keeps its actions and timers and those of its descendants, and an action keeps the node
+    /// it runs on. The engine frees nothing early either way, and tells a child that has not
+    /// entered no transition.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -388,6 +392,19 @@ protected:
     /// Enters a child just added or put back, which has not entered, as childrenRun() asks.
     void enterAddedChild(Node* child);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+    /// A lifecycle call as a walk, an addition or a removal makes it, on a node it holds, marked
+    /// with the node's entry: should the override's own work before the base's exit the node
+    /// (and perhaps enter it again), the base's call then does nothing.
+    void callInEntry(void (Node::*call)());
+    /// onEnter (or onExit) the same way, the node marked entered (or exited) before the call, so
+    /// that what an override does before the base's already sees it so.
+    void callMarked(bool enter);
+    /// The number of the onEnter or onExit call under way, which the base's call takes: the one
+    /// its caller marked, or a new one marked now for a direct call; 0 when the marked call was
+    /// overtaken before it reached the base's.
+    unsigned takeCall(bool entering);
+    /// Whether a transition call is still in the entry its caller marked (a direct call is).
+    bool takeEntry();
     /// Takes the child at index out of the vector.
     void eraseChild(std::size_t index);
     /// Steps a leaving child through its exit calls (when it has entered) and its cleanup, then
@@ -458,9 +475,13 @@ protected:
     // Counts the onEnter and onExit calls: one that finds it changed after calling out was
     // overtaken.
     unsigned _enterExitCalls = 0;
+    // The onEnter or onExit call, or the entry of the transition call, that callInEntry marked
+    // and whose base's call has not begun; 0 when none.
+    unsigned _markedCall = 0;
     bool _running = false;
-    // Set from the start of onEnter to the start of onExit, before either calls out: what the
-    // walks, additions and removals ask to tell a node onEnter or onExit in turn.
+    // Set from the start of onEnter to the start of onExit, before either calls out (by their
+    // caller, before an override runs, or by the base's for a direct call): what the walks,
+    // additions and removals ask to tell a node onEnter or onExit in turn.
     bool _entered = false;
     // Set while onEnter walks the children.
     bool _enteringChildren = false;

@@ -41,51 +41,62 @@ public:
         return node;
     }
 
-    ~HookNode() override { _goneLog->push_back("gone:" + _name); }
+    ~HookNode() override { _ownLog->push_back("gone:" + _name); }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         ProbeNode::draw(renderer, transform, flags);
         if (queuesCommand) {
             _command.init(_globalZOrder, transform, flags);
-            _command.func = [this] { _goneLog->push_back("render:" + _name); };
+            _command.func = [this] { _ownLog->push_back("render:" + _name); };
             renderer->addCommand(&_command);
         }
-        if (onDraw) {
-            const std::function<void()> hook = onDraw;
-            hook();
-        }
+        run(onDraw);
     }
     void cleanup() override {
         ProbeNode::cleanup();
-        if (onCleanup) {
-            const std::function<void()> hook = onCleanup;
-            hook();
-        }
+        run(onCleanup);
     }
-    // The hooks around the base's exit: a subclass that works before it, or after it.
+    // The hooks of a subclass that works before the base's entry calls, or around its exit. Each
+    // call is heard when it comes, before the subclass's own work.
+    void onEnter() override {
+        hear("enter", beforeEnter);
+        Node::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        hear("entered", beforeTransitionFinished);
+        Node::onEnterTransitionDidFinish();
+    }
     void onExit() override {
-        if (beforeExit) {
-            const std::function<void()> hook = beforeExit;
-            hook();
-        }
-        ProbeNode::onExit();
-        if (afterExit) {
-            const std::function<void()> hook = afterExit;
-            hook();
-        }
+        hear("exit", beforeExit);
+        Node::onExit();
+        run(afterExit);
     }
 
     std::function<void()> onDraw;
     std::function<void()> onCleanup;
+    std::function<void()> beforeEnter;
+    std::function<void()> beforeTransitionFinished;
     std::function<void()> beforeExit;
     std::function<void()> afterExit;
     // Whether the draw queues a command, which writes "render:<name>" when it is rendered.
     bool queuesCommand = false;
 
 private:
-    explicit HookNode(Log* log) : ProbeNode(log), _goneLog(log) {}
+    explicit HookNode(Log* log) : ProbeNode(log), _ownLog(log) {}
 
-    Log* _goneLog;
+    // A copy runs: the hook may replace or clear itself.
+    static void run(const std::function<void()>& hook) {
+        if (hook) {
+            const std::function<void()> copy = hook;
+            copy();
+        }
+    }
+    void hear(const char* what, const std::function<void()>& before) {
+        _ownLog->push_back(std::string(what) + ":" + _name);
+        run(before);
+    }
+
+    Log* _ownLog;
     CustomCommand _command;
 };
 
@@ -839,7 +850,7 @@ TEST_F(NodeCallbackTest, AChildMovedDuringALifecycleWalkIsToldEachCallInTurn) {
 
 // A piece that its own exit puts back, into another parent or the one it leaves, as a pool
 // returns a piece to its reserve: it ends in that parent, once, with that parent as its parent,
-// running exactly when that parent runs, and untouched by the rest of the removal; the next
+// running exactly when that parent runs, and cleaned up once, as the removal asked; the next
 // removal takes it out. The exit puts it back after the base's exit, or before it (a subclass
 // that works first).
 TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
@@ -891,7 +902,7 @@ TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
                     EXPECT_EQ(parent->getChildren().getIndex(piece.get()), -1);
                 }
                 EXPECT_EQ(piece->isRunning(), home->isRunning());
-                EXPECT_EQ(count(log, "cleanup", "piece"), 0);
+                EXPECT_EQ(count(log, "cleanup", "piece"), 1);
                 EXPECT_EQ(firstCallOutOfTurn(log), "");
 
                 piece->beforeExit = nullptr;
@@ -1029,6 +1040,66 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsOwnOnEnterIsNotRunning) {
 
         parent->onExit();
         node->cleanup();
+    }
+}
+
+// An override whose own work, done before the base's call, takes its node out or puts it back
+// while its parent enters or finishes its transition: every node still hears its calls in turn,
+// and the node ends where that work left it, running exactly when its parent does, and so does
+// its child.
+TEST_F(NodeCallbackTest, AnOverrideWorkingBeforeTheBaseLeavesItsNodeWhereItPutIt) {
+    struct Case {
+        const char* name;
+        // Sets the piece's hook, which runs once, to the work.
+        std::function<void(HookNode* piece, std::function<void()> work)> arm;
+        std::function<void(HookNode* piece)> work;
+        // Whether the piece ends in the root, or out of the tree.
+        bool staysInRoot;
+    };
+    const auto putBack = [](HookNode* piece) {
+        Node* const parent = piece->getParent();
+        piece->removeFromParentAndCleanup(false);
+        parent->addChild(piece);
+    };
+    const auto takeOut = [](HookNode* piece) { piece->removeFromParentAndCleanup(false); };
+    const auto beforeEnter = [](HookNode* piece, auto work) { piece->beforeEnter = work; };
+    const auto beforeFinished = [](HookNode* piece, auto work) {
+        piece->beforeTransitionFinished = work;
+    };
+    const std::vector<Case> cases = {
+        {"onEnter puts it back into its entering parent", beforeEnter, putBack, true},
+        {"onEnter takes it out of its entering parent", beforeEnter, takeOut, false},
+        {"onEnterTransitionDidFinish takes it out", beforeFinished, takeOut, false},
+        {"onEnterTransitionDidFinish puts it back", beforeFinished, putBack, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> root(HookNode::create("root", &log));
+        const RefPtr<HookNode> piece(HookNode::create("piece", &log));
+        HookNode* const child = HookNode::create("child", &log);
+        piece->addChild(child);
+        root->addChild(HookNode::create("sibling", &log));
+        root->addChild(piece.get());
+        bool done = false;
+        c.arm(piece.get(), [&] {
+            if (!done) {
+                done = true;
+                c.work(piece.get());
+            }
+        });
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+
+        ASSERT_TRUE(done);
+        EXPECT_EQ(firstCallOutOfTurn(log), "");
+        EXPECT_EQ(piece->getParent(), c.staysInRoot ? root.get() : nullptr);
+        EXPECT_EQ(piece->isRunning(), c.staysInRoot);
+        EXPECT_EQ(child->isRunning(), c.staysInRoot);
+        root->onExit();
+        EXPECT_EQ(firstCallOutOfTurn(log), "");
+        EXPECT_FALSE(piece->isRunning());
+        EXPECT_FALSE(child->isRunning());
     }
 }
 
@@ -1189,6 +1260,9 @@ TEST_F(NodeCallbackTest, AWalkWhoseCallbackLetsGoOfTheNodeItWalksFinishesFirst) 
         {"removeAllChildren, from the first child's exit", "exit",
          [](HookNode* first, auto leave) { first->setOnExitCallback(leave); },
          [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
+        {"removeAllChildren, from the first child's exit override, before the base's", "exit",
+         [](HookNode* first, auto leave) { first->beforeExit = leave; },
+         [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
         {"removeAllChildren, from the first child's cleanup", "exit",
          [](HookNode* first, auto leave) { first->onCleanup = leave; },
          [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
@@ -1231,7 +1305,8 @@ TEST_F(NodeCallbackTest, AWalkWhoseCallbackLetsGoOfTheNodeItWalksFinishesFirst) 
 // Overrides that do not call the base's lifecycle call, as they must: for a node with a timer and
 // a listener, and a child that has them too, removed before its scene goes or staying to the end,
 // nothing is freed early or kept once the scene goes, and every node hears the calls it hears in
-// turn (a child its parent did not enter hears no transition).
+// turn: an onEnter heard is followed by one onExit, and a child its parent did not enter hears
+// no transition.
 TEST_F(NodeCallbackTest, AnOverrideThatSkipsTheBaseFreesNothingEarlyAndGoesWithItsScene) {
     using Skips = BaseSkippingNode::Skips;
     struct Case {
@@ -1278,7 +1353,7 @@ TEST_F(NodeCallbackTest, AnOverrideThatSkipsTheBaseFreesNothingEarlyAndGoesWithI
 
         for (const char* name : {"stays", "leaves"}) {
             EXPECT_EQ(count(log, "enter", name), 1) << name;
-            EXPECT_EQ(count(log, "exit", name), c.skips == Skips::OnEnter ? 0 : 1) << name;
+            EXPECT_EQ(count(log, "exit", name), 1) << name;
         }
         EXPECT_EQ(firstCallOutOfTurn(log), "");
         Log gone = entries(log, "gone");
