@@ -1234,11 +1234,15 @@ void Node::onEnter() {
 
 void Node::callInEntry(void (Node::*call)()) {
     // A call of the same node under way, whose override has not reached the base's yet, gets its
-    // mark back once this one is over, and its base then finds whether it was overtaken.
-    const unsigned outer = _markedCall;
+    // mark back once this one is over, also when it throws, and its base then finds whether it
+    // was overtaken.
+    const struct Restore {
+        unsigned& mark;
+        const unsigned outer;
+        ~Restore() { mark = outer; }
+    } restore{_markedCall, _markedCall};
     _markedCall = _enterExitCalls;
     (this->*call)();
-    _markedCall = outer;
 }
 
 void Node::callMarked(bool enter) {

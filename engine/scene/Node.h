@@ -408,8 +408,9 @@ protected:
     /// Takes the child at index out of the vector.
     void eraseChild(std::size_t index);
     /// Steps a leaving child through its exit calls (when it has entered) and its cleanup, then
-    /// clears its parent; it stays in the vector. A call that puts the child back, here or under
-    /// another node, ends this there.
+    /// clears its parent; it stays in the vector. A child that a call puts back, here or under
+    /// another node, stays where it was put, running exactly when its new parent does; the
+    /// cleanup asked for still reaches it.
     void exitAndDetach(Node* child, bool doCleanup);
 
     /// Marks the local transform and its inverse for rebuilding.
