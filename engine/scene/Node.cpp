@@ -342,6 +342,21 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
            });
 }
 
+// Marks the lifecycle call a caller makes on a node for its base's call to take. A call of the same
+// node under way, whose override has not reached the base's yet, gets its mark back once this one
+// is over, also when it throws, and its base then finds whether it was overtaken.
+class MarkScope {
+public:
+    MarkScope(unsigned* mark, unsigned value) : _mark(mark), _outer(*mark) { *mark = value; }
+    ~MarkScope() { *_mark = _outer; }
+    MarkScope(const MarkScope&) = delete;
+    MarkScope& operator=(const MarkScope&) = delete;
+
+private:
+    unsigned* const _mark;
+    const unsigned _outer;
+};
+
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
@@ -875,7 +890,7 @@ void Node::enterAddedChild(Node* child) {
     const std::uint64_t before = s_lifecycleCalls;
     child->callMarked(true);
     if (_isTransitionFinished && child->_parent == this && child->_transitionFinishedBy <= before) {
-        child->callInEntry(&Node::onEnterTransitionDidFinish);
+        child->callInEntry<&Node::onEnterTransitionDidFinish>();
     }
 }
 
@@ -1084,7 +1099,7 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
     // Whether this node runs or is still entering or exiting its children, a child that has
     // entered leaves with its exit calls, and one that has not is told nothing.
     if (child->_entered) {
-        child->callInEntry(&Node::onExitTransitionDidStart);
+        child->callInEntry<&Node::onExitTransitionDidStart>();
         if (child->_entered && !putBack()) {
             child->callMarked(false);
         }
@@ -1232,23 +1247,20 @@ void Node::onEnter() {
     _running = true;
 }
 
-void Node::callInEntry(void (Node::*call)()) {
-    // A call of the same node under way, whose override has not reached the base's yet, gets its
-    // mark back once this one is over, also when it throws, and its base then finds whether it
-    // was overtaken.
-    const struct Restore {
-        unsigned& mark;
-        const unsigned outer;
-        ~Restore() { mark = outer; }
-    } restore{_markedCall, _markedCall};
-    _markedCall = _enterExitCalls;
+template <void (Node::*call)()>
+void Node::callInEntry() {
+    const MarkScope scope(&_markedCall, _enterExitCalls);
     (this->*call)();
 }
 
 void Node::callMarked(bool enter) {
     _entered = enter;
-    ++_enterExitCalls;
-    callInEntry(enter ? &Node::onEnter : &Node::onExit);
+    const MarkScope scope(&_markedCall, ++_enterExitCalls);
+    if (enter) {
+        onEnter();
+    } else {
+        onExit();
+    }
 }
 
 unsigned Node::takeCall(bool entering) {
@@ -1287,7 +1299,7 @@ void Node::onEnterTransitionDidFinish() {
             return true;
         }
         if (child->_entered && (!overtaken || child->_transitionFinishedBy < call)) {
-            child->callInEntry(&Node::onEnterTransitionDidFinish);
+            child->callInEntry<&Node::onEnterTransitionDidFinish>();
         }
         return false;
     });
@@ -1311,7 +1323,7 @@ void Node::onExitTransitionDidStart() {
             return true;
         }
         if (child->_entered) {
-            child->callInEntry(&Node::onExitTransitionDidStart);
+            child->callInEntry<&Node::onExitTransitionDidStart>();
         }
         return false;
     });

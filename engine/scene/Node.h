@@ -395,7 +395,8 @@ protected:
     /// A lifecycle call as a walk, an addition or a removal makes it, on a node it holds, marked
     /// with the node's entry: should the override's own work before the base's exit the node
     /// (and perhaps enter it again), the base's call then does nothing.
-    void callInEntry(void (Node::*call)());
+    template <void (Node::*call)()>
+    void callInEntry();
     /// onEnter (or onExit) the same way, the node marked entered (or exited) before the call, so
     /// that what an override does before the base's already sees it so.
     void callMarked(bool enter);
