@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <deque>
 #include <new>
 #include <regex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -58,9 +59,10 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
 
 // A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
 // its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
-// here, so no visit runs on in a freed node, and a visit holds nothing per child. Once the
-// outermost visit is over they are kept on until its renderer has drawn what is queued, as the
-// commands a node queued live in it.
+// here, so no visit runs on in a freed node, and a visit holds nothing per child. The outermost
+// visit opens the first scope before anything else, so that what leaves, the visited node too,
+// is kept until that visit is over; then it is kept on until its renderer has drawn what is
+// queued, as the commands a node queued live in it.
 int s_visitDepth = 0;
 Renderer* s_visitRenderer = nullptr;
 
@@ -78,64 +80,80 @@ public:
     }
     ~VisitScope() {
         if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
-            // Moved out first: the ends of these nodes may take more nodes out, which then go at
-            // once.
-            Vector<Ref*> released(std::move(releasedAfterVisit()));
-            if (s_visitRenderer != nullptr) {
-                s_visitRenderer->keepUntilRendered(std::move(released));
-            }
+            handOver();
         }
     }
 
     VisitScope(const VisitScope&) = delete;
     VisitScope& operator=(const VisitScope&) = delete;
+
+private:
+    // Out of line, so that a level of a visit keeps its stack frame small.
+    __attribute__((noinline)) static void handOver() {
+        // Moved out first: the ends of these nodes may take more nodes out, which then go at once.
+        Vector<Ref*> released(std::move(releasedAfterVisit()));
+        if (s_visitRenderer != nullptr) {
+            s_visitRenderer->keepUntilRendered(std::move(released));
+        }
+    }
 };
 
-// Every walk over children under way, the innermost last; a change looks its walks up here. It
-// only grows until it has held the deepest nesting of walks, so a walk allocates nothing once the
-// tree has been walked.
-std::vector<ChildWalk*> s_walks;
-
-// Emptied copies that walks overtaken by a change went on over, kept for the next such walks: once
-// as many walks as are ever overtaken at once have been, a walk allocates nothing.
-std::vector<std::unique_ptr<std::vector<Node*>>>& spareCopies() {
-    static std::vector<std::unique_ptr<std::vector<Node*>>> copies;
-    return copies;
+// The outermost visit of node, in the scope that keeps what leaves until the visit is over.
+__attribute__((noinline)) void visitInScope(Node* node, Renderer* renderer,
+                                            const Mat4& parentTransform, uint32_t parentFlags) {
+    const VisitScope scope(renderer);
+    node->Node::visit(renderer, parentTransform, parentFlags);
 }
+
+// A walk under way over a node's children, as ChildWalk keeps it.
+struct WalkState {
+    Node* parent;
+    // The child whose turn it is, and the end of the walk: in the node's vector, or in the copy
+    // while copied is set.
+    std::size_t index;
+    std::size_t end;
+    std::vector<Node*> copy;
+    bool copied;
+    // Whether the walk holds the node and the children of its copy.
+    bool held;
+};
+
+// Every walk under way, the innermost last, and above them the states of walks that are over,
+// each with its copy's storage kept for the next walk at that depth: once the tree has been
+// walked and as many walks have been overtaken at once as ever are, a walk allocates nothing. A
+// change to a node's children looks up the walks over that node here, when the node counts any.
+// A deque, so that a state stays where it is while walks begin and end above it: a walk keeps
+// only where its state is, and so a level of a visit takes little of the stack.
+std::deque<WalkState> s_walkStates;
+std::size_t s_walksUnderWay = 0;
 
 }  // namespace
 
 // A walk over a node's children that calls out to them. A call may remove children, add some,
-// put one back (it goes to the end of the vector) or reorder them; the walk reaches each child
-// present when it began once, when it is still the node's child at its turn, in the order they
-// had then, and none added meanwhile. Such changes are rare, so the walk goes over the vector
-// itself and costs nothing more: the walks under way are listed, and a change that erases or
-// reorders a node's children first hands each walk over them a copy of what it has yet to reach,
-// from the child whose turn it is, to go on over. An addition needs none, as a walk ends where the
-// vector ended when it began.
+// put one back (it goes to the end of the vector) or reorder them, or let go of the node itself;
+// the walk reaches each child present when it began once, when it is still the node's child at
+// its turn, in the order they had then, and none added meanwhile. Such changes are rare, so the
+// walk goes over the vector itself and costs nothing more: the node counts the walks over its
+// children, and a change that erases or reorders them while it counts any first hands each walk
+// over them a copy of what it has yet to reach, from the child whose turn it is, to go on over.
+// An addition needs none, as a walk ends where the vector ended when it began.
+//
+// Whatever a call lets go of, what the walk touches after it stays: the walk holds the node it
+// walks until it is over, and so the child whose turn it is, which is in the node's vector until
+// a change erases it, and from then in the copy, which holds what it has yet to reach.
 class ChildWalk {
 public:
-    // The children of a copy are held until their turn is over, so that one removed meanwhile, in
-    // its own call or a sibling's, is still there to be passed over.
     explicit ChildWalk(const Node* parent) : ChildWalk(parent, true) {}
-    // For a visit: a copy holds none, as the visit's scope keeps every node that leaves until the
-    // outermost visit is over. The visit's scope is asked for, declared before the walk (a
-    // temporary is refused), so no visit walks without one.
+    // For a visit, which holds nothing, as it runs every frame: the visit's scope keeps every node
+    // that leaves until the outermost visit is over, the walked node and its children among them.
+    // The scope is asked for, declared before the walk (a temporary is refused), so no visit walks
+    // without one.
     ChildWalk(const Node* parent, const VisitScope&) : ChildWalk(parent, false) {}
     ChildWalk(const Node* parent, VisitScope&&) = delete;
 
-    // A guard: a call that throws out of the walk still leaves the walks under way as it found
-    // them and lets go of what the copy holds.
-    ~ChildWalk() {
-        s_walks.pop_back();
-        if (_copy) {
-            while (_index < _end) {
-                pass();
-            }
-            _copy->clear();
-            spareCopies().push_back(std::move(_copy));
-        }
-    }
+    // A guard: a call that throws out of the walk still leaves the walks under way as they were
+    // and lets go of what the walk holds.
+    ~ChildWalk() { finish(_walk); }
 
     ChildWalk(const ChildWalk&) = delete;
     ChildWalk& operator=(const ChildWalk&) = delete;
@@ -144,24 +162,23 @@ public:
     // the walk is over. While the walk follows the vector, every child left in it is the node's:
     // a removal erases the child it takes out, and removeAllChildren, which leaves them in until
     // all have left, has a walk that begins meanwhile copy at once.
-    Node* current() {
-        if (!_copy) {
-            return _index < _end
-                       ? *(_parent->_children.begin() + static_cast<std::ptrdiff_t>(_index))
-                       : nullptr;
+    Node* current() const {
+        if (!_walk->copied) {
+            return _walk->index < _walk->end ? *(_walk->parent->_children.begin() +
+                                                 static_cast<std::ptrdiff_t>(_walk->index))
+                                             : nullptr;
         }
-        while (_index < _end) {
-            Node* child = (*_copy)[_index];
-            if (child->_parent == _parent) {
-                return child;
-            }
-            pass();
-        }
-        return nullptr;
+        return currentInCopy(_walk);
     }
 
     // Ends the turn of the current child.
-    void advance() { pass(); }
+    void advance() const {
+        if (!_walk->copied) {
+            ++_walk->index;
+        } else {
+            passInCopy(_walk);
+        }
+    }
 
     // Calls call on each child of parent that a walk reaches, until a call that answers a bool
     // answers true; true then. A call that takes a second argument is told with each child
@@ -176,7 +193,7 @@ public:
         }
         for (ChildWalk walk(parent); Node* child = walk.current(); walk.advance()) {
             if constexpr (std::is_invocable_v<Call&, Node*, bool>) {
-                if (answered(call, child, walk._copy != nullptr)) {
+                if (answered(call, child, walk._walk->copied)) {
                     return true;
                 }
             } else if (answered(call, child)) {
@@ -186,11 +203,16 @@ public:
         return false;
     }
 
-    // Called before every change that erases or reorders the children of parent.
+    // Called before every change that erases or reorders the children of parent. A walk that is
+    // over needs no copy.
     static void beforeChange(const Node* parent) {
-        for (ChildWalk* walk : s_walks) {
-            if (walk->_parent == parent && !walk->_copy) {
-                walk->copyRemaining();
+        if (parent->_walksOver == 0) {
+            return;
+        }
+        for (std::size_t at = 0; at < s_walksUnderWay; ++at) {
+            WalkState& walk = s_walkStates[at];
+            if (walk.parent == parent && !walk.copied && walk.index < walk.end) {
+                copyRemaining(&walk);
             }
         }
     }
@@ -207,52 +229,91 @@ private:
         }
     }
 
-    ChildWalk(const Node* parent, bool held)
-        : _parent(parent), _end(parent->_children.size()), _held(held) {
-        s_walks.push_back(this);
-        if (parent->_childrenLeaving) {
-            copyRemaining();
+    // A walk changes nothing of the node but its count of walks and its references.
+    ChildWalk(const Node* parent, bool held) : _walk(start(const_cast<Node*>(parent), held)) {}
+
+    // The rare paths and the bookkeeping are out of line, so that a level of a visit keeps its
+    // stack frame small.
+    __attribute__((noinline)) static WalkState* start(Node* parent, bool held) {
+        if (s_walksUnderWay == s_walkStates.size()) {
+            s_walkStates.emplace_back();
         }
+        WalkState* walk = &s_walkStates[s_walksUnderWay++];
+        walk->parent = parent;
+        walk->index = 0;
+        walk->end = parent->_children.size();
+        walk->copied = false;
+        walk->held = held;
+        if (held) {
+            parent->retain();
+        }
+        // Once at the ceiling, the count stays there, and every change looks the walks up.
+        if (parent->_walksOver != Node::kWalksOverCeiling) {
+            ++parent->_walksOver;
+        }
+        if (parent->_childrenLeaving) {
+            copyRemaining(walk);
+        }
+        return walk;
     }
 
-    void copyRemaining() {
-        std::vector<std::unique_ptr<std::vector<Node*>>>& spares = spareCopies();
-        std::unique_ptr<std::vector<Node*>> copy;
-        if (spares.empty()) {
-            copy = std::make_unique<std::vector<Node*>>();
-        } else {
-            copy = std::move(spares.back());
-            spares.pop_back();
-        }
-        const auto children = _parent->_children.begin();
-        copy->assign(children + static_cast<std::ptrdiff_t>(_index),
-                     children + static_cast<std::ptrdiff_t>(_end));
-        if (_held) {
-            for (Node* child : *copy) {
+    __attribute__((noinline)) static void copyRemaining(WalkState* walk) {
+        const auto children = walk->parent->_children.begin();
+        walk->copy.assign(children + static_cast<std::ptrdiff_t>(walk->index),
+                          children + static_cast<std::ptrdiff_t>(walk->end));
+        if (walk->held) {
+            for (Node* child : walk->copy) {
                 child->retain();
             }
         }
-        _copy = std::move(copy);
-        _end -= _index;
-        _index = 0;
+        walk->copied = true;
+        walk->end -= walk->index;
+        walk->index = 0;
+    }
+
+    __attribute__((noinline)) static Node* currentInCopy(WalkState* walk) {
+        while (walk->index < walk->end) {
+            Node* child = walk->copy[walk->index];
+            if (child->_parent == walk->parent) {
+                return child;
+            }
+            passInCopy(walk);
+        }
+        return nullptr;
     }
 
     // Moves past the child whose turn it is; a held one is let go once the walk has moved, since
     // its end may walk other children.
-    void pass() {
-        Node* const held = _copy && _held ? (*_copy)[_index] : nullptr;
-        ++_index;
+    __attribute__((noinline)) static void passInCopy(WalkState* walk) {
+        Node* const held = walk->held ? walk->copy[walk->index] : nullptr;
+        ++walk->index;
         if (held != nullptr) {
             held->release();
         }
     }
 
-    const Node* const _parent;
-    std::size_t _index = 0;
-    std::size_t _end;
-    // Null while the walk follows the vector.
-    std::unique_ptr<std::vector<Node*>> _copy;
-    const bool _held;
+    // Lets go of what the walk holds, the rest of its copy first, while it is still under way, as
+    // the walks that those ends start go above it.
+    __attribute__((noinline)) static void finish(WalkState* walk) {
+        if (walk->copied) {
+            while (walk->index < walk->end) {
+                passInCopy(walk);
+            }
+            walk->copy.clear();
+        }
+        Node* const parent = walk->parent;
+        const bool held = walk->held;
+        --s_walksUnderWay;
+        if (parent->_walksOver != Node::kWalksOverCeiling) {
+            --parent->_walksOver;
+        }
+        // Last: the node, and its children with it, may go now.
+        if (held) {
+            parent->release();
+        }
+    }
+
+    WalkState* const _walk;
 };
 
 namespace {
@@ -280,6 +341,21 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
                return enumerateRecursively(child, levels, callback);
            });
 }
+
+// Marks the lifecycle call a caller makes on a node for its base's call to take. A call of the same
+// node under way, whose override has not reached the base's yet, gets its mark back once this one
+// is over, also when it throws, and its base then finds whether it was overtaken.
+class MarkScope {
+public:
+    MarkScope(unsigned* mark, unsigned value) : _mark(mark), _outer(*mark) { *mark = value; }
+    ~MarkScope() { *_mark = _outer; }
+    MarkScope(const MarkScope&) = delete;
+    MarkScope& operator=(const MarkScope&) = delete;
+
+private:
+    unsigned* const _mark;
+    const unsigned _outer;
+};
 
 }  // namespace
 
@@ -759,20 +835,25 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
         }
     }
 
-    if (_childrenLeaving) {
-        // It may have left in the removal under way and still sit where it was: it is put back
-        // once, at the end.
-        const std::ptrdiff_t stale = _children.getIndex(child);
-        if (stale != -1) {
-            eraseChild(static_cast<std::size_t>(stale));
-        }
-    }
+    // Where the child may still sit: a child put back by a call of its own removal sits where it
+    // leaves, and the removal stops there; one that left in the removal of all of this node's
+    // children under way may sit where it was. It is put back once, at the end, and that place
+    // goes once it has this one, as that place may hold it alone.
+    Node* const left = child->_beingRemoved ? child->_parent : _childrenLeaving ? this : nullptr;
+    child->_beingRemoved = false;
     if (_children.empty()) {
         _children.reserve(4);
     }
     _transformUpdated = true;
     _reorderChildDirty = true;
     _children.pushBack(child);
+    if (left != nullptr) {
+        const std::ptrdiff_t place = left->_children.getIndex(child);
+        if (place != -1 &&
+            !(left == this && static_cast<std::size_t>(place) + 1 == _children.size())) {
+            left->eraseChild(static_cast<std::size_t>(place));
+        }
+    }
     child->_localZOrder = localZOrder;
 
     if (setTag) {
@@ -784,19 +865,8 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    // While this node enters its children, one added meanwhile is not among those the walk
-    // reaches, so it enters as it would under a running node; one that has entered already (put
-    // back while this node enters, or moved here from a running node) is not entered again.
-    if ((_running || (_enteringChildren && _entered)) && !child->_entered) {
-        // Held: the child's onEnter may take it out again, and then it is told nothing more; nor
-        // when it came back meanwhile, and was told by that addition.
-        const RefPtr<Node> held(child);
-        const std::uint64_t before = s_lifecycleCalls;
-        child->onEnter();
-        if (_isTransitionFinished && child->_parent == this &&
-            child->_transitionFinishedBy <= before) {
-            child->onEnterTransitionDidFinish();
-        }
+    if (childrenRun() && !child->_entered) {
+        enterAddedChild(child);
     }
 
     if (_cascadeColorEnabled) {
@@ -804,6 +874,23 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     }
     if (_cascadeOpacityEnabled) {
         updateCascadeOpacity();
+    }
+}
+
+bool Node::childrenRun() const {
+    // While this node enters its children, one added meanwhile is not among those the walk
+    // reaches, so it enters as it would under a running node.
+    return _running || (_enteringChildren && _entered);
+}
+
+void Node::enterAddedChild(Node* child) {
+    // Held: the child's onEnter may take it out again, and then it is told nothing more; nor when
+    // it came back meanwhile, and was told by that addition.
+    const RefPtr<Node> held(child);
+    const std::uint64_t before = s_lifecycleCalls;
+    child->callMarked(true);
+    if (_isTransitionFinished && child->_parent == this && child->_transitionFinishedBy <= before) {
+        child->callInEntry<&Node::onEnterTransitionDidFinish>();
     }
 }
 
@@ -865,6 +952,9 @@ void Node::enumerateChildren(const std::string& name,
             start = slash + 1;
         }
         if (searchRecursively) {
+            // This node's children are walked twice, and a callback of the first walk may let go
+            // of it.
+            const RefPtr<Node> held(const_cast<Node*>(this));
             enumerateRecursively(this, levels, callback);
         } else {
             enumerateLevel(this, levels, 0, callback);
@@ -941,8 +1031,12 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // it or a sibling; one that is already leaving is left to the removal under way. Children
     // added by the calls stay.
     // Those that left stay in the vector until all have, so that emptying it moves nothing.
-    if (!_children.empty()) {
-        ChildWalk walk(this);
+    if (_children.empty()) {
+        return;
+    }
+    // The walk holds this node to the end: the calls may let go of it.
+    ChildWalk walk(this);
+    {
         const bool wereLeaving = _childrenLeaving;
         _childrenLeaving = true;
         const struct Left {
@@ -972,8 +1066,9 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
     // The child is held through its callbacks, which may themselves remove it.
     const RefPtr<Node> held(child);
     exitAndDetach(child, doCleanup);
+    // Put back meanwhile, it has left its place already.
     const std::ptrdiff_t now = findChild(_children, child, static_cast<std::size_t>(index));
-    if (now != -1) {
+    if (now != -1 && child->_parent != this) {
         eraseChild(static_cast<std::size_t>(now));
     }
 }
@@ -999,18 +1094,35 @@ void Node::exitAndDetach(Node* child, bool doCleanup) {
         Node* const _node;
     };
     const Leaving leaving(child);
+    // An addition of the child during these calls (into this node or another) ends the leaving.
+    const auto putBack = [child] { return !child->_beingRemoved; };
     // Whether this node runs or is still entering or exiting its children, a child that has
     // entered leaves with its exit calls, and one that has not is told nothing.
     if (child->_entered) {
-        child->onExitTransitionDidStart();
-        if (child->_entered) {
-            child->onExit();
+        child->callInEntry<&Node::onExitTransitionDidStart>();
+        if (child->_entered && !putBack()) {
+            child->callMarked(false);
         }
     }
+    // Put back or not, the node has left with cleanup asked for, and its cleanup is due.
     if (doCleanup) {
         child->cleanup();
     }
-    child->setParent(nullptr);
+    if (!putBack()) {
+        child->setParent(nullptr);
+        return;
+    }
+    // The rest of the removal is left out: the child stays where it was put, and runs exactly
+    // when its new parent does, whichever calls it had when it was put there.
+    if (Node* home = child->_parent) {
+        if (home->childrenRun()) {
+            if (!child->_entered) {
+                home->enterAddedChild(child);
+            }
+        } else if (child->_entered) {
+            child->callMarked(false);
+        }
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -1099,10 +1211,10 @@ bool Node::isRunning() const {
 }
 
 void Node::onEnter() {
-    // Marked before anything is called out: a removal meanwhile exits the node, and neither an
-    // addition nor a walk meanwhile enters it again.
-    _entered = true;
-    const unsigned call = ++_enterExitCalls;
+    const unsigned call = takeCall(true);
+    if (call == 0) {
+        return;
+    }
     if (_onEnterCallback) {
         callHeld(this, &Node::_onEnterCallback);
         // Exited meanwhile (its removal), and perhaps entered again (put back): the later calls
@@ -1123,7 +1235,7 @@ void Node::onEnter() {
                 return true;
             }
             if (!child->_entered) {
-                child->onEnter();
+                child->callMarked(true);
             }
             return false;
         });
@@ -1135,7 +1247,42 @@ void Node::onEnter() {
     _running = true;
 }
 
+template <void (Node::*call)()>
+void Node::callInEntry() {
+    const MarkScope scope(&_markedCall, _enterExitCalls);
+    (this->*call)();
+}
+
+void Node::callMarked(bool enter) {
+    _entered = enter;
+    const MarkScope scope(&_markedCall, ++_enterExitCalls);
+    if (enter) {
+        onEnter();
+    } else {
+        onExit();
+    }
+}
+
+unsigned Node::takeCall(bool entering) {
+    const unsigned marked = std::exchange(_markedCall, 0);
+    if (marked == 0) {
+        // Called directly, not by a walk, an addition or a removal: marked here, before anything
+        // is called out.
+        _entered = entering;
+        return ++_enterExitCalls;
+    }
+    return marked == _enterExitCalls ? marked : 0;
+}
+
+bool Node::takeEntry() {
+    const unsigned marked = std::exchange(_markedCall, 0);
+    return marked == 0 || marked == _enterExitCalls;
+}
+
 void Node::onEnterTransitionDidFinish() {
+    if (!takeEntry()) {
+        return;
+    }
     const std::uint64_t call = _transitionFinishedBy = ++s_lifecycleCalls;
     const unsigned entry = _enterExitCalls;
     if (_onEnterTransitionDidFinishCallback) {
@@ -1145,18 +1292,23 @@ void Node::onEnterTransitionDidFinish() {
         }
     }
     _isTransitionFinished = true;
+    // A child that has not entered (its parent's onEnter override did not reach the base's) is
+    // told neither transition.
     ChildWalk::forEach(this, [this, call, entry](Node* child, bool overtaken) {
         if (entry != _enterExitCalls) {
             return true;
         }
-        if (!overtaken || child->_transitionFinishedBy < call) {
-            child->onEnterTransitionDidFinish();
+        if (child->_entered && (!overtaken || child->_transitionFinishedBy < call)) {
+            child->callInEntry<&Node::onEnterTransitionDidFinish>();
         }
         return false;
     });
 }
 
 void Node::onExitTransitionDidStart() {
+    if (!takeEntry()) {
+        return;
+    }
     const unsigned entry = _enterExitCalls;
     if (_onExitTransitionDidStartCallback) {
         callHeld(this, &Node::_onExitTransitionDidStartCallback);
@@ -1170,15 +1322,18 @@ void Node::onExitTransitionDidStart() {
         if (entry != _enterExitCalls) {
             return true;
         }
-        child->onExitTransitionDidStart();
+        if (child->_entered) {
+            child->callInEntry<&Node::onExitTransitionDidStart>();
+        }
         return false;
     });
 }
 
 void Node::onExit() {
-    // Marked before anything is called out, as in onEnter.
-    _entered = false;
-    const unsigned call = ++_enterExitCalls;
+    const unsigned call = takeCall(false);
+    if (call == 0) {
+        return;
+    }
     if (_onExitCallback) {
         callHeld(this, &Node::_onExitCallback);
         if (call != _enterExitCalls) {
@@ -1192,7 +1347,7 @@ void Node::onExit() {
             return true;
         }
         if (child->_entered) {
-            child->onExit();
+            child->callMarked(false);
         }
         return false;
     });
@@ -1219,6 +1374,11 @@ void Node::draw() {
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) {
+        return;
+    }
+    // The outermost visit first opens the scope, which keeps this node too, should it leave.
+    if (s_visitDepth == 0) {
+        visitInScope(this, renderer, parentTransform, parentFlags);
         return;
     }
 

@@ -217,6 +217,29 @@ public:
     /// transition finished, a cleanup reaches it once, and a child ends running exactly when
     /// its parent does. A call that a callback of its own overtakes (the node was exited, and
     /// perhaps entered again) stops there.
+    ///
+    /// What a call is still to touch after a callback returns stays alive and whole, whatever
+    /// the callback lets go of: each of these walks holds the node it walks and the child whose
+    /// turn it is, an addition or a removal holds the child, and a node that leaves during a
+    /// visit, which holds nothing, is kept until the outermost visit is over and what it queued
+    /// is rendered. So each of these calls is made on a node its caller holds, as the walks,
+    /// additions, removals and the Director do; a caller that makes one itself holds the node
+    /// through it.
+    ///
+    /// An override of onEnter, onEnterTransitionDidFinish, onExitTransitionDidStart, onExit or
+    /// cleanup calls its base class's once, before or after its own work: the base resumes or
+    /// pauses the node, drops its actions and timers, and passes the call on to the children.
+    /// The walks, additions and removals mark a node entered or exited before its onEnter or
+    /// onExit is called, so work an override does before the base's already sees the node so;
+    /// should that work take the node out or put it back, the base's call that follows does
+    /// nothing, as the later calls decided where the node stands. Without the base's call the
+    /// call stops at the override. A node whose onEnter does not reach Node::onEnter has
+    /// entered but does not run and enters none of its children; it hears onExit when it
+    /// leaves. One whose onExit does not reach Node::onExit has exited but is not paused, and
+    /// its children stay entered and running. One whose cleanup does not reach Node::cleanup
+    /// keeps its actions and timers and those of its descendants, and an action keeps the node
+    /// it runs on. The engine frees nothing early either way, and tells a child that has not
+    /// entered no transition.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -364,11 +387,31 @@ protected:
 
     /// The common end of every addChild.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    /// Whether a child added now enters: this node runs, or is entering its children.
+    bool childrenRun() const;
+    /// Enters a child just added or put back, which has not entered, as childrenRun() asks.
+    void enterAddedChild(Node* child);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);
+    /// A lifecycle call as a walk, an addition or a removal makes it, on a node it holds, marked
+    /// with the node's entry: should the override's own work before the base's exit the node
+    /// (and perhaps enter it again), the base's call then does nothing.
+    template <void (Node::*call)()>
+    void callInEntry();
+    /// onEnter (or onExit) the same way, the node marked entered (or exited) before the call, so
+    /// that what an override does before the base's already sees it so.
+    void callMarked(bool enter);
+    /// The number of the onEnter or onExit call under way, which the base's call takes: the one
+    /// its caller marked, or a new one marked now for a direct call; 0 when the marked call was
+    /// overtaken before it reached the base's.
+    unsigned takeCall(bool entering);
+    /// Whether a transition call is still in the entry its caller marked (a direct call is).
+    bool takeEntry();
     /// Takes the child at index out of the vector.
     void eraseChild(std::size_t index);
     /// Steps a leaving child through its exit calls (when it has entered) and its cleanup, then
-    /// clears its parent; it stays in the vector.
+    /// clears its parent; it stays in the vector. A child that a call puts back, here or under
+    /// another node, stays where it was put, running exactly when its new parent does; the
+    /// cleanup asked for still reaches it.
     void exitAndDetach(Node* child, bool doCleanup);
 
     /// Marks the local transform and its inverse for rebuilding.
@@ -388,6 +431,10 @@ protected:
     // Set while removeAllChildren steps the children out: those that left are still in the vector
     // until all have, so a walk that begins meanwhile goes over a copy, which passes over them.
     bool _childrenLeaving = false;
+    // How many walks over the children are under way: a change to them looks for walks to hand a
+    // copy only while there are any. Once at the ceiling it stays there, and every change looks.
+    std::uint16_t _walksOver = 0;
+    static constexpr std::uint16_t kWalksOverCeiling = UINT16_MAX;
     Director* _director;
     Vector<Node*> _children;
     Mat4 _modelViewTransform;
@@ -430,9 +477,13 @@ protected:
     // Counts the onEnter and onExit calls: one that finds it changed after calling out was
     // overtaken.
     unsigned _enterExitCalls = 0;
+    // The onEnter or onExit call, or the entry of the transition call, that callInEntry marked
+    // and whose base's call has not begun; 0 when none.
+    unsigned _markedCall = 0;
     bool _running = false;
-    // Set from the start of onEnter to the start of onExit, before either calls out: what the
-    // walks, additions and removals ask to tell a node onEnter or onExit in turn.
+    // Set from the start of onEnter to the start of onExit, before either calls out (by their
+    // caller, before an override runs, or by the base's for a direct call): what the walks,
+    // additions and removals ask to tell a node onEnter or onExit in turn.
     bool _entered = false;
     // Set while onEnter walks the children.
     bool _enteringChildren = false;

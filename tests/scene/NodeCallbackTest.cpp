@@ -41,38 +41,120 @@ public:
         return node;
     }
 
-    ~HookNode() override { _goneLog->push_back("gone:" + _name); }
+    ~HookNode() override { _ownLog->push_back("gone:" + _name); }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         ProbeNode::draw(renderer, transform, flags);
         if (queuesCommand) {
             _command.init(_globalZOrder, transform, flags);
-            _command.func = [this] { _goneLog->push_back("render:" + _name); };
+            _command.func = [this] { _ownLog->push_back("render:" + _name); };
             renderer->addCommand(&_command);
         }
-        if (onDraw) {
-            const std::function<void()> hook = onDraw;
-            hook();
-        }
+        run(onDraw);
     }
     void cleanup() override {
         ProbeNode::cleanup();
-        if (onCleanup) {
-            const std::function<void()> hook = onCleanup;
-            hook();
-        }
+        run(onCleanup);
+    }
+    // The hooks of a subclass that works before the base's entry calls, or around its exit. Each
+    // call is heard when it comes, before the subclass's own work.
+    void onEnter() override {
+        hear("enter", beforeEnter);
+        Node::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        hear("entered", beforeTransitionFinished);
+        Node::onEnterTransitionDidFinish();
+    }
+    void onExit() override {
+        hear("exit", beforeExit);
+        Node::onExit();
+        run(afterExit);
     }
 
     std::function<void()> onDraw;
     std::function<void()> onCleanup;
+    std::function<void()> beforeEnter;
+    std::function<void()> beforeTransitionFinished;
+    std::function<void()> beforeExit;
+    std::function<void()> afterExit;
     // Whether the draw queues a command, which writes "render:<name>" when it is rendered.
     bool queuesCommand = false;
 
 private:
-    explicit HookNode(Log* log) : ProbeNode(log), _goneLog(log) {}
+    explicit HookNode(Log* log) : ProbeNode(log), _ownLog(log) {}
 
-    Log* _goneLog;
+    // A copy runs: the hook may replace or clear itself.
+    static void run(const std::function<void()>& hook) {
+        if (hook) {
+            const std::function<void()> copy = hook;
+            copy();
+        }
+    }
+    void hear(const char* what, const std::function<void()>& before) {
+        _ownLog->push_back(std::string(what) + ":" + _name);
+        run(before);
+    }
+
+    Log* _ownLog;
     CustomCommand _command;
+};
+
+// A node that writes each lifecycle call into the log, "<call>:<name>" as a probe node does, and
+// "gone:<name>" when it is destroyed, and whose override of one of them does not call the base's.
+class BaseSkippingNode : public Node {
+public:
+    enum class Skips {
+        OnEnter,
+        OnEnterTransitionDidFinish,
+        OnExitTransitionDidStart,
+        OnExit,
+        Cleanup
+    };
+
+    static BaseSkippingNode* create(Skips skips, const std::string& name, Log* log) {
+        auto* node = new BaseSkippingNode(skips, log);
+        node->init();
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+
+    ~BaseSkippingNode() override { record("gone"); }
+
+    void onEnter() override {
+        hear("enter", Skips::OnEnter, [this] { Node::onEnter(); });
+    }
+    void onEnterTransitionDidFinish() override {
+        hear("entered", Skips::OnEnterTransitionDidFinish,
+             [this] { Node::onEnterTransitionDidFinish(); });
+    }
+    void onExitTransitionDidStart() override {
+        hear("exiting", Skips::OnExitTransitionDidStart,
+             [this] { Node::onExitTransitionDidStart(); });
+    }
+    void onExit() override {
+        hear("exit", Skips::OnExit, [this] { Node::onExit(); });
+    }
+    void cleanup() override {
+        hear("cleanup", Skips::Cleanup, [this] { Node::cleanup(); });
+    }
+
+private:
+    BaseSkippingNode(Skips skips, Log* log) : _skips(skips), _log(log) {}
+
+    void record(const char* what) { _log->push_back(std::string(what) + ":" + _name); }
+    // Records the call, then makes the base's unless it is the one this node skips.
+    template <class Base>
+    void hear(const char* what, Skips call, Base base) {
+        record(what);
+        if (_skips != call) {
+            base();
+        }
+    }
+
+    const Skips _skips;
+    Log* const _log;
 };
 
 // How many entries of the log read "<what>:<name>".
@@ -315,6 +397,38 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsDrawAfterQueueingGoesOnceItsCommand
         EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
         director->setNotificationNode(nullptr);
         director->reset();
+    }
+}
+
+// A node visited on its own, outside a frame, that leaves the tree in its draw, where the tree
+// held it alone: whether or not it has children and queued a command, its visit finishes with
+// it, and it goes once the visit is over, or once its command is rendered.
+TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnThatLeavesInItsDrawGoesOnceItsVisitIsOver) {
+    for (const bool withChild : {false, true}) {
+        for (const bool queues : {false, true}) {
+            SCOPED_TRACE(std::string(withChild ? "with a child" : "without children") +
+                         (queues ? ", queues a command" : ", queues nothing"));
+            log.clear();
+            const RefPtr<HookNode> root(HookNode::create("root", &log));
+            HookNode* node = HookNode::create("node", &log);
+            if (withChild) {
+                node->addChild(HookNode::create("child", &log));
+            }
+            node->queuesCommand = queues;
+            node->onDraw = [node] { node->removeFromParent(); };
+            root->addChild(node);
+            drainPool();
+
+            node->visit();
+            EXPECT_EQ(root->getChildrenCount(), 0u);
+            EXPECT_EQ(count(log, "draw", "node"), 1);
+            EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
+            director->getRenderer()->render();
+            EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
+            EXPECT_EQ(count(log, "gone", "node"), 1);
+            EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
+            EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
+        }
     }
 }
 
@@ -734,6 +848,79 @@ TEST_F(NodeCallbackTest, AChildMovedDuringALifecycleWalkIsToldEachCallInTurn) {
     }
 }
 
+// A piece that its own exit puts back, into another parent or the one it leaves, as a pool
+// returns a piece to its reserve: it ends in that parent, once, with that parent as its parent,
+// running exactly when that parent runs, and cleaned up once, as the removal asked; the next
+// removal takes it out. The exit puts it back after the base's exit, or before it (a subclass
+// that works first).
+TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
+    enum class Target { RunningReserve, IdleReserve, SameParent };
+    struct Removal {
+        const char* name;
+        std::function<void(Node* parent, Node* piece)> remove;
+    };
+    const std::vector<Removal> removals = {
+        {"removeFromParent", [](Node*, Node* piece) { piece->removeFromParent(); }},
+        {"removeAllChildren", [](Node* parent, Node*) { parent->removeAllChildren(); }},
+    };
+    for (const Removal& removal : removals) {
+        for (const Target target :
+             {Target::RunningReserve, Target::IdleReserve, Target::SameParent}) {
+            for (const bool beforeTheBase : {false, true}) {
+                SCOPED_TRACE(
+                    std::string(removal.name) + ", into " +
+                    (target == Target::RunningReserve ? "a running reserve"
+                     : target == Target::IdleReserve  ? "an idle reserve"
+                                                      : "the same parent") +
+                    (beforeTheBase ? ", before the base's exit" : ", after the base's exit"));
+                log.clear();
+                const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+                const RefPtr<HookNode> reserve(HookNode::create("reserve", &log));
+                const RefPtr<HookNode> piece(HookNode::create("piece", &log));
+                parent->addChild(HookNode::create("sibling", &log));
+                parent->addChild(piece.get());
+                parent->onEnter();
+                if (target == Target::RunningReserve) {
+                    reserve->onEnter();
+                }
+                Node* const home = target == Target::SameParent ? parent.get() : reserve.get();
+                bool putBack = false;
+                std::function<void()> putItBack = [&] {
+                    if (!putBack) {
+                        putBack = true;
+                        home->addChild(piece.get());
+                    }
+                };
+                (beforeTheBase ? piece->beforeExit : piece->afterExit) = putItBack;
+                removal.remove(parent.get(), piece.get());
+
+                ASSERT_TRUE(putBack);
+                EXPECT_EQ(piece->getParent(), home);
+                const Vector<Node*>& children = home->getChildren();
+                EXPECT_EQ(std::count(children.begin(), children.end(), piece.get()), 1);
+                if (home != parent.get()) {
+                    EXPECT_EQ(parent->getChildren().getIndex(piece.get()), -1);
+                }
+                EXPECT_EQ(piece->isRunning(), home->isRunning());
+                EXPECT_EQ(count(log, "cleanup", "piece"), 1);
+                EXPECT_EQ(firstCallOutOfTurn(log), "");
+
+                piece->beforeExit = nullptr;
+                piece->afterExit = nullptr;
+                piece->removeFromParent();
+                EXPECT_EQ(piece->getParent(), nullptr);
+                EXPECT_EQ(home->getChildren().getIndex(piece.get()), -1);
+                EXPECT_FALSE(piece->isRunning());
+                for (Node* root : {parent.get(), reserve.get()}) {
+                    if (root->isRunning()) {
+                        root->onExit();
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A child that left while all were removed and was put back by a sibling's exit stays, once.
 TEST_F(NodeCallbackTest, AChildPutBackWhileAllAreRemovedIsAChildOnce) {
     const RefPtr<HookNode> parent(HookNode::create("parent", &log));
@@ -853,6 +1040,66 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsOwnOnEnterIsNotRunning) {
 
         parent->onExit();
         node->cleanup();
+    }
+}
+
+// An override whose own work, done before the base's call, takes its node out or puts it back
+// while its parent enters or finishes its transition: every node still hears its calls in turn,
+// and the node ends where that work left it, running exactly when its parent does, and so does
+// its child.
+TEST_F(NodeCallbackTest, AnOverrideWorkingBeforeTheBaseLeavesItsNodeWhereItPutIt) {
+    struct Case {
+        const char* name;
+        // Sets the piece's hook, which runs once, to the work.
+        std::function<void(HookNode* piece, std::function<void()> work)> arm;
+        std::function<void(HookNode* piece)> work;
+        // Whether the piece ends in the root, or out of the tree.
+        bool staysInRoot;
+    };
+    const auto putBack = [](HookNode* piece) {
+        Node* const parent = piece->getParent();
+        piece->removeFromParentAndCleanup(false);
+        parent->addChild(piece);
+    };
+    const auto takeOut = [](HookNode* piece) { piece->removeFromParentAndCleanup(false); };
+    const auto beforeEnter = [](HookNode* piece, auto work) { piece->beforeEnter = work; };
+    const auto beforeFinished = [](HookNode* piece, auto work) {
+        piece->beforeTransitionFinished = work;
+    };
+    const std::vector<Case> cases = {
+        {"onEnter puts it back into its entering parent", beforeEnter, putBack, true},
+        {"onEnter takes it out of its entering parent", beforeEnter, takeOut, false},
+        {"onEnterTransitionDidFinish takes it out", beforeFinished, takeOut, false},
+        {"onEnterTransitionDidFinish puts it back", beforeFinished, putBack, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> root(HookNode::create("root", &log));
+        const RefPtr<HookNode> piece(HookNode::create("piece", &log));
+        HookNode* const child = HookNode::create("child", &log);
+        piece->addChild(child);
+        root->addChild(HookNode::create("sibling", &log));
+        root->addChild(piece.get());
+        bool done = false;
+        c.arm(piece.get(), [&] {
+            if (!done) {
+                done = true;
+                c.work(piece.get());
+            }
+        });
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+
+        ASSERT_TRUE(done);
+        EXPECT_EQ(firstCallOutOfTurn(log), "");
+        EXPECT_EQ(piece->getParent(), c.staysInRoot ? root.get() : nullptr);
+        EXPECT_EQ(piece->isRunning(), c.staysInRoot);
+        EXPECT_EQ(child->isRunning(), c.staysInRoot);
+        root->onExit();
+        EXPECT_EQ(firstCallOutOfTurn(log), "");
+        EXPECT_FALSE(piece->isRunning());
+        EXPECT_FALSE(child->isRunning());
     }
 }
 
@@ -981,6 +1228,139 @@ TEST_F(NodeCallbackTest, AWalkThatBeginsWhileAllChildrenLeaveReachesOnlyThoseSti
     EXPECT_EQ(enumerated, (Log{"b", "c"}));
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     parent->onExit();
+}
+
+// A walk over a layer's children whose callback, at the first child, takes the layer out of the
+// tree, where the tree held it alone: the walk still reaches every child it began with, and the
+// layer and its children go only once it is over.
+TEST_F(NodeCallbackTest, AWalkWhoseCallbackLetsGoOfTheNodeItWalksFinishesFirst) {
+    struct Case {
+        const char* name;
+        // What the walk tells each child, in the log.
+        const char* entry;
+        // Arms the first child to take the layer out, when the walk's own callback does not.
+        std::function<void(HookNode* first, std::function<void()> leave)> arm;
+        std::function<void(Node* root, Node* layer, const std::function<void()>& leave)> walk;
+    };
+    // Every child is named, and reported as seen, by the enumeration's callback.
+    const auto enumerate = [this](const char* pattern) {
+        return [this, pattern](Node*, Node* layer, const std::function<void()>& leave) {
+            layer->enumerateChildren(pattern, [this, &leave](Node* child) {
+                log.push_back("seen:" + child->getName());
+                if (child->getName() == "e0") {
+                    leave();
+                }
+                return false;
+            });
+        };
+    };
+    const std::vector<Case> cases = {
+        {"enumerateChildren", "seen", nullptr, enumerate("e[0-9]")},
+        {"enumerateChildren at any depth", "seen", nullptr, enumerate("//e[0-9]")},
+        {"removeAllChildren, from the first child's exit", "exit",
+         [](HookNode* first, auto leave) { first->setOnExitCallback(leave); },
+         [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
+        {"removeAllChildren, from the first child's exit override, before the base's", "exit",
+         [](HookNode* first, auto leave) { first->beforeExit = leave; },
+         [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
+        {"removeAllChildren, from the first child's cleanup", "exit",
+         [](HookNode* first, auto leave) { first->onCleanup = leave; },
+         [](Node*, Node* layer, auto&) { layer->removeAllChildren(); }},
+        {"onExit of the layer's parent", "exit",
+         [](HookNode* first, auto leave) { first->setOnExitCallback(leave); },
+         [](Node* root, Node*, auto&) { root->onExit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> root(HookNode::create("root", &log));
+        HookNode* layer = HookNode::create("layer", &log);
+        for (const char* name : {"e0", "e1", "e2"}) {
+            layer->addChild(HookNode::create(name, &log));
+        }
+        root->addChild(layer);
+        root->onEnter();
+        const std::function<void()> leave = [layer] { layer->removeFromParent(); };
+        if (c.arm) {
+            c.arm(static_cast<HookNode*>(layer->getChildByName("e0")), leave);
+        }
+        drainPool();
+
+        log.clear();
+        c.walk(root.get(), layer, leave);
+        EXPECT_EQ(root->getChildrenCount(), 0u);
+        for (const char* name : {"e0", "e1", "e2"}) {
+            EXPECT_EQ(count(log, c.entry, name), 1) << name;
+        }
+        EXPECT_TRUE(noneAfterTheFirstGone(log, c.entry));
+        Log gone = entries(log, "gone");
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, (Log{"e0", "e1", "e2", "layer"}));
+        if (root->isRunning()) {
+            root->onExit();
+        }
+    }
+}
+
+// Overrides that do not call the base's lifecycle call, as they must: for a node with a timer and
+// a listener, and a child that has them too, removed before its scene goes or staying to the end,
+// nothing is freed early or kept once the scene goes, and every node hears the calls it hears in
+// turn: an onEnter heard is followed by one onExit, and a child its parent did not enter hears
+// no transition.
+TEST_F(NodeCallbackTest, AnOverrideThatSkipsTheBaseFreesNothingEarlyAndGoesWithItsScene) {
+    using Skips = BaseSkippingNode::Skips;
+    struct Case {
+        const char* name;
+        Skips skips;
+    };
+    const std::vector<Case> cases = {
+        {"onEnter", Skips::OnEnter},
+        {"onEnterTransitionDidFinish", Skips::OnEnterTransitionDidFinish},
+        {"onExitTransitionDidStart", Skips::OnExitTransitionDidStart},
+        {"onExit", Skips::OnExit},
+        {"cleanup", Skips::Cleanup},
+    };
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        int heard = 0;
+        Scene* scene = Scene::create();
+        for (const char* name : {"stays", "leaves"}) {
+            BaseSkippingNode* node = BaseSkippingNode::create(c.skips, name, &log);
+            HookNode* child = HookNode::create(std::string(name) + "-child", &log);
+            node->addChild(child);
+            for (Node* busy : std::initializer_list<Node*>{node, child}) {
+                busy->scheduleUpdate();
+                dispatcher->addListenerForNode(
+                    EventListenerCustom::create("ping", [&heard](EventCustom*) { ++heard; }), busy);
+            }
+            scene->addChild(node);
+        }
+        director->runFirstScene(scene);
+        drainPool();
+        director->mainLoop();
+        EventCustom ping("ping");
+        dispatcher->dispatchEvent(&ping);
+
+        scene->getChildByName("leaves")->removeFromParent();
+        director->mainLoop();
+        dispatcher->dispatchEvent(&ping);
+        director->replaceScene(Scene::create());
+        director->mainLoop();
+        director->mainLoop();
+        drainPool();
+
+        for (const char* name : {"stays", "leaves"}) {
+            EXPECT_EQ(count(log, "enter", name), 1) << name;
+            EXPECT_EQ(count(log, "exit", name), 1) << name;
+        }
+        EXPECT_EQ(firstCallOutOfTurn(log), "");
+        Log gone = entries(log, "gone");
+        std::sort(gone.begin(), gone.end());
+        EXPECT_EQ(gone, (Log{"leaves", "leaves-child", "stays", "stays-child"}));
+        director->reset();
+    }
 }
 
 // A call that throws out of a walk the walk had to copy for leaves nothing behind: what the copy
