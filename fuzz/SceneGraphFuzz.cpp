@@ -5,7 +5,8 @@
 // target checks what the engine promises: each node's onEnter and onExit alternate, and its
 // transition finishes once in each entry; a node runs exactly when its parent runs, and only
 // inside the running scene; parents and children agree both ways; a cleanup walk reaches a node
-// once, and a removal with cleanup reaches the removed nodes; statistics switched on are drawn;
+// once, and a removal with cleanup reaches the removed nodes (but those a callback took out
+// without cleanup meanwhile); statistics switched on are drawn;
 // and at the end, once the Director is reset, every node and action the program made is freed.
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
@@ -385,6 +386,9 @@ struct Record {
     bool entered = false;
     bool finished = false;
     int cleanups = 0;
+    // The number of the last removal without cleanup that took the node, or an ancestor of it,
+    // out of the tree (0: none).
+    int takenOutWithoutCleanup = 0;
     // A render texture between the begin and the end of a visit into it.
     bool begun = false;
 };
@@ -548,6 +552,8 @@ private:
     std::intptr_t _nextTouch = 1;
     int _liveActions = 0;
     int _firings = 0;
+    // Removals made so far, numbered from 1.
+    int _removals = 0;
     int _frameCount = 0;
     int _resets = 0;
     std::size_t _step = 0;
@@ -898,6 +904,24 @@ void Run::perform(const Op& op, int self) {
                     }
                 }
             }
+            // A removal without cleanup, here or in a callback of an outer removal, marks what
+            // it takes out: a callback that takes a node out so decides that it is not cleaned up.
+            const int removal = ++_removals;
+            if (!cleanup) {
+                std::vector<Node*> taken;
+                if (op.code == kRemove) {
+                    taken.push_back(node);
+                } else {
+                    for (Node* child : node->getChildren()) {
+                        taken.push_back(child);
+                    }
+                }
+                for (Node* root : taken) {
+                    for (int index : subtree(root)) {
+                        _records[index].takenOutWithoutCleanup = removal;
+                    }
+                }
+            }
             std::vector<int> before;
             for (int index : removed) {
                 before.push_back(_records[index].cleanups);
@@ -913,8 +937,10 @@ void Run::perform(const Op& op, int self) {
                 node->removeAllChildrenWithCleanup(false);
             }
             for (std::size_t i = 0; i < removed.size(); ++i) {
-                const int got = _records[removed[i]].cleanups - before[i];
-                if (got < 1 || (got > 1 && firings == _firings)) {
+                const Record& record = _records[removed[i]];
+                const int got = record.cleanups - before[i];
+                const bool excused = got == 0 && record.takenOutWithoutCleanup > removal;
+                if ((got < 1 && !excused) || (got > 1 && firings == _firings)) {
                     failWith("a removal with cleanup cleaned %s up %d times", label(removed[i]),
                              got);
                 }
