@@ -316,7 +316,15 @@ void Renderer::processRenderCommand(RenderCommand* command) {
                 logMessage("Renderer: group command with render queue %d skipped", renderQueueID);
                 break;
             }
+            if (std::find(_groupsBeingDrawn.begin(), _groupsBeingDrawn.end(), renderQueueID) !=
+                _groupsBeingDrawn.end()) {
+                logMessage("Renderer: group command inside its own render queue %d skipped",
+                           renderQueueID);
+                break;
+            }
+            _groupsBeingDrawn.push_back(renderQueueID);
             visitRenderQueue(_renderGroups[renderQueueID]);
+            _groupsBeingDrawn.pop_back();
             break;
         }
         default:

@@ -125,6 +125,9 @@ protected:
     std::deque<int> _commandGroupStack;
     // A deque, so that a queue being visited stays in place when a new one is created.
     std::deque<RenderQueue> _renderGroups;
+    // The render queues of the group commands being drawn, outermost first: a group queued into
+    // itself (a render texture begun inside its own begin and end) is drawn once, not for ever.
+    std::vector<int> _groupsBeingDrawn;
 
     uint32_t _lastMaterialID = 0;
 

@@ -383,5 +383,24 @@ TEST_F(RenderTextureTest, AChildThatPutsItselfBackInItsDrawLeavesNoSiblingUndraw
     EXPECT_EQ(drawn, (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+TEST_F(RenderTextureTest, ATextureThatDrawsItselfInsideItsOwnCaptureLeavesTheFrameToEnd) {
+    // Drawing automatically, the texture begins itself again when the capture's visit reaches it:
+    // its group is queued into itself, which the renderer draws once instead of for ever.
+    RenderTexture* rt = RenderTexture::create(64, 64);
+    ASSERT_NE(rt, nullptr);
+    rt->setAutoDraw(true);
+    Node* content = Node::create();
+    content->addChild(rt);
+    Scene* scene = Scene::create();
+    scene->addChild(CaptureNode::create(rt, content));
+    director->runFirstScene(scene);
+
+    testing::internal::CaptureStdout();
+    frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Renderer: group command inside its own render queue"), std::string::npos)
+        << out;
+}
+
 }  // namespace
 }  // namespace engine
