@@ -1215,6 +1215,7 @@ void Node::onEnter() {
     if (call == 0) {
         return;
     }
+    const std::uint64_t entry = _enteredBy;
     if (_onEnterCallback) {
         callHeld(this, &Node::_onEnterCallback);
         // Exited meanwhile (its removal), and perhaps entered again (put back): the later calls
@@ -1230,9 +1231,22 @@ void Node::onEnter() {
             bool& entering;
             ~Entered() { entering = false; }
         } entered{_enteringChildren};
-        ChildWalk::forEach(this, [this, call](Node* child) {
+        ChildWalk::forEach(this, [this, call, entry](Node* child) {
             if (call != _enterExitCalls) {
                 return true;
+            }
+            // Children follow this node: one still in an entry from before this node's was not
+            // reached by this node's exit (work before the base's call put the node back, or the
+            // override never made it), so it leaves that entry first and then enters with this
+            // node, rather than staying in an entry that already heard its transition finish.
+            if (child->_entered && child->_enteredBy < entry) {
+                child->callMarked(false);
+                if (call != _enterExitCalls) {
+                    return true;
+                }
+                if (child->_parent != this) {
+                    return false;
+                }
             }
             if (!child->_entered) {
                 child->callMarked(true);
@@ -1254,8 +1268,7 @@ void Node::callInEntry() {
 }
 
 void Node::callMarked(bool enter) {
-    _entered = enter;
-    const MarkScope scope(&_markedCall, ++_enterExitCalls);
+    const MarkScope scope(&_markedCall, mark(enter));
     if (enter) {
         onEnter();
     } else {
@@ -1268,10 +1281,17 @@ unsigned Node::takeCall(bool entering) {
     if (marked == 0) {
         // Called directly, not by a walk, an addition or a removal: marked here, before anything
         // is called out.
-        _entered = entering;
-        return ++_enterExitCalls;
+        return mark(entering);
     }
     return marked == _enterExitCalls ? marked : 0;
+}
+
+unsigned Node::mark(bool entering) {
+    _entered = entering;
+    if (entering) {
+        _enteredBy = ++s_lifecycleCalls;
+    }
+    return ++_enterExitCalls;
 }
 
 bool Node::takeEntry() {

@@ -236,10 +236,11 @@ public:
     /// call stops at the override. A node whose onEnter does not reach Node::onEnter has
     /// entered but does not run and enters none of its children; it hears onExit when it
     /// leaves. One whose onExit does not reach Node::onExit has exited but is not paused, and
-    /// its children stay entered and running. One whose cleanup does not reach Node::cleanup
-    /// keeps its actions and timers and those of its descendants, and an action keeps the node
-    /// it runs on. The engine frees nothing early either way, and tells a child that has not
-    /// entered no transition.
+    /// its children stay entered and running; when it enters again, they leave and enter with
+    /// it, as do those of a node that its exit put back before the base's. One whose cleanup does
+    /// not reach Node::cleanup keeps its actions and timers and those of its descendants, and an
+    /// action keeps the node it runs on. The engine frees nothing early either way, and tells a
+    /// child that has not entered no transition.
     virtual void cleanup();
 
     /// Queues the node's render commands; nothing in a plain node.
@@ -404,6 +405,8 @@ protected:
     /// its caller marked, or a new one marked now for a direct call; 0 when the marked call was
     /// overtaken before it reached the base's.
     unsigned takeCall(bool entering);
+    /// Marks the node entered (or exited) and numbers the call.
+    unsigned mark(bool entering);
     /// Whether a transition call is still in the entry its caller marked (a direct call is).
     bool takeEntry();
     /// Takes the child at index out of the vector.
@@ -497,6 +500,9 @@ protected:
     // and put back, say).
     std::uint64_t _cleanedUpBy = 0;
     std::uint64_t _transitionFinishedBy = 0;
+    // The number of the onEnter call that began the node's last entry: a child whose entry is
+    // older than its parent's missed the parent's exit.
+    std::uint64_t _enteredBy = 0;
     ComponentContainer* _componentContainer = nullptr;
     GLubyte _displayedOpacity = 255;
     GLubyte _realOpacity = 255;
@@ -513,8 +519,8 @@ protected:
 
     /// The order of arrival the next added or re-ordered child gets; one for the program.
     static int s_globalOrderOfArrival;
-    /// How many calls of onEnterTransitionDidFinish and cleanup the program has made, which
-    /// number them.
+    /// How many calls of onEnter, onEnterTransitionDidFinish and cleanup the program has made,
+    /// which number them.
     static std::uint64_t s_lifecycleCalls;
 
     // Every walk over the children that calls out goes through it, and it reads the children and

@@ -852,7 +852,9 @@ TEST_F(NodeCallbackTest, AChildMovedDuringALifecycleWalkIsToldEachCallInTurn) {
 // returns a piece to its reserve: it ends in that parent, once, with that parent as its parent,
 // running exactly when that parent runs, and cleaned up once, as the removal asked; the next
 // removal takes it out. The exit puts it back after the base's exit, or before it (a subclass
-// that works first).
+// that works first). The piece's child goes with it, running exactly when the piece does and
+// told each call in turn, also once the parents' transitions have finished: put back before the
+// base's exit reached it, the child is still in the entry that heard so.
 TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
     enum class Target { RunningReserve, IdleReserve, SameParent };
     struct Removal {
@@ -866,22 +868,33 @@ TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
     for (const Removal& removal : removals) {
         for (const Target target :
              {Target::RunningReserve, Target::IdleReserve, Target::SameParent}) {
-            for (const bool beforeTheBase : {false, true}) {
+            // Before or after the base's exit, and with the running parents' transitions
+            // finished or not.
+            for (const int variant : {0, 1, 2, 3}) {
+                const bool beforeTheBase = (variant & 1) != 0;
+                const bool finished = (variant & 2) != 0;
                 SCOPED_TRACE(
                     std::string(removal.name) + ", into " +
                     (target == Target::RunningReserve ? "a running reserve"
                      : target == Target::IdleReserve  ? "an idle reserve"
                                                       : "the same parent") +
-                    (beforeTheBase ? ", before the base's exit" : ", after the base's exit"));
+                    (beforeTheBase ? ", before the base's exit" : ", after the base's exit") +
+                    (finished ? ", transitions finished" : ""));
                 log.clear();
                 const RefPtr<HookNode> parent(HookNode::create("parent", &log));
                 const RefPtr<HookNode> reserve(HookNode::create("reserve", &log));
                 const RefPtr<HookNode> piece(HookNode::create("piece", &log));
+                HookNode* const bit = HookNode::create("bit", &log);
+                piece->addChild(bit);
                 parent->addChild(HookNode::create("sibling", &log));
                 parent->addChild(piece.get());
-                parent->onEnter();
-                if (target == Target::RunningReserve) {
-                    reserve->onEnter();
+                for (Node* root : {parent.get(), reserve.get()}) {
+                    if (root == parent.get() || target == Target::RunningReserve) {
+                        root->onEnter();
+                        if (finished) {
+                            root->onEnterTransitionDidFinish();
+                        }
+                    }
                 }
                 Node* const home = target == Target::SameParent ? parent.get() : reserve.get();
                 bool putBack = false;
@@ -902,6 +915,7 @@ TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
                     EXPECT_EQ(parent->getChildren().getIndex(piece.get()), -1);
                 }
                 EXPECT_EQ(piece->isRunning(), home->isRunning());
+                EXPECT_EQ(bit->isRunning(), home->isRunning());
                 EXPECT_EQ(count(log, "cleanup", "piece"), 1);
                 EXPECT_EQ(firstCallOutOfTurn(log), "");
 
@@ -911,6 +925,8 @@ TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
                 EXPECT_EQ(piece->getParent(), nullptr);
                 EXPECT_EQ(home->getChildren().getIndex(piece.get()), -1);
                 EXPECT_FALSE(piece->isRunning());
+                EXPECT_FALSE(bit->isRunning());
+                EXPECT_EQ(firstCallOutOfTurn(log), "");
                 for (Node* root : {parent.get(), reserve.get()}) {
                     if (root->isRunning()) {
                         root->onExit();
@@ -919,6 +935,30 @@ TEST_F(NodeCallbackTest, ANodePutBackByItsOwnExitStaysWhereItWasPut) {
             }
         }
     }
+}
+
+// A node whose onExit does not reach the base's leaves its child entered and running; put back
+// under a running parent whose transition has finished, it enters again and the child leaves
+// and enters with it, so the child hears its transition finish once in each entry.
+TEST_F(NodeCallbackTest, AChildLeftRunningByItsParentsExitEntersWithItWhenItComesBack) {
+    const RefPtr<HookNode> root(HookNode::create("root", &log));
+    const RefPtr<BaseSkippingNode> node(
+        BaseSkippingNode::create(BaseSkippingNode::Skips::OnExit, "node", &log));
+    HookNode* const child = HookNode::create("child", &log);
+    node->addChild(child);
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    root->addChild(node.get());
+    node->removeFromParent();
+    EXPECT_TRUE(child->isRunning());
+
+    log.clear();
+    root->addChild(node.get());
+    EXPECT_EQ(log,
+              (Log{"enter:node", "exit:child", "enter:child", "entered:node", "entered:child"}));
+    EXPECT_TRUE(child->isRunning());
+    root->onExit();
+    child->onExit();
 }
 
 // A child that left while all were removed and was put back by a sibling's exit stays, once.
