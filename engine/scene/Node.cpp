@@ -1253,6 +1253,10 @@ void Node::callInEntry() {
     (this->*call)();
 }
 
+// The Director and the transitions tell the scenes they hold their transitions this way too.
+template void Node::callInEntry<&Node::onEnterTransitionDidFinish>();
+template void Node::callInEntry<&Node::onExitTransitionDidStart>();
+
 void Node::callMarked(bool enter) {
     _entered = enter;
     const MarkScope scope(&_markedCall, ++_enterExitCalls);
