@@ -21,14 +21,14 @@ TransitionGridProxy::~TransitionGridProxy() = default;
 void TransitionGridProxy::enter(Node* target) {
     if (_proxy != nullptr) {
         _proxy->setTarget(target);
-        _proxy->onEnter();
+        _proxy->callMarked(true);
     }
 }
 
 void TransitionGridProxy::exit() {
     if (_proxy != nullptr) {
         _proxy->setTarget(nullptr);
-        _proxy->onExit();
+        _proxy->callMarked(false);
     }
 }
 

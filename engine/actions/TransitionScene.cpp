@@ -69,15 +69,15 @@ void TransitionScene::onEnter() {
     // transition was asked for while it left), it is not entered again, nor told again that it
     // starts to leave.
     if (_outSceneIsStandIn && !_outScene->isEntered()) {
-        _outScene->onEnter();
+        _outScene->callMarked(true);
     }
     if (_outScene->isEntered()) {
-        _outScene->onExitTransitionDidStart();
+        _outScene->callInEntry<&Node::onExitTransitionDidStart>();
         if (!_entered) {
             return;
         }
     }
-    _inScene->onEnter();
+    _inScene->callMarked(true);
 }
 
 void TransitionScene::onExit() {
@@ -98,10 +98,10 @@ void TransitionScene::onExit() {
         _isSendCleanupToScene = _director->isSendCleanupToScene();
     }
     if (_outScene->isEntered()) {
-        _outScene->onExit();
+        _outScene->callMarked(false);
     }
     if (!_handedOver && _inScene->isEntered()) {
-        _inScene->onExit();
+        _inScene->callMarked(false);
     }
     _startedActions.clear();
 }

@@ -433,6 +433,9 @@ void Director::switchToNextScene() {
     // Both scenes are held while they are told they leave and enter: a call may reset the
     // Director or run another scene, which lets them go. A call that finds the scenes changed on
     // its return was overtaken, and the switch ends there, as the later change has the last word.
+    // Each scene is marked entered or exited before it is told so, as the walks mark a child: an
+    // override that starts over before its base class's call already finds it so, and the base's
+    // call then does nothing.
     const RefPtr<Scene> previous(_runningScene);
     const RefPtr<Scene> next(_nextScene);
     const unsigned change = _sceneChanges;
@@ -445,12 +448,12 @@ void Director::switchToNextScene() {
     // one may have exited it.
     if (!newIsTransition && previous != nullptr) {
         if (previous->isEntered()) {
-            previous->onExitTransitionDidStart();
+            previous->callInEntry<&Node::onExitTransitionDidStart>();
             if (overtaken()) {
                 return;
             }
             if (previous->isEntered()) {
-                previous->onExit();
+                previous->callMarked(false);
                 if (overtaken()) {
                     return;
                 }
@@ -473,17 +476,17 @@ void Director::switchToNextScene() {
     // for (another transition) starts from it. A transition replaced before it handed over has
     // exited the scene it entered, and any other scene never entered: those enter here.
     if (!runningIsTransition || !next->isRunning()) {
-        next->onEnter();
+        next->callMarked(true);
         if (overtaken()) {
             return;
         }
     }
-    next->onEnterTransitionDidFinish();
+    next->callInEntry<&Node::onEnterTransitionDidFinish>();
 }
 
 void Director::dropScene(Scene* scene) {
     if (scene->isEntered()) {
-        scene->onExit();
+        scene->callMarked(false);
     }
     scene->cleanup();
 }

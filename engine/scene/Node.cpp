@@ -1267,6 +1267,10 @@ void Node::callInEntry() {
     (this->*call)();
 }
 
+// The Director and the transitions tell the scenes they hold their transitions this way too.
+template void Node::callInEntry<&Node::onEnterTransitionDidFinish>();
+template void Node::callInEntry<&Node::onExitTransitionDidStart>();
+
 void Node::callMarked(bool enter) {
     const MarkScope scope(&_markedCall, mark(enter));
     if (enter) {

@@ -526,6 +526,12 @@ protected:
     // Every walk over the children that calls out goes through it, and it reads the children and
     // the parent pointer directly on the frame path.
     friend class ChildWalk;
+    // The lifecycle calls they make on the scenes and the grid node they hold go through the
+    // same marking as the walks', so that an override working before the base's sees its node
+    // marked, and the base's does nothing once that work overtook the call.
+    friend class Director;
+    friend class TransitionScene;
+    friend class TransitionGridProxy;
 };
 
 }  // namespace engine

@@ -36,7 +36,8 @@ public:
     virtual void render(Renderer* renderer);
 
     /// Whether the scene has been told onEnter and not onExit since: from the start of the one to
-    /// the start of the other, so also while either calls out. What the Director and a
+    /// the start of the other, so also while either calls out, and the Director and the
+    /// transitions set it before an override of either runs. What the Director and a
     /// transition ask before they tell a scene that it leaves, so that its onEnter and onExit
     /// alternate whatever the calls around them do.
     bool isEntered() const { return _entered; }

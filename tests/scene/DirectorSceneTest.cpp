@@ -19,6 +19,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/Director.h"
 #include "engine/core/DisplayLinkDirector.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
@@ -509,6 +510,142 @@ TEST_F(DirectorSceneTest, StartingOverFromACallbackOfTheScenesBeingSwitchedRunsT
             std::sort(gone.begin(), gone.end());
             std::sort(expectedGone.begin(), expectedGone.end());
             EXPECT_EQ(gone, expectedGone);
+        }
+    }
+}
+
+// A scene whose onEnter and onExit overrides log the call, then do their work (a hook, run
+// once) before the base class's call, as a subclass may.
+class EarlyWorkScene : public Scene {
+public:
+    static EarlyWorkScene* create(const std::string& label, Log* log) {
+        auto* scene = new EarlyWorkScene(label, log);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void onEnter() override {
+        work("enter", &beforeEnter);
+        Scene::onEnter();
+    }
+    void onExit() override {
+        work("exit", &beforeExit);
+        Scene::onExit();
+    }
+    void onEnterTransitionDidFinish() override {
+        _log->push_back("entered:" + _label);
+        Scene::onEnterTransitionDidFinish();
+    }
+
+    std::function<void()> beforeEnter;
+    std::function<void()> beforeExit;
+
+private:
+    EarlyWorkScene(std::string label, Log* log) : _label(std::move(label)), _log(log) {}
+    void work(const char* call, std::function<void()>* hook) {
+        _log->push_back(std::string(call) + ":" + _label);
+        if (const std::function<void()> once = std::exchange(*hook, nullptr)) {
+            once();
+        }
+    }
+
+    std::string _label;
+    Log* _log;
+};
+
+// A scene's override that starts over, or asks for another scene, before its base class's
+// onEnter or onExit: the scene it left neither runs nor enters its children, it is told onEnter
+// and onExit in turn, and the new scene runs.
+TEST_F(DirectorSceneTest, WorkAnOverrideDoesBeforeItsBaseCallSeesItsSceneEnteredOrExited) {
+    struct Work {
+        const char* name;
+        std::function<void(Director*, Scene*)> run;
+    };
+    const std::vector<Work> works = {
+        {"restarts and runs a new scene",
+         [](Director* d, Scene* fresh) {
+             d->restart();
+             d->runFirstScene(fresh);
+             d->startAnimation();
+         }},
+        {"resets and runs a new scene",
+         [](Director* d, Scene* fresh) {
+             d->reset();
+             d->runFirstScene(fresh);
+             d->startAnimation();
+         }},
+        {"replaces the scene", [](Director* d, Scene* fresh) { d->replaceScene(fresh); }},
+    };
+    struct Route {
+        const char* name;
+        // The work is in onExit, and the scene runs first, then is replaced; otherwise it is in
+        // onEnter, and the scene comes in by the route.
+        bool inExit;
+        bool runFirst;
+        bool fade;
+    };
+    const std::vector<Route> routes = {
+        {"onEnter of the first scene run", false, true, false},
+        {"onEnter of a scene replacing the running one", false, false, false},
+        {"onEnter of the incoming scene of a fade", false, false, true},
+        {"onExit of a scene replaced", true, true, false},
+        {"onExit of the outgoing scene of a fade", true, true, true},
+    };
+    for (const Route& route : routes) {
+        for (const Work& work : works) {
+            SCOPED_TRACE(std::string("the ") + route.name + " " + work.name);
+            log.clear();
+            const RefPtr<EarlyWorkScene> hooked(EarlyWorkScene::create("hooked", &log));
+            hooked->addChild(ProbeNode::create("hooked child", &log));
+            const RefPtr<EarlyWorkScene> fresh(EarlyWorkScene::create("fresh", &log));
+            int startedOver = 0;
+            Director* const d = director;
+            const std::function<void()> startOver = [d, &work, &fresh, &startedOver] {
+                ++startedOver;
+                work.run(d, fresh.get());
+            };
+            // Brought in by the route: plainly, or under a fade.
+            const auto bringIn = [this, &route](Scene* scene) {
+                if (!route.fade) {
+                    director->replaceScene(scene);
+                    return;
+                }
+                TransitionFade* transition = TransitionFade::create(0.2f, scene, Color3B::BLACK);
+                ASSERT_NE(transition, nullptr);
+                director->replaceScene(transition);
+            };
+            if (route.inExit) {
+                director->runFirstScene(hooked.get());
+                frame();
+                hooked->beforeExit = startOver;
+                bringIn(EarlyWorkScene::create("after", &log));
+            } else {
+                hooked->beforeEnter = startOver;
+                if (route.runFirst) {
+                    director->runFirstScene(hooked.get());
+                } else {
+                    director->runFirstScene(EarlyWorkScene::create("before", &log));
+                    frame();
+                    bringIn(hooked.get());
+                }
+            }
+            for (int i = 0; i < 40; ++i) {
+                frame();
+            }
+
+            EXPECT_EQ(startedOver, 1);
+            EXPECT_EQ(director->getRunningScene(), fresh.get());
+            EXPECT_TRUE(fresh->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "enter:fresh"), 1);
+            EXPECT_FALSE(hooked->isRunning());
+            EXPECT_FALSE(hooked->getChildren().at(0)->isRunning());
+            for (const char* name : {"hooked", "hooked child", "before", "after"}) {
+                EXPECT_TRUE(enterAndExitAlternate(log, name));
+            }
+
+            // The next case starts from a Director without a scene.
+            director->restart();
+            ReleasePoolManager::getInstance()->getCurrentPool()->clear();
         }
     }
 }
