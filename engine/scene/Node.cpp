@@ -884,12 +884,15 @@ bool Node::childrenRun() const {
 }
 
 void Node::enterAddedChild(Node* child) {
-    // Held: the child's onEnter may take it out again, and then it is told nothing more; nor when
-    // it came back meanwhile, and was told by that addition.
+    // Held: the child's onEnter may take it out again, or take this node out of the tree with it,
+    // and then it is told nothing more, as that ended the entry this addition began; nor when it
+    // came back meanwhile, and was told by that addition.
     const RefPtr<Node> held(child);
     const std::uint64_t before = s_lifecycleCalls;
+    const unsigned entry = child->_enterExitCalls + 1;
     child->callMarked(true);
-    if (_isTransitionFinished && child->_parent == this && child->_transitionFinishedBy <= before) {
+    if (child->_enterExitCalls == entry && _isTransitionFinished && child->_parent == this &&
+        child->_transitionFinishedBy <= before) {
         child->callInEntry<&Node::onEnterTransitionDidFinish>();
     }
 }

@@ -961,6 +961,26 @@ TEST_F(NodeCallbackTest, AChildLeftRunningByItsParentsExitEntersWithItWhenItCome
     child->onExit();
 }
 
+// A child added under a running node whose transition has finished, whose entry takes that node
+// out of the tree, and so the child with it, is told nothing more of the entry that ended.
+TEST_F(NodeCallbackTest, AChildWhoseEntryTakesItsNewParentOutIsNotToldItsTransitionFinished) {
+    const RefPtr<HookNode> root(HookNode::create("root", &log));
+    HookNode* const parent = HookNode::create("parent", &log);
+    root->addChild(parent);
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    const RefPtr<HookNode> child(HookNode::create("child", &log));
+    child->setOnEnterCallback([&root] { root->removeAllChildren(); });
+
+    log.clear();
+    parent->addChild(child.get());
+    EXPECT_EQ(count(log, "entered", "child"), 0) << testing::PrintToString(log);
+    EXPECT_EQ(count(log, "exit", "child"), 1);
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(child->getParent(), parent);
+    root->onExit();
+}
+
 // A child that left while all were removed and was put back by a sibling's exit stays, once.
 TEST_F(NodeCallbackTest, AChildPutBackWhileAllAreRemovedIsAChildOnce) {
     const RefPtr<HookNode> parent(HookNode::create("parent", &log));
