@@ -200,6 +200,19 @@
 //       restarts while the fade to it enters.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 00 11
 //         03 01
+//   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
+//     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
+//       before the base's, restarts.
+//     restart-from-incoming-scene-enter-override-before-base-under-a-transition.bin: the same
+//       from the incoming scene of a transition.
+//     restart-from-transition-enter-override-before-base.bin: the same from the transition's
+//       own onEnter.
+//     put-back-before-its-exit-keeps-its-children-in-one-entry.bin: node 2's onExit, before the
+//       base's, puts it back into its parent; its child hears its transition end once an entry.
+//     added-child-entry-takes-its-new-parent-out.bin: a child's onEnter callback, as it is put
+//       back, empties the scene, its new parent with it.
+//     render-texture-drawn-inside-its-own-capture-from-its-draw.bin: a drawing render texture's
+//       draw visits the tree it is in, so that it draws itself inside its own capture.
 
 #include <algorithm>
 #include <cstdarg>
