@@ -466,8 +466,6 @@ protected:
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
     Node* _parent = nullptr;
-    int _tag = INVALID_TAG;
-    int _orderOfArrival = 0;
     std::string _name;
     std::size_t _hashOfName = 0;
     void* _userData = nullptr;
@@ -492,6 +490,9 @@ protected:
     bool _enteringChildren = false;
     // Set while the parent steps this node out; a removal asked for meanwhile is that one.
     bool _beingRemoved = false;
+    // The tag and the order of arrival fill the room that the alignment of the next members leaves
+    // here and below: a larger node makes each frame's visit of a large tree slower.
+    int _tag = INVALID_TAG;
     RefPtr<Scheduler> _scheduler;
     RefPtr<ActionManager> _actionManager;
     RefPtr<EventDispatcher> _eventDispatcher;
@@ -512,6 +513,7 @@ protected:
     bool _cascadeOpacityEnabled = false;
     bool _ignoreAnchorPointForPosition = false;
     bool _isTransitionFinished = false;
+    int _orderOfArrival = 0;
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
