@@ -459,10 +459,12 @@ protected:
     Vec2 _anchorPoint;
     Size _contentSize;
     mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
     mutable Mat4 _inverse;
-    mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
+    // Together after the matrices rather than each after its own, where alignment left three
+    // bytes unused each time: a larger node makes each frame's visit of a large tree slower.
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
     bool _useAdditionalTransform = false;
     float _globalZOrder = 0.0f;
     Node* _parent = nullptr;
