@@ -213,6 +213,8 @@
 //       back, empties the scene, its new parent with it.
 //     render-texture-drawn-inside-its-own-capture-from-its-draw.bin: a drawing render texture's
 //       draw visits the tree it is in, so that it draws itself inside its own capture.
+//     update-visits-the-transition-that-the-frame-switches-out.bin: an action's update visits
+//       a tile transition into the frame, which the same frame's switch then lets go.
 
 #include <algorithm>
 #include <cstdarg>

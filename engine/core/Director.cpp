@@ -438,6 +438,11 @@ void Director::switchToNextScene() {
     // call then does nothing.
     const RefPtr<Scene> previous(_runningScene);
     const RefPtr<Scene> next(_nextScene);
+    // What the outgoing scene queued for this frame's render before the switch (a visit made by
+    // an update, say) is still to be drawn: within a frame it goes with the frame's autorelease
+    // pool, once the render is over.
+    LettingGo lettingGo(_callsUnderWay > 0);
+    lettingGo.hold(previous.get());
     const unsigned change = _sceneChanges;
     const auto overtaken = [this, change] { return change != _sceneChanges; };
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;

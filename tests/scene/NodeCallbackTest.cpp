@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/CallFunc.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
@@ -317,10 +318,36 @@ TEST_F(NodeCallbackTest, ADrawThatSwitchesScenesInAFrameOfItsOwnFinishesItsVisit
     director->drawFrame();
     EXPECT_EQ(entries(log, "draw"), (Log{"drawing", "next", "child"}));
     EXPECT_EQ(director->getRunningScene(), next.get());
+    // The scene switched out goes with the frame's autorelease pool.
+    drainPool();
     Log gone = entries(log, "gone");
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (Log{"child", "drawing"}));
     EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
+}
+
+// A visit made by an update queues the running scene's drawing for the frame's render; the same
+// frame's switch then takes the scene out of use, and it goes once the render is over.
+TEST_F(NodeCallbackTest, ASceneSwitchedOutAfterAnUpdateQueuedItsDrawingGoesOnceItIsRendered) {
+    Scene* scene = Scene::create();
+    HookNode* node = HookNode::create("node", &log);
+    node->queuesCommand = true;
+    scene->addChild(node);
+    const RefPtr<Scene> next(Scene::create());
+    director->runFirstScene(scene);
+    director->drawFrame();
+    node->runAction(CallFunc::create([this, scene, &next] {
+        scene->visit();
+        director->replaceScene(next.get());
+    }));
+    drainPool();
+
+    log.clear();
+    director->drawFrame();
+    drainPool();
+    EXPECT_EQ(director->getRunningScene(), next.get());
+    EXPECT_EQ(log, (Log{"draw:node", "exiting:node", "exit:node", "cleanup:node", "render:node",
+                        "gone:node"}));
 }
 
 // The notification node is in no children vector: the Director holds it through its visit, in
