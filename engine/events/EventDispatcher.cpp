@@ -416,7 +416,9 @@ void EventDispatcher::setPausedForNode(Node* node, bool paused, bool recursive) 
 // ---- ordering ----
 
 void EventDispatcher::setDirtyForNode(Node* node) {
-    if (node == nullptr) {
+    // Without listeners on nodes there is no order to keep: a listener added later marks its
+    // own order dirty.
+    if (node == nullptr || _nodeListenersMap.empty()) {
         return;
     }
     const Vector<Node*>& children = node->getChildren();
@@ -457,18 +459,17 @@ void EventDispatcher::markDirtyNodesIds() {
     }
     // Each node is reached once: a walk stops at a descendant that is marked itself, whose own
     // walk covers it. A list rather than a recursion, as a tree may be deeper than the stack.
-    std::vector<Node*> pending;
     for (Node* marked : _dirtyNodes) {
-        pending.push_back(marked);
-        while (!pending.empty()) {
-            Node* node = pending.back();
-            pending.pop_back();
+        _dirtyWalk.push_back(marked);
+        while (!_dirtyWalk.empty()) {
+            Node* node = _dirtyWalk.back();
+            _dirtyWalk.pop_back();
             setDirtyForListenersOf(node);
             const Vector<Node*>& children = node->getChildren();
             for (std::size_t i = 0; i < children.size(); ++i) {
                 Node* child = children.at(i);
                 if (child != nullptr && _dirtyNodes.count(child) == 0) {
-                    pending.push_back(child);
+                    _dirtyWalk.push_back(child);
                 }
             }
         }

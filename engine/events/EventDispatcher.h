@@ -127,6 +127,9 @@ private:
     /// Nodes of this dispatcher whose listeners and descendants' listeners are ordered again
     /// before the next dispatch.
     std::unordered_set<Node*> _dirtyNodes;
+    /// The nodes markDirtyNodesIds has still to reach; kept between dispatches, so that a frame
+    /// that walks marked trees does not allocate.
+    std::vector<Node*> _dirtyWalk;
     int _inDispatch = 0;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;
