@@ -208,6 +208,22 @@ void ActionManager::deleteHashElement(ActionHashElement* element) {
     delete element;
 }
 
+// Out of the step loop, which runs for every action of every frame, so that its rare work does
+// not weigh on the loop's registers.
+__attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashElement* element,
+                                                                 Action* action) {
+    // Still the current action, so a removal from inside its stop (the node's actions stopped,
+    // the node removed) keeps it alive as one during its step.
+    action->stop();
+    if (element->currentActionSalvaged) {
+        action->release();
+    } else {
+        // Cleared first, so that the removal releases it outright.
+        element->currentAction = nullptr;
+        removeAction(action);
+    }
+}
+
 void ActionManager::update(float dt) {
     for (ActionHashElement* element = _targets; element != nullptr;) {
         _currentTarget = element;
@@ -243,16 +259,7 @@ void ActionManager::update(float dt) {
                     // Removed during its own step: the extra reference kept it alive until now.
                     action->release();
                 } else if (action->isDone()) {
-                    // Still the current action, so a removal from inside its stop (the node's
-                    // actions stopped, the node removed) keeps it alive as one during its step.
-                    action->stop();
-                    if (element->currentActionSalvaged) {
-                        action->release();
-                    } else {
-                        // Cleared first, so that the removal releases it outright.
-                        element->currentAction = nullptr;
-                        removeAction(action);
-                    }
+                    stopFinishedAction(element, action);
                 }
                 element->currentAction = nullptr;
             }

@@ -52,6 +52,8 @@ private:
     /// Keeps the action being stepped alive, once, until its step, or its stop when it is done,
     /// returns.
     void salvageCurrentAction(ActionHashElement* element);
+    /// Stops the action being stepped, which is done, and takes it out.
+    void stopFinishedAction(ActionHashElement* element, Action* action);
     void deleteIfEmpty(ActionHashElement* element);
     void deleteHashElement(ActionHashElement* element);
 
