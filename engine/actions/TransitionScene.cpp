@@ -116,6 +116,14 @@ void TransitionScene::cleanup() {
     }
 }
 
+bool TransitionScene::leavesWith(const Scene* scene) const {
+    if (scene == _outScene.get() || (!_handedOver && scene == _inScene.get())) {
+        return true;
+    }
+    const auto* replaced = dynamic_cast<const TransitionScene*>(_outScene.get());
+    return replaced != nullptr && replaced->leavesWith(scene);
+}
+
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     drawScenes(renderer, transform, flags, _outScene.get());
 }

@@ -57,6 +57,10 @@ public:
 
     Scene* getInScene() const { return _inScene.get(); }
     Scene* getOutScene() const { return _outScene.get(); }
+    /// Whether the scene leaves with this transition, which tells it so: the outgoing scene (and
+    /// the scenes of a transition it replaced, when that is the outgoing one), and the incoming
+    /// scene until the transition hands it over.
+    bool leavesWith(const Scene* scene) const;
     float getDuration() const { return _duration; }
     bool isInSceneOnTop() const { return _isInSceneOnTop; }
 

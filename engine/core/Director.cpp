@@ -400,9 +400,10 @@ void Director::replaceScene(Scene* scene) {
     if (scene == _nextScene) {
         return;
     }
-    // A pending scene that is also the running one (replaced with itself) is not dropped: it
-    // still runs, and the switch tells it that it leaves.
-    if (_nextScene != nullptr && _nextScene != _runningScene.get()) {
+    // A pending scene that runs (the running one, replaced with itself, or a scene the running
+    // transition shows) is not dropped: it runs on, and the switch, or the transition as it
+    // leaves, tells it that it leaves.
+    if (_nextScene != nullptr && !leavesWithRunningScene(_nextScene)) {
         // Taken out before it is told anything, so that a replacement or a reset asked for by its
         // calls finds no scene pending, and has the last word.
         const unsigned change = ++_sceneChanges;
@@ -489,6 +490,14 @@ void Director::switchToNextScene() {
     next->callInEntry<&Node::onEnterTransitionDidFinish>();
 }
 
+bool Director::leavesWithRunningScene(const Scene* scene) const {
+    if (scene == _runningScene.get()) {
+        return true;
+    }
+    const auto* transition = dynamic_cast<const TransitionScene*>(_runningScene.get());
+    return transition != nullptr && transition->leavesWith(scene);
+}
+
 void Director::dropScene(Scene* scene) {
     if (scene->isEntered()) {
         scene->callMarked(false);
@@ -549,6 +558,8 @@ bool Director::resetUnlessOvertaken() {
     }
     Scene* const running = _runningScene.get();
     Scene* const next = _nextScene;
+    // A pending scene that runs with the running scene leaves with it, told once.
+    const bool nextLeavesWithRunning = next != nullptr && leavesWithRunningScene(next);
     lettingGo.hold(running);
     lettingGo.hold(next);
     _runningScene.reset();
@@ -559,7 +570,7 @@ bool Director::resetUnlessOvertaken() {
         if (running != nullptr) {
             dropScene(running);
         }
-        if (next != nullptr && next != running) {
+        if (next != nullptr && !nextLeavesWithRunning) {
             dropScene(next);
         }
     }

@@ -175,6 +175,9 @@ protected:
     /// A scene let go without running on: told that it leaves when it has entered, and cleaned
     /// up.
     static void dropScene(Scene* scene);
+    /// Whether the scene runs with the running scene and leaves with it: the running scene
+    /// itself, or a scene that the running transition shows and tells when it leaves.
+    bool leavesWithRunningScene(const Scene* scene) const;
     void initTextureCache();
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();

@@ -520,6 +520,66 @@ TEST_F(TransitionTest, AResetOrReplacementBeforeAFinishedTransitionHandsOverLets
     }
 }
 
+// A scene the running transition shows (its outgoing scene, or its incoming one before the
+// handover), asked for again and then overtaken by another replacement or a reset before the
+// next frame, is not told that it leaves while the transition still shows it: it leaves once,
+// with the transition.
+TEST_F(TransitionTest, AScenePendingWhileItsTransitionShowsItLeavesOnceWithTheTransition) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*, Scene*)> overtake;
+        // A replacement takes effect at the next frame's switch, a reset at once.
+        bool atOnce;
+    };
+    const std::vector<Case> cases = {
+        {"replaced", [](Director* d, Scene* next) { d->replaceScene(next); }, false},
+        {"reset",
+         [](Director* d, Scene* next) {
+             d->reset();
+             d->runFirstScene(next);
+             d->startAnimation();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const char* pending : {"A", "B"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + pending + " pending");
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            director->replaceScene(TransitionFade::create(0.4f, b.get()));
+            frame();
+            frame();
+            ASSERT_TRUE(a->isRunning());
+            ASSERT_TRUE(b->isRunning());
+            log.clear();
+
+            director->replaceScene(pending[0] == 'A' ? a.get() : b.get());
+            Scene* next = RecordingScene::create("C", &log);
+            c.overtake(director, next);
+            if (!c.atOnce) {
+                // Still the transition's scenes until the switch.
+                EXPECT_TRUE(a->isRunning());
+                EXPECT_TRUE(b->isRunning());
+            }
+            for (int n = 0; n < 4; ++n) {
+                frame();
+            }
+            EXPECT_EQ(director->getRunningScene(), next);
+            EXPECT_FALSE(a->isRunning());
+            EXPECT_FALSE(b->isRunning());
+            for (const char* scene : {"A", "B"}) {
+                EXPECT_EQ(std::count(log.begin(), log.end(), std::string("exit:") + scene), 1)
+                    << scene;
+                EXPECT_LE(std::count(log.begin(), log.end(), std::string("cleanup:") + scene), 1)
+                    << scene;
+            }
+
+            director->restart();
+        }
+    }
+}
+
 // The incoming scene learns that its transition finished once it is the running scene: a
 // transition it asks for then starts from it, back to the scene the first one left, which
 // enters once.
