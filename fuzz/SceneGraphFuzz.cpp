@@ -215,6 +215,11 @@
 //       draw visits the tree it is in, so that it draws itself inside its own capture.
 //     update-visits-the-transition-that-the-frame-switches-out.bin: an action's update visits
 //       a tile transition into the frame, which the same frame's switch then lets go.
+//     pending-outgoing-scene-of-a-running-fade-replaced-again.bin: while a fade runs, the
+//       scene it leaves is asked for again, then another scene before the next frame.
+//     update-visits-a-cross-fade-whose-exit-takes-its-layer-out.bin: an action's update visits
+//       a cross fade into the frame; at its end the fade's exit takes its layer out before the
+//       render.
 
 #include <algorithm>
 #include <cstdarg>

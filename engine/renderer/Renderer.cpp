@@ -215,10 +215,13 @@ void Renderer::clean() {
     }
 }
 
+bool Renderer::hasQueuedCommands() const {
+    return std::any_of(_renderGroups.begin(), _renderGroups.end(),
+                       [](const RenderQueue& queue) { return queue.size() != 0; });
+}
+
 void Renderer::keepUntilRendered(Vector<Ref*> objects) {
-    const bool queued = std::any_of(_renderGroups.begin(), _renderGroups.end(),
-                                    [](const RenderQueue& queue) { return queue.size() != 0; });
-    if (queued) {
+    if (hasQueuedCommands()) {
         for (Ref* object : objects) {
             _keptUntilRendered.pushBack(object);
         }

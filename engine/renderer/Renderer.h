@@ -62,6 +62,8 @@ public:
     /// render or clean; lets go of them at once when nothing is queued. A node that leaves the
     /// scene while it is visited may already have queued commands that live in it.
     void keepUntilRendered(Vector<Ref*> objects);
+    /// Whether any command is queued and not yet drawn.
+    bool hasQueuedCommands() const;
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
 

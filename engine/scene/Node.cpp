@@ -98,6 +98,19 @@ private:
     }
 };
 
+// A child taken out outside any visit is kept until the render while commands are queued: a
+// visit made earlier in the frame (by an update or a callback) may have queued commands that live
+// in the child or its subtree.
+void keepUntilRenderedIfQueued(Node* child) {
+    Director* director = Director::getExistingInstance();
+    Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
+    if (renderer != nullptr && renderer->hasQueuedCommands()) {
+        Vector<Ref*> kept;
+        kept.pushBack(child);
+        renderer->keepUntilRendered(std::move(kept));
+    }
+}
+
 // The outermost visit of node, in the scope that keeps what leaves until the visit is over.
 __attribute__((noinline)) void visitInScope(Node* node, Renderer* renderer,
                                             const Mat4& parentTransform, uint32_t parentFlags) {
@@ -1080,9 +1093,12 @@ void Node::eraseChild(std::size_t index) {
     ChildWalk::beforeChange(this);
     if (s_visitDepth > 0) {
         releasedAfterVisit().pushBack(_children.at(index));
+    } else {
+        keepUntilRenderedIfQueued(_children.at(index));
     }
     _children.erase(index);
 }
+
 
 void Node::exitAndDetach(Node* child, bool doCleanup) {
     // Marks the child as leaving while its calls run; the caller holds it.

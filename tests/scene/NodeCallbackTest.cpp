@@ -350,6 +350,30 @@ TEST_F(NodeCallbackTest, ASceneSwitchedOutAfterAnUpdateQueuedItsDrawingGoesOnceI
                         "gone:node"}));
 }
 
+// The same with a node taken out of the tree after the visit, by the same update: no visit is
+// under way then, but its commands are queued, and it goes once the render is over.
+TEST_F(NodeCallbackTest, ANodeTakenOutAfterAnUpdateQueuedItsDrawingGoesOnceItIsRendered) {
+    Scene* scene = Scene::create();
+    Node* layer = Node::create();
+    HookNode* node = HookNode::create("node", &log);
+    node->queuesCommand = true;
+    layer->addChild(node);
+    scene->addChild(layer);
+    director->runFirstScene(scene);
+    director->drawFrame();
+    node->runAction(CallFunc::create([scene, layer] {
+        scene->visit();
+        layer->removeFromParent();
+    }));
+    drainPool();
+
+    log.clear();
+    director->drawFrame();
+    drainPool();
+    EXPECT_EQ(log, (Log{"draw:node", "exiting:node", "exit:node", "cleanup:node", "render:node",
+                        "gone:node"}));
+}
+
 // The notification node is in no children vector: the Director holds it through its visit, in
 // which it may let itself go.
 TEST_F(NodeCallbackTest, ANotificationNodeThatLetsItselfGoInItsDrawFinishesItsVisit) {
