@@ -1099,7 +1099,6 @@ void Node::eraseChild(std::size_t index) {
     _children.erase(index);
 }
 
-
 void Node::exitAndDetach(Node* child, bool doCleanup) {
     // Marks the child as leaving while its calls run; the caller holds it.
     class Leaving {
