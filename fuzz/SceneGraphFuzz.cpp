@@ -220,6 +220,9 @@
 //     update-visits-a-cross-fade-whose-exit-takes-its-layer-out.bin: an action's update visits
 //       a cross fade into the frame; at its end the fade's exit takes its layer out before the
 //       render.
+//     transition-to-the-entering-scene-from-the-outgoing-scenes-exit-start.bin: the outgoing
+//       scene's onExitTransitionDidStart, before the base's, asks for a transition to the scene
+//       that the starting transition is about to enter.
 
 #include <algorithm>
 #include <cstdarg>

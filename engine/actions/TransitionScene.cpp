@@ -23,7 +23,11 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         logMessage("TransitionScene: the incoming scene is null");
         return false;
     }
-    if (scene == _director->getRunningScene() || scene->isEntered()) {
+    // A running transition may not have entered its incoming scene yet (its outgoing scene is
+    // told first that it starts to leave): that scene is taken too.
+    const auto* running = dynamic_cast<const TransitionScene*>(_director->getRunningScene());
+    if (scene == _director->getRunningScene() || scene->isEntered() ||
+        (running != nullptr && running->leavesWith(scene))) {
         logMessage("TransitionScene: the incoming scene is already running");
         return false;
     }

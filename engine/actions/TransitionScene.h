@@ -27,8 +27,9 @@ public:
 
     /// Stores the duration and the incoming scene; the outgoing scene is the running one, or a
     /// new empty scene when none runs. False (with a log line) when the incoming scene is null
-    /// or already running, as the running scene, or under a transition or a scene still leaving:
-    /// it would be entered twice and freed by its own transition.
+    /// or already running, as the running scene, or under a transition or a scene still leaving,
+    /// or is the incoming scene of the running transition, which enters it: it would be entered
+    /// twice and freed by its own transition.
     bool initWithDuration(float t, Scene* scene);
 
     /// Input off; the outgoing scene starts to leave (entering first when it is the empty scene

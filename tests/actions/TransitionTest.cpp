@@ -520,6 +520,35 @@ TEST_F(TransitionTest, AResetOrReplacementBeforeAFinishedTransitionHandsOverLets
     }
 }
 
+// The outgoing scene hears that it starts to leave before the transition enters the incoming
+// scene: a transition to that same scene asked for then would enter it a second time under the
+// first, and is refused as one to a running scene is. The incoming scene enters once.
+TEST_F(TransitionTest, ATransitionToTheSceneBeingEnteredAskedForAsTheOutgoingSceneLeavesIsRefused) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const RefPtr<Scene> a(RecordingScene::create("A", &log));
+        show(a.get());
+        const RefPtr<Scene> b(RecordingScene::create("B", &log));
+        TransitionScene* second = nullptr;
+        Scene* const out = a.get();
+        a->setOnExitTransitionDidStartCallback([this, out, &b, &second, &kind] {
+            out->setOnExitTransitionDidStartCallback(nullptr);
+            second = kind.create(0.1f, b.get());
+            if (second != nullptr) {
+                director->replaceScene(second);
+            }
+        });
+        log.clear();
+        director->replaceScene(kind.create(0.1f, b.get()));
+        EXPECT_LE(framesUntilRunning(b.get(), 40), 40);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "enter:B"), 1);
+
+        director->restart();
+    }
+}
+
 // A scene the running transition shows (its outgoing scene, or its incoming one before the
 // handover), asked for again and then overtaken by another replacement or a reset before the
 // next frame, is not told that it leaves while the transition still shows it: it leaves once,
