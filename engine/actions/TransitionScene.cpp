@@ -25,9 +25,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
     }
     // A running transition may not have entered its incoming scene yet (its outgoing scene is
     // told first that it starts to leave): that scene is taken too.
-    const auto* running = dynamic_cast<const TransitionScene*>(_director->getRunningScene());
-    if (scene == _director->getRunningScene() || scene->isEntered() ||
-        (running != nullptr && running->leavesWith(scene))) {
+    if (scene->isEntered() || _director->leavesWithRunningScene(scene)) {
         logMessage("TransitionScene: the incoming scene is already running");
         return false;
     }

@@ -81,6 +81,10 @@ public:
     /// is the running scene itself, which leaves in the switch.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene.get(); }
+    /// Whether the scene runs with the running scene and leaves with it: the running scene
+    /// itself, or a scene that the running transition shows and tells when it leaves (its
+    /// incoming scene too, before it has entered it).
+    bool leavesWithRunningScene(const Scene* scene) const;
     /// Whether the scene that is replaced next gets cleanup.
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     /// A node visited after the running scene each frame (retained); null for none.
@@ -175,9 +179,6 @@ protected:
     /// A scene let go without running on: told that it leaves when it has entered, and cleaned
     /// up.
     static void dropScene(Scene* scene);
-    /// Whether the scene runs with the running scene and leaves with it: the running scene
-    /// itself, or a scene that the running transition shows and tells when it leaves.
-    bool leavesWithRunningScene(const Scene* scene) const;
     void initTextureCache();
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();

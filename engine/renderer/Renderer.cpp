@@ -228,6 +228,12 @@ void Renderer::keepUntilRendered(Vector<Ref*> objects) {
     }
 }
 
+void Renderer::keepUntilRendered(Ref* object) {
+    if (hasQueuedCommands()) {
+        _keptUntilRendered.pushBack(object);
+    }
+}
+
 void Renderer::clear() {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -62,8 +62,8 @@ public:
     /// render or clean; lets go of them at once when nothing is queued. A node that leaves the
     /// scene while it is visited may already have queued commands that live in it.
     void keepUntilRendered(Vector<Ref*> objects);
-    /// Whether any command is queued and not yet drawn.
-    bool hasQueuedCommands() const;
+    /// The same for one object.
+    void keepUntilRendered(Ref* object);
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
 
@@ -86,6 +86,8 @@ public:
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager.get(); }
 
 protected:
+    /// Whether any command is queued and not yet drawn.
+    bool hasQueuedCommands() const;
     // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
     // one material (command is the first of them); a command larger than the free room is
     // batched in several parts.

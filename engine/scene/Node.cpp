@@ -104,10 +104,8 @@ private:
 void keepUntilRenderedIfQueued(Node* child) {
     Director* director = Director::getExistingInstance();
     Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
-    if (renderer != nullptr && renderer->hasQueuedCommands()) {
-        Vector<Ref*> kept;
-        kept.pushBack(child);
-        renderer->keepUntilRendered(std::move(kept));
+    if (renderer != nullptr) {
+        renderer->keepUntilRendered(child);
     }
 }
 
