@@ -218,10 +218,10 @@ __attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashEleme
     if (element->currentActionSalvaged) {
         action->release();
     } else {
-        // Taken out of the record it finished in, not the record of the node it was started on
-        // last: its stop may have run it on another node, which keeps it. Unless removed, it is
-        // still at the step's index, as removals before it move the index with it.
-        // Cleared first, so that the removal releases it outright.
+        // Taken out of the record it finished in, not that of the node it was started on last:
+        // its stop may have run it on another node, which keeps it. Not removed, it is still at
+        // the step's index, which removals before it move along. The current action is cleared
+        // first, so that the removal releases it outright.
         element->currentAction = nullptr;
         removeActionAtIndex(element->actionIndex, element);
     }
