@@ -68,31 +68,37 @@ constexpr int kFpsCellWidth = 12;
 constexpr int kFpsCellHeight = 32;
 constexpr int kFpsFirstChar = '.';
 
-// Counts one of the Director's calls while it is under way; a guard, so that a call that throws
-// still takes itself off.
-class CallUnderWay {
+}  // namespace
+
+// A guard, so that a call that throws still takes itself off.
+class Director::CallUnderWay {
 public:
-    explicit CallUnderWay(int* count) : _count(count) { ++*count; }
-    ~CallUnderWay() { --*_count; }
+    explicit CallUnderWay(Director* director) : _director(director) { ++director->_callsUnderWay; }
+    ~CallUnderWay() {
+        // The scenes go while the call still counts: what their ends ask of the Director (a
+        // purge, another reset) is treated as asked for inside it.
+        if (_director->_callsUnderWay == 1) {
+            _director->releaseScenesLetGo();
+        }
+        --_director->_callsUnderWay;
+    }
     CallUnderWay(const CallUnderWay&) = delete;
     CallUnderWay& operator=(const CallUnderWay&) = delete;
 
 private:
-    int* const _count;
+    Director* const _director;
 };
 
-// Holds the scenes the Director takes out of use until the call that took them is over. While
-// another of the Director's calls is under way (a frame, a switch of scenes), that call may still
-// use them: their last references then go to the autorelease pool, which the frame drains when
-// it is over, rather than ending them under it.
-class LettingGo {
+class Director::LettingGo {
 public:
-    explicit LettingGo(bool callUnderWay) : _toPool(callUnderWay) {}
+    explicit LettingGo(Director* director) : _director(director) {}
     ~LettingGo() {
-        if (_toPool) {
-            for (Scene* scene : _scenes) {
-                scene->retain();
-                scene->autorelease();
+        const bool callUnderWay = _director->_callsUnderWay > 0;
+        for (RefPtr<Scene>& scene : _scenes) {
+            if (callUnderWay) {
+                _director->_scenesLetGo.push_back(std::move(scene));
+            } else {
+                scene.reset();
             }
         }
     }
@@ -101,15 +107,14 @@ public:
 
     void hold(Scene* scene) {
         if (scene != nullptr) {
-            _scenes.pushBack(scene);
+            _scenes.emplace_back(scene);
         }
     }
 
 private:
-    Vector<Scene*> _scenes;
-    const bool _toPool;
+    Director* const _director;
+    std::vector<RefPtr<Scene>> _scenes;
 };
-}  // namespace
 
 Director* Director::getInstance() {
     Director* director = s_SharedDirector.load();
@@ -305,7 +310,7 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawFrame() {
-    const CallUnderWay frame(&_callsUnderWay);
+    const CallUnderWay frame(this);
 
     calculateDeltaTime();
 
@@ -407,12 +412,12 @@ void Director::replaceScene(Scene* scene) {
         // Taken out before it is told anything, so that a replacement or a reset asked for by its
         // calls finds no scene pending, and has the last word.
         const unsigned change = ++_sceneChanges;
-        LettingGo lettingGo(_callsUnderWay > 0);
+        LettingGo lettingGo(this);
         lettingGo.hold(_nextScene);
         Scene* const dropped = _nextScene;
         _nextScene = nullptr;
         {
-            const CallUnderWay call(&_callsUnderWay);
+            const CallUnderWay call(this);
             dropScene(dropped);
         }
         if (change != _sceneChanges) {
@@ -440,9 +445,9 @@ void Director::switchToNextScene() {
     const RefPtr<Scene> previous(_runningScene);
     const RefPtr<Scene> next(_nextScene);
     // What the outgoing scene queued for this frame's render before the switch (a visit made by
-    // an update, say) is still to be drawn: within a frame it goes with the frame's autorelease
-    // pool, once the render is over.
-    LettingGo lettingGo(_callsUnderWay > 0);
+    // an update, say) is still to be drawn: within a frame it goes with the frame, once the
+    // render is over.
+    LettingGo lettingGo(this);
     lettingGo.hold(previous.get());
     const unsigned change = _sceneChanges;
     const auto overtaken = [this, change] { return change != _sceneChanges; };
@@ -505,6 +510,16 @@ void Director::dropScene(Scene* scene) {
     scene->cleanup();
 }
 
+void Director::releaseScenesLetGo() {
+    while (!_scenesLetGo.empty()) {
+        std::vector<RefPtr<Scene>> letGo;
+        letGo.swap(_scenesLetGo);
+        for (RefPtr<Scene>& scene : letGo) {
+            scene.reset();
+        }
+    }
+}
+
 void Director::setNotificationNode(Node* node) {
     _notificationNode = node;
 }
@@ -552,7 +567,7 @@ bool Director::resetUnlessOvertaken() {
     // The scenes are taken out of the Director before they are told anything, so that what their
     // calls ask for (a scene run, another reset) finds the Director without them; they are held
     // until the reset is over.
-    LettingGo lettingGo(_callsUnderWay > 0);
+    LettingGo lettingGo(this);
     for (Scene* scene : _scenesStack) {
         lettingGo.hold(scene);
     }
@@ -566,7 +581,7 @@ bool Director::resetUnlessOvertaken() {
     _nextScene = nullptr;
     _scenesStack.clear();
     {
-        const CallUnderWay call(&_callsUnderWay);
+        const CallUnderWay call(this);
         if (running != nullptr) {
             dropScene(running);
         }
