@@ -110,10 +110,14 @@ void TransitionScene::onExit() {
 
 void TransitionScene::cleanup() {
     Scene::cleanup();
-    if (_isSendCleanupToScene) {
-        _outScene->cleanup();
-        if (!_handedOver) {
-            _inScene->cleanup();
+    if (!_isSendCleanupToScene) {
+        return;
+    }
+    // A scene that runs again (asked for while the transition showed it) was cleaned up before it
+    // entered afresh, and keeps what it started since.
+    for (Scene* scene : {_outScene.get(), _handedOver ? nullptr : _inScene.get()}) {
+        if (scene != nullptr && !scene->isEntered()) {
+            scene->cleanup();
         }
     }
 }

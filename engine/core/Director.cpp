@@ -453,28 +453,33 @@ void Director::switchToNextScene() {
     const auto overtaken = [this, change] { return change != _sceneChanges; };
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;
     const bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
+    // The outgoing scene is cleaned up after every call of the switch, so that a node those calls
+    // carry out of it without cleanup (into the incoming scene, say) keeps its actions and timers.
+    // An incoming scene that its cleanup would reach (the scene itself, replaced with itself, or
+    // one that the transition it was shows) is cleaned up before it enters afresh; a transition's
+    // cleanup then passes over it, as it runs.
+    const bool cleanUp = !newIsTransition && previous != nullptr && _sendCleanupToScene;
+    const bool cleanUpNextFirst = cleanUp && leavesWithRunningScene(next.get());
 
     // A transition keeps the outgoing scene running and exits it itself when it ends. The
     // outgoing scene is told only what it has not been told yet: a switch overtaken before this
     // one may have exited it.
-    if (!newIsTransition && previous != nullptr) {
+    if (!newIsTransition && previous != nullptr && previous->isEntered()) {
+        previous->callInEntry<&Node::onExitTransitionDidStart>();
+        if (overtaken()) {
+            return;
+        }
         if (previous->isEntered()) {
-            previous->callInEntry<&Node::onExitTransitionDidStart>();
+            previous->callMarked(false);
             if (overtaken()) {
                 return;
-            }
-            if (previous->isEntered()) {
-                previous->callMarked(false);
-                if (overtaken()) {
-                    return;
-                }
             }
         }
-        if (_sendCleanupToScene) {
-            previous->cleanup();
-            if (overtaken()) {
-                return;
-            }
+    }
+    if (cleanUpNextFirst) {
+        next->cleanup();
+        if (overtaken()) {
+            return;
         }
     }
 
@@ -486,13 +491,21 @@ void Director::switchToNextScene() {
     // learns here that its transition finished, once it is the running scene: what it then asks
     // for (another transition) starts from it. A transition replaced before it handed over has
     // exited the scene it entered, and any other scene never entered: those enter here.
-    if (!runningIsTransition || !next->isRunning()) {
-        next->callMarked(true);
-        if (overtaken()) {
-            return;
+    const auto enterNext = [&] {
+        if (!runningIsTransition || !next->isRunning()) {
+            next->callMarked(true);
+            if (overtaken()) {
+                return;
+            }
         }
+        next->callInEntry<&Node::onEnterTransitionDidFinish>();
+    };
+    enterNext();
+    // Out of the Director since the handover, the outgoing scene is cleaned up here even when a
+    // call of the incoming scene overtook the switch.
+    if (cleanUp && previous.get() != next.get()) {
+        previous->cleanup();
     }
-    next->callInEntry<&Node::onEnterTransitionDidFinish>();
 }
 
 bool Director::leavesWithRunningScene(const Scene* scene) const {

@@ -232,9 +232,9 @@ TEST_F(TransitionTest, CrossFadeEntersExitsAndFreesTheScenesInOrder) {
     EXPECT_EQ(drawsIn(probes), (Log{"draw:B"}));  // the frame of the switch
 
     // The incoming scene learns that its transition finished once it runs, after the
-    // transition has left.
+    // transition has left and before it is cleaned up.
     EXPECT_EQ(log, (Log{"enter:T", "exiting:A", "enter:B", "entered:T", "exiting:T", "exit:T",
-                        "exit:A", "cleanup:T", "cleanup:A", "entered:B", "free:T", "free:A"}));
+                        "exit:A", "entered:B", "cleanup:T", "cleanup:A", "free:T", "free:A"}));
     EXPECT_TRUE(b->isRunning());
     EXPECT_TRUE(atRest(b));
     EXPECT_EQ(b->getReferenceCount(), 3u);  // the test, the scene stack and the running scene
@@ -689,6 +689,81 @@ TEST_F(TransitionTest, ATransitionAskedForWhileTheRunningSceneLeavesNeverEntersI
             EXPECT_TRUE(atRest(next.get()));
 
             // The next case starts from a Director without a scene, its actions stepped.
+            director->restart();
+        }
+    }
+}
+
+// A node carried from the outgoing scene into the incoming one without cleanup (a HUD that
+// stays on screen) keeps its actions and its update, whichever call of the switch carries it:
+// the outgoing scene is cleaned up only after them.
+TEST_F(TransitionTest, ANodeCarriedIntoTheNextSceneDuringTheSwitchKeepsItsActionsAndUpdate) {
+    struct Way {
+        const char* name;
+        std::function<void(Director*, Scene* b)> to;
+    };
+    const std::vector<Way> ways = {
+        {"a plain replacement", [](Director* d, Scene* b) { d->replaceScene(b); }},
+        {"a cross fade",
+         [](Director* d, Scene* b) { d->replaceScene(TransitionCrossFade::create(0.1f, b)); }},
+        {"a fade replaced halfway",
+         [this](Director* d, Scene* b) {
+             d->replaceScene(TransitionFade::create(0.4f, Scene::create()));
+             frame();
+             frame();
+             d->replaceScene(b);
+         }},
+    };
+    struct Point {
+        const char* name;
+        std::function<void(Scene* a, Scene* b, const std::function<void()>& carry)> hook;
+    };
+    const std::vector<Point> points = {
+        {"the outgoing scene's exit start",
+         [](Scene* a, Scene*, const std::function<void()>& carry) {
+             a->setOnExitTransitionDidStartCallback(carry);
+         }},
+        {"the outgoing scene's exit",
+         [](Scene* a, Scene*, const std::function<void()>& carry) { a->setOnExitCallback(carry); }},
+        {"the incoming scene's entry",
+         [](Scene*, Scene* b, const std::function<void()>& carry) {
+             b->setOnEnterCallback(carry);
+         }},
+        {"the incoming scene's transition finished",
+         [](Scene*, Scene* b, const std::function<void()>& carry) {
+             b->setOnEnterTransitionDidFinishCallback(carry);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Point& point : points) {
+            SCOPED_TRACE(std::string(point.name) + ", " + way.name);
+            const RefPtr<Scene> a(Scene::create());
+            ProbeNode* hud = ProbeNode::create("hud", &probes);
+            a->addChild(hud);
+            hud->runAction(RepeatForever::create(DelayTime::create(1)));
+            hud->scheduleUpdate();
+            show(a.get());
+            const RefPtr<Scene> b(Scene::create());
+            Scene* const from = a.get();
+            Scene* const to = b.get();
+            point.hook(a.get(), b.get(), [hud, from, to] {
+                if (hud->getParent() == from) {
+                    const RefPtr<Node> held(hud);
+                    hud->removeFromParentAndCleanup(false);
+                    to->addChild(hud);
+                }
+            });
+
+            way.to(director, b.get());
+            ASSERT_LE(framesUntilRunning(b.get(), 40), 40);
+            probes.clear();
+            frame();
+            frame();
+            EXPECT_EQ(hud->getParent(), b.get());
+            EXPECT_TRUE(hud->isRunning());
+            EXPECT_EQ(hud->getNumberOfRunningActions(), 1);
+            EXPECT_EQ(std::count(probes.begin(), probes.end(), "update:hud"), 2);
+
             director->restart();
         }
     }
