@@ -57,9 +57,11 @@ void TransitionScene::sceneOrder() {
     _isInSceneOnTop = true;
 }
 
+void TransitionScene::startTransition() {}
+
 void TransitionScene::onEnter() {
     // Each call below may make the transition leave (a reset, or another scene run, asked for
-    // by a callback): it then goes no further, and a subclass starts nothing once it has left.
+    // by a callback): it then goes no further, and the subclass's part does not start.
     Scene::onEnter();
     if (!_entered) {
         return;
@@ -80,6 +82,10 @@ void TransitionScene::onEnter() {
         }
     }
     _inScene->callMarked(true);
+    if (!_entered) {
+        return;
+    }
+    startTransition();
 }
 
 void TransitionScene::onExit() {

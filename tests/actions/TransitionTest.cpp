@@ -19,17 +19,31 @@
 #include "engine/actions/Sequence.h"
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionFadeBL.h"
+#include "engine/actions/TransitionFadeDown.h"
+#include "engine/actions/TransitionFadeTR.h"
+#include "engine/actions/TransitionFadeUp.h"
+#include "engine/actions/TransitionFlipAngular.h"
+#include "engine/actions/TransitionFlipX.h"
+#include "engine/actions/TransitionFlipY.h"
 #include "engine/actions/TransitionJumpZoom.h"
 #include "engine/actions/TransitionMoveInB.h"
 #include "engine/actions/TransitionMoveInL.h"
 #include "engine/actions/TransitionMoveInR.h"
 #include "engine/actions/TransitionMoveInT.h"
 #include "engine/actions/TransitionRotoZoom.h"
+#include "engine/actions/TransitionSceneOriented.h"
 #include "engine/actions/TransitionShrinkGrow.h"
 #include "engine/actions/TransitionSlideInB.h"
 #include "engine/actions/TransitionSlideInL.h"
 #include "engine/actions/TransitionSlideInR.h"
 #include "engine/actions/TransitionSlideInT.h"
+#include "engine/actions/TransitionSplitCols.h"
+#include "engine/actions/TransitionSplitRows.h"
+#include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/actions/TransitionZoomFlipAngular.h"
+#include "engine/actions/TransitionZoomFlipX.h"
+#include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -161,6 +175,57 @@ const std::vector<Kind>& kinds() {
         {"ShrinkGrow", [](float t, Scene* s) { return TransitionShrinkGrow::create(t, s); }, true},
         {"Fade", [](float t, Scene* s) { return TransitionFade::create(t, s); }, true},
         {"CrossFade", [](float t, Scene* s) { return TransitionCrossFade::create(t, s); }, true},
+    };
+    return all;
+}
+
+// The bottom-left tile wave, which has no factory of its own.
+class FadeTRForTest : public TransitionFadeTR {
+public:
+    static FadeTRForTest* create(float t, Scene* scene) {
+        auto* transition = new FadeTRForTest();
+        return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
+    }
+};
+
+template <class T>
+Factory factory() {
+    return [](float t, Scene* s) -> TransitionScene* { return T::create(t, s); };
+}
+
+// Every transition the engine has, by name.
+const std::vector<std::pair<const char*, Factory>>& everyKind() {
+    static const std::vector<std::pair<const char*, Factory>> all = {
+        {"RotoZoom", factory<TransitionRotoZoom>()},
+        {"JumpZoom", factory<TransitionJumpZoom>()},
+        {"MoveInL", factory<TransitionMoveInL>()},
+        {"MoveInR", factory<TransitionMoveInR>()},
+        {"MoveInT", factory<TransitionMoveInT>()},
+        {"MoveInB", factory<TransitionMoveInB>()},
+        {"SlideInL", factory<TransitionSlideInL>()},
+        {"SlideInR", factory<TransitionSlideInR>()},
+        {"SlideInT", factory<TransitionSlideInT>()},
+        {"SlideInB", factory<TransitionSlideInB>()},
+        {"ShrinkGrow", factory<TransitionShrinkGrow>()},
+        {"Fade", factory<TransitionFade>()},
+        {"CrossFade", factory<TransitionCrossFade>()},
+        {"SceneOriented",
+         [](float t, Scene* s) -> TransitionScene* {
+             return TransitionSceneOriented::create(t, s, TransitionScene::Orientation::LEFT_OVER);
+         }},
+        {"FlipX", factory<TransitionFlipX>()},
+        {"FlipY", factory<TransitionFlipY>()},
+        {"FlipAngular", factory<TransitionFlipAngular>()},
+        {"ZoomFlipX", factory<TransitionZoomFlipX>()},
+        {"ZoomFlipY", factory<TransitionZoomFlipY>()},
+        {"ZoomFlipAngular", factory<TransitionZoomFlipAngular>()},
+        {"TurnOffTiles", factory<TransitionTurnOffTiles>()},
+        {"SplitCols", factory<TransitionSplitCols>()},
+        {"SplitRows", factory<TransitionSplitRows>()},
+        {"FadeTR", factory<FadeTRForTest>()},
+        {"FadeBL", factory<TransitionFadeBL>()},
+        {"FadeUp", factory<TransitionFadeUp>()},
+        {"FadeDown", factory<TransitionFadeDown>()},
     };
     return all;
 }
@@ -766,6 +831,36 @@ TEST_F(TransitionTest, ANodeCarriedIntoTheNextSceneDuringTheSwitchKeepsItsAction
 
             director->restart();
         }
+    }
+}
+
+// A start-over (a reset, then the incoming scene run) from the incoming scene's own onEnter, as
+// a transition to it enters, leaves the transition before its own part starts: the scene then
+// runs at rest, and nothing of the transition reaches it later.
+TEST_F(TransitionTest, AStartOverAsTheTransitionEntersRunsItsSceneAtRestWhateverTheKind) {
+    for (const auto& [name, create] : everyKind()) {
+        SCOPED_TRACE(name);
+        show(Scene::create());
+        const RefPtr<Scene> b(Scene::create());
+        Director* const d = director;
+        Scene* const scene = b.get();
+        b->setOnEnterCallback([d, scene] {
+            scene->setOnEnterCallback(nullptr);
+            d->reset();
+            d->runFirstScene(scene);
+            d->startAnimation();
+        });
+        director->replaceScene(create(0.4f, b.get()));
+        ASSERT_LE(framesUntilRunning(b.get(), 3), 3);
+        for (int n = 0; n < 30; ++n) {
+            frame();
+        }
+        EXPECT_EQ(director->getRunningScene(), b.get());
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_TRUE(atRest(b.get()));
+        EXPECT_EQ(b->getNumberOfRunningActions(), 0);
+
+        director->restart();
     }
 }
 
