@@ -104,6 +104,8 @@ void TransitionScene::onExit() {
             actionManager->removeAction(action);
         }
         _isSendCleanupToScene = _director->isSendCleanupToScene();
+        // As its end would have left them, but both shown: either may run on, or come back.
+        putScenesAtRest();
     }
     if (_outScene->isEntered()) {
         _outScene->callMarked(false);
@@ -157,15 +159,19 @@ void TransitionScene::drawScenes(Renderer* renderer, const Mat4& transform, uint
     }
 }
 
-void TransitionScene::finish() {
-    _inScene->setVisible(true);
-    _outScene->setVisible(false);
+void TransitionScene::putScenesAtRest() {
     for (Scene* scene : {_inScene.get(), _outScene.get()}) {
+        scene->setVisible(true);
         scene->setPosition(0, 0);
         scene->setScale(1.0f);
         scene->setRotation(0.0f);
         scene->setAdditionalTransform(nullptr);
     }
+}
+
+void TransitionScene::finish() {
+    putScenesAtRest();
+    _outScene->setVisible(false);
 
     // Not now: finish runs inside an action's step, and the switch would free this transition
     // under it.

@@ -43,8 +43,9 @@ public:
     /// Input on; the outgoing scene leaves. The incoming one stays only when the transition has
     /// handed it to the Director, which tells it that its transition finished once it runs. A
     /// transition that leaves before it handed over (replaced or reset before its end, or after
-    /// it finished but before the handover) stops what it started instead, and the incoming
-    /// scene leaves too. A scene is told only while it has entered.
+    /// it finished but before the handover) stops what it started instead, puts both scenes
+    /// back at rest as finish does, both shown, and the incoming scene leaves too. A scene is
+    /// told only while it has entered.
     void onExit() override;
     /// The outgoing scene (and, when the transition did not hand over, the incoming one) gets
     /// cleanup too when the Director asked for it; not one that runs again (asked for while the
@@ -101,6 +102,10 @@ protected:
     // Whether the Director took the incoming scene from this transition to run next.
     bool _handedOver = false;
     Vector<Action*> _startedActions;
+
+private:
+    /// Both scenes shown, in place, unscaled, unturned and without an additional transform.
+    void putScenesAtRest();
 };
 
 }  // namespace engine

@@ -834,6 +834,67 @@ TEST_F(TransitionTest, ANodeCarriedIntoTheNextSceneDuringTheSwitchKeepsItsAction
     }
 }
 
+// Runs an action on the scene each time it enters, so that a test sees what its entry started.
+void startsAnActionAsItEnters(Scene* scene) {
+    scene->setOnEnterCallback(
+        [scene] { scene->runAction(RepeatForever::create(DelayTime::create(1))); });
+}
+
+// A transition cut short ("tap to skip": the scene it shows asked for at once; or another one)
+// leaves both its scenes as its end would, shown: neither runs on, or comes back later, hidden,
+// moved, scaled or turned. The scene that runs then was cleaned up before it entered afresh, and
+// keeps what that entry started.
+TEST_F(TransitionTest, ATransitionCutShortLeavesBothScenesAtRestWhateverTheKind) {
+    struct Way {
+        const char* name;
+        // Asks for a scene in the transition's middle and answers it.
+        std::function<Scene*(Director*, Scene* a, Scene* b)> cut;
+    };
+    const std::vector<Way> ways = {
+        {"the incoming scene asked for again",
+         [](Director* d, Scene*, Scene* b) {
+             d->replaceScene(b);
+             return b;
+         }},
+        {"the outgoing scene asked for again",
+         [](Director* d, Scene* a, Scene*) {
+             d->replaceScene(a);
+             return a;
+         }},
+        {"another scene asked for",
+         [](Director* d, Scene*, Scene*) {
+             Scene* c = Scene::create();
+             startsAnActionAsItEnters(c);
+             d->replaceScene(c);
+             return c;
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const auto& [name, create] : everyKind()) {
+            SCOPED_TRACE(std::string(name) + ", " + way.name);
+            const RefPtr<Scene> a(Scene::create());
+            startsAnActionAsItEnters(a.get());
+            show(a.get());
+            const RefPtr<Scene> b(Scene::create());
+            startsAnActionAsItEnters(b.get());
+            director->replaceScene(create(0.4f, b.get()));
+            for (int n = 0; n < 12; ++n) {
+                frame();
+            }
+
+            Scene* next = way.cut(director, a.get(), b.get());
+            ASSERT_LE(framesUntilRunning(next, 3), 3);
+            frame();
+            EXPECT_TRUE(atRest(a.get())) << "the outgoing scene";
+            EXPECT_TRUE(atRest(b.get())) << "the incoming scene";
+            EXPECT_TRUE(next->isRunning());
+            EXPECT_EQ(next->getNumberOfRunningActions(), 1);
+
+            director->restart();
+        }
+    }
+}
+
 // A start-over (a reset, then the incoming scene run) from the incoming scene's own onEnter, as
 // a transition to it enters, leaves the transition before its own part starts: the scene then
 // runs at rest, and nothing of the transition reaches it later.
