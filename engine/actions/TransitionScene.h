@@ -37,8 +37,8 @@ public:
     /// startTransition sets them up and starts the timeline. An outgoing scene that has left
     /// already (the transition was asked for while it left) is not entered again: the transition
     /// then hands over at once. A call that makes the transition leave (a reset asked for by a
-    /// callback) ends the entry there, and the transition starts nothing after it: a subclass's
-    /// part of the entry is its startTransition, which runs only through this rule.
+    /// callback) ends the entry there, and the transition starts nothing after it: the
+    /// subclasses' part, startTransition, runs last and only while the transition still enters.
     void onEnter() override;
     /// Input on; the outgoing scene leaves. The incoming one stays only when the transition has
     /// handed it to the Director, which tells it that its transition finished once it runs. A
