@@ -77,7 +77,7 @@ public:
     ~CallUnderWay() {
         // The scenes go while the call still counts: what their ends ask of the Director (a
         // purge, another reset) is treated as asked for inside it.
-        if (_director->_callsUnderWay == 1) {
+        if (_director->_callsUnderWay == 1 && !_director->_scenesLetGo.empty()) {
             _director->releaseScenesLetGo();
         }
         --_director->_callsUnderWay;
