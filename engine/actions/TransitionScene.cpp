@@ -121,8 +121,8 @@ void TransitionScene::cleanup() {
     if (!_isSendCleanupToScene) {
         return;
     }
-    // A scene that runs again (asked for while the transition showed it) was cleaned up before it
-    // entered afresh, and keeps what it started since.
+    // A scene that has entered again meanwhile (run again by a call made as the transition
+    // handed over) keeps what that entry started.
     for (Scene* scene : {_outScene.get(), _handedOver ? nullptr : _inScene.get()}) {
         if (scene != nullptr && !scene->isEntered()) {
             scene->cleanup();

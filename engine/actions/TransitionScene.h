@@ -48,8 +48,8 @@ public:
     /// told only while it has entered.
     void onExit() override;
     /// The outgoing scene (and, when the transition did not hand over, the incoming one) gets
-    /// cleanup too when the Director asked for it; not one that runs again (asked for while the
-    /// transition showed it), which the Director cleaned up before it entered afresh.
+    /// cleanup too when the Director asked for it; not one that has entered again meanwhile (run
+    /// again by a call made as the transition handed over), which keeps what that entry started.
     void cleanup() override;
     /// Visits both scenes, the one on top last; they are not children of the transition.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;

@@ -453,13 +453,7 @@ void Director::switchToNextScene() {
     const auto overtaken = [this, change] { return change != _sceneChanges; };
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;
     const bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
-    // The outgoing scene is cleaned up after every call of the switch, so that a node those calls
-    // carry out of it without cleanup (into the incoming scene, say) keeps its actions and timers.
-    // An incoming scene that its cleanup would reach (the scene itself, replaced with itself, or
-    // one that the transition it was shows) is cleaned up before it enters afresh; a transition's
-    // cleanup then passes over it, as it runs.
     const bool cleanUp = !newIsTransition && previous != nullptr && _sendCleanupToScene;
-    const bool cleanUpNextFirst = cleanUp && leavesWithRunningScene(next.get());
 
     // A transition keeps the outgoing scene running and exits it itself when it ends. The
     // outgoing scene is told only what it has not been told yet: a switch overtaken before this
@@ -476,8 +470,17 @@ void Director::switchToNextScene() {
             }
         }
     }
-    if (cleanUpNextFirst) {
-        next->cleanup();
+
+    // A transition that handed its incoming scene over has entered it already, and the scene
+    // learns here that its transition finished, once it is the running scene: what it then asks
+    // for (another transition) starts from it. It learns so before the transition is cleaned up
+    // with its outgoing scene, so that what its callback carries out of that scene without
+    // cleanup (a HUD that stays on screen) keeps its actions and timers. Any other switch cleans
+    // the outgoing scene up before the new scene enters: a transition replaced before it handed
+    // over has exited the scene it entered, and any other scene never entered; those enter here.
+    const bool handedOver = runningIsTransition && next->isRunning();
+    if (cleanUp && !handedOver) {
+        previous->cleanup();
         if (overtaken()) {
             return;
         }
@@ -487,23 +490,16 @@ void Director::switchToNextScene() {
     _runningScene = next;
     _nextScene = nullptr;
 
-    // A transition that handed its incoming scene over has entered it already, and the scene
-    // learns here that its transition finished, once it is the running scene: what it then asks
-    // for (another transition) starts from it. A transition replaced before it handed over has
-    // exited the scene it entered, and any other scene never entered: those enter here.
-    const auto enterNext = [&] {
-        if (!runningIsTransition || !next->isRunning()) {
-            next->callMarked(true);
-            if (overtaken()) {
-                return;
-            }
+    if (!handedOver) {
+        next->callMarked(true);
+        if (overtaken()) {
+            return;
         }
-        next->callInEntry<&Node::onEnterTransitionDidFinish>();
-    };
-    enterNext();
-    // Out of the Director since the handover, the outgoing scene is cleaned up here even when a
-    // call of the incoming scene overtook the switch.
-    if (cleanUp && previous.get() != next.get()) {
+    }
+    next->callInEntry<&Node::onEnterTransitionDidFinish>();
+    // Out of the Director since the handover, the transition is cleaned up here even when a call
+    // of the incoming scene overtook the switch.
+    if (cleanUp && handedOver) {
         previous->cleanup();
     }
 }

@@ -75,8 +75,7 @@ public:
 
     /// Puts the scene on the stack and starts the animation; the scene enters in the next frame.
     void runFirstScene(Scene* scene);
-    /// The scene takes the place of the running one in the next frame, which is cleaned up once
-    /// the new scene has entered.
+    /// The scene takes the place of the running one in the next frame, which is then cleaned up.
     /// Without a running scene, the same as runFirstScene. A scene that was to run instead is
     /// dropped: told that it leaves when a transition had entered it, and cleaned up; unless it
     /// is the running scene itself, which leaves in the switch.
@@ -173,8 +172,10 @@ protected:
     void setScheduler(RefPtr<Scheduler> scheduler);
     /// The pending scene becomes the running one (frame step 5). Both are held while they are
     /// told they leave and enter, and a call that a reset, a scene run or a replacement
-    /// overtook ends the switch there. The outgoing scene is cleaned up last, so that what the
-    /// calls carry out of it without cleanup keeps its actions and timers.
+    /// overtook ends the switch there. The outgoing scene is cleaned up before the new one
+    /// enters; a transition that handed its incoming scene over is cleaned up, with its outgoing
+    /// scene, once that scene has heard its transition finish, so that what its callback carries
+    /// out of the outgoing scene without cleanup keeps its actions and timers.
     void switchToNextScene();
     /// The work of reset; false when a call it made to a scene asked for a reset or a scene run
     /// itself, which then has the last word: the reset ends once the scenes it took are told.

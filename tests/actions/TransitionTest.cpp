@@ -760,44 +760,52 @@ TEST_F(TransitionTest, ATransitionAskedForWhileTheRunningSceneLeavesNeverEntersI
 }
 
 // A node carried from the outgoing scene into the incoming one without cleanup (a HUD that
-// stays on screen) keeps its actions and its update, whichever call of the switch carries it:
-// the outgoing scene is cleaned up only after them.
-TEST_F(TransitionTest, ANodeCarriedIntoTheNextSceneDuringTheSwitchKeepsItsActionsAndUpdate) {
+// stays on screen) keeps its actions and its update when a call of the switch carries it before
+// the outgoing scene is cleaned up: its exit calls, and every call of a scene that a transition
+// hands over, which hears its transition finish before the transition is cleaned up with its
+// outgoing scene. A node that a later call carries was cleaned up with its scene.
+TEST_F(TransitionTest, ANodeCarriedOutOfTheOutgoingSceneBeforeItsCleanupKeepsItsActionsAndUpdate) {
     struct Way {
         const char* name;
         std::function<void(Director*, Scene* b)> to;
+        bool handsOver;
     };
     const std::vector<Way> ways = {
-        {"a plain replacement", [](Director* d, Scene* b) { d->replaceScene(b); }},
+        {"a plain replacement", [](Director* d, Scene* b) { d->replaceScene(b); }, false},
         {"a cross fade",
-         [](Director* d, Scene* b) { d->replaceScene(TransitionCrossFade::create(0.1f, b)); }},
+         [](Director* d, Scene* b) { d->replaceScene(TransitionCrossFade::create(0.1f, b)); },
+         true},
         {"a fade replaced halfway",
          [this](Director* d, Scene* b) {
              d->replaceScene(TransitionFade::create(0.4f, Scene::create()));
              frame();
              frame();
              d->replaceScene(b);
-         }},
+         },
+         false},
     };
     struct Point {
         const char* name;
         std::function<void(Scene* a, Scene* b, const std::function<void()>& carry)> hook;
+        bool beforeTheCleanup;
     };
     const std::vector<Point> points = {
         {"the outgoing scene's exit start",
          [](Scene* a, Scene*, const std::function<void()>& carry) {
              a->setOnExitTransitionDidStartCallback(carry);
-         }},
+         },
+         true},
         {"the outgoing scene's exit",
-         [](Scene* a, Scene*, const std::function<void()>& carry) { a->setOnExitCallback(carry); }},
+         [](Scene* a, Scene*, const std::function<void()>& carry) { a->setOnExitCallback(carry); },
+         true},
         {"the incoming scene's entry",
-         [](Scene*, Scene* b, const std::function<void()>& carry) {
-             b->setOnEnterCallback(carry);
-         }},
+         [](Scene*, Scene* b, const std::function<void()>& carry) { b->setOnEnterCallback(carry); },
+         false},
         {"the incoming scene's transition finished",
          [](Scene*, Scene* b, const std::function<void()>& carry) {
              b->setOnEnterTransitionDidFinishCallback(carry);
-         }},
+         },
+         false},
     };
     for (const Way& way : ways) {
         for (const Point& point : points) {
@@ -824,10 +832,11 @@ TEST_F(TransitionTest, ANodeCarriedIntoTheNextSceneDuringTheSwitchKeepsItsAction
             probes.clear();
             frame();
             frame();
+            const bool kept = way.handsOver || point.beforeTheCleanup;
             EXPECT_EQ(hud->getParent(), b.get());
             EXPECT_TRUE(hud->isRunning());
-            EXPECT_EQ(hud->getNumberOfRunningActions(), 1);
-            EXPECT_EQ(std::count(probes.begin(), probes.end(), "update:hud"), 2);
+            EXPECT_EQ(hud->getNumberOfRunningActions(), kept ? 1 : 0);
+            EXPECT_EQ(std::count(probes.begin(), probes.end(), "update:hud"), kept ? 2 : 0);
 
             director->restart();
         }

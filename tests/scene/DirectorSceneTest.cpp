@@ -138,9 +138,8 @@ TEST_F(DirectorSceneTest, ReplaceSceneExitsAndCleansUpTheOutgoingScene) {
     director->replaceScene(second);
     EXPECT_EQ(director->getRunningScene(), first);
     frame();
-    // Cleaned up last, so that what the incoming scene's calls carry out of it keeps running.
-    EXPECT_EQ(lifecycle(), (Log{"exiting:first", "exit:first", "enter:second", "entered:second",
-                                "cleanup:first"}));
+    EXPECT_EQ(lifecycle(), (Log{"exiting:first", "exit:first", "cleanup:first", "enter:second",
+                                "entered:second"}));
     EXPECT_EQ(director->getRunningScene(), second);
     EXPECT_FALSE(first->isRunning());
     // Neither the stack nor the Director hold the outgoing scene any more.
@@ -199,7 +198,7 @@ TEST_F(DirectorSceneTest, ReplacingTheRunningSceneWithItselfThenAnotherExitsItOn
     frame();
     EXPECT_EQ(director->getRunningScene(), last);
     EXPECT_EQ(lifecycle(),
-              (Log{"exiting:first", "exit:first", "enter:last", "entered:last", "cleanup:first"}));
+              (Log{"exiting:first", "exit:first", "cleanup:first", "enter:last", "entered:last"}));
 }
 
 TEST_F(DirectorSceneTest, EndExitsCleansUpAndReleasesTheRunningScene) {
