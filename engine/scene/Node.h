@@ -378,7 +378,8 @@ protected:
     virtual void doAddChild(Node* child, int localZOrder, const std::string& name);
     virtual void doRemoveChild(Node* child, bool cleanup);
     virtual void doRemoveAllChildren(bool cleanup);
-    /// A walk over the children visits each child with this, as the walk keeps what it reaches.
+    /// A walk over the children visits each child with this directly: the visit from outside
+    /// holds its root, and its scope keeps what leaves.
     virtual void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
 
     /// Whether child has a parent it stays with: one that a removal is stepping out has none,
