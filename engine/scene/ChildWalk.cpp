@@ -4,30 +4,14 @@
 
 namespace engine {
 
-namespace {
-
-// How many of the states are walks under way.
-std::size_t s_walksUnderWay = 0;
-
-}  // namespace
-
-// Every walk under way, the innermost last, and above them the states of walks that are over,
-// each with its copy's storage kept for the next walk at that depth: once the tree has been
-// walked and as many walks have been overtaken at once as ever are, a walk allocates nothing. A
-// change to a node's children looks up the walks over that node here, when the node counts any.
-// A deque, so that a state stays where it is while walks begin and end above it: a walk keeps
-// only where its state is, and so a level of a visit takes little of the stack.
-std::deque<ChildWalk::State>& ChildWalk::states() {
-    static std::deque<State> walks;
-    return walks;
-}
+std::deque<ChildWalk::State> ChildWalk::s_states;
+std::size_t ChildWalk::s_walksUnderWay = 0;
 
 ChildWalk::State* ChildWalk::start(Node* parent, bool held) {
-    std::deque<State>& walks = states();
-    if (s_walksUnderWay == walks.size()) {
-        walks.emplace_back();
+    if (s_walksUnderWay == s_states.size()) {
+        s_states.emplace_back();
     }
-    State* walk = &walks[s_walksUnderWay++];
+    State* walk = &s_states[s_walksUnderWay++];
     walk->parent = parent;
     walk->index = 0;
     walk->end = parent->_children.size();
@@ -47,9 +31,8 @@ ChildWalk::State* ChildWalk::start(Node* parent, bool held) {
 }
 
 void ChildWalk::copyForWalksOver(const Node* parent) {
-    std::deque<State>& walks = states();
     for (std::size_t at = 0; at < s_walksUnderWay; ++at) {
-        State& walk = walks[at];
+        State& walk = s_states[at];
         if (walk.parent == parent && !walk.copied && walk.index < walk.end) {
             copyRemaining(&walk);
         }

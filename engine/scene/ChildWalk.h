@@ -123,13 +123,23 @@ private:
 
     // The rare paths and the bookkeeping are out of line, so that a level of a visit keeps its
     // stack frame small.
-    static std::deque<State>& states();
     static State* start(Node* parent, bool held);
     static void copyForWalksOver(const Node* parent);
     static void copyRemaining(State* walk);
     static Node* currentInCopy(State* walk);
     static void passInCopy(State* walk);
     static void finish(State* walk);
+
+    // Every walk under way, the innermost last, and above them the states of walks that are
+    // over, each with its copy's storage kept for the next walk at that depth: once the tree has
+    // been walked and as many walks have been overtaken at once as ever are, a walk allocates
+    // nothing. A change to a node's children looks up the walks over that node here, when the
+    // node counts any. A deque, so that a state stays where it is while walks begin and end above
+    // it: a walk keeps only where its state is, and so a level of a visit takes little of the
+    // stack.
+    static std::deque<State> s_states;
+    // How many of the states are walks under way.
+    static std::size_t s_walksUnderWay;
 
     State* const _walk;
 };
