@@ -475,71 +475,59 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsDrawAfterQueueingGoesOnceItsCommand
     }
 }
 
-// A node visited on its own, outside a frame, that leaves the tree in its draw, where the tree
-// held it alone: whether or not it has children and queued a command, its visit finishes with
-// it, and it goes once the visit is over, or once its command is rendered.
-TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnThatLeavesInItsDrawGoesOnceItsVisitIsOver) {
-    for (const bool withChild : {false, true}) {
-        for (const bool queues : {false, true}) {
-            SCOPED_TRACE(std::string(withChild ? "with a child" : "without children") +
-                         (queues ? ", queues a command" : ", queues nothing"));
-            log.clear();
-            const RefPtr<HookNode> root(HookNode::create("root", &log));
-            HookNode* node = HookNode::create("node", &log);
-            if (withChild) {
-                node->addChild(HookNode::create("child", &log));
+// A node visited on its own whose draw lets go of it: it leaves the tree, where the tree held it
+// alone, or it has no parent and its last holder lets go of it, as a render texture's draw visits
+// an off-screen scene that the game holds alone. Outside any visit or from another node's draw,
+// whether or not it has children and queued a command, its visit finishes with it, and it goes
+// once the visit is over, or once its command is rendered.
+TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnThatItsDrawLetsGoOfGoesOnceItsVisitIsOver) {
+    for (const bool leavesTheTree : {true, false}) {
+        for (const bool inAnotherVisit : {false, true}) {
+            for (const bool withChild : {false, true}) {
+                for (const bool queues : {false, true}) {
+                    SCOPED_TRACE(std::string(leavesTheTree ? "leaves the tree" : "let go of") +
+                                 (inAnotherVisit ? ", inside another visit" : ", on its own") +
+                                 (withChild ? ", with a child" : ", without children") +
+                                 (queues ? ", queues a command" : ", queues nothing"));
+                    log.clear();
+                    const RefPtr<HookNode> root(HookNode::create("root", &log));
+                    // The game's only handle on a node without a parent.
+                    RefPtr<HookNode> game(HookNode::create("node", &log));
+                    HookNode* node = game.get();
+                    if (withChild) {
+                        node->addChild(HookNode::create("child", &log));
+                    }
+                    node->queuesCommand = queues;
+                    if (leavesTheTree) {
+                        root->addChild(node);
+                        game.reset();
+                        node->onDraw = [node] { node->removeFromParent(); };
+                    } else {
+                        node->onDraw = [&game] { game.reset(); };
+                    }
+                    const RefPtr<HookNode> outer(HookNode::create("outer", &log));
+                    outer->onDraw = [node] { node->visit(); };
+                    drainPool();
+
+                    if (inAnotherVisit) {
+                        visit(outer.get());
+                    } else {
+                        node->visit();
+                    }
+                    EXPECT_EQ(root->getChildrenCount(), 0u);
+                    Log drawn = inAnotherVisit ? Log{"outer", "node"} : Log{"node"};
+                    if (withChild) {
+                        drawn.push_back("child");
+                    }
+                    EXPECT_EQ(entries(log, "draw"), drawn);
+                    EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
+                    director->getRenderer()->render();
+                    EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
+                    EXPECT_EQ(count(log, "gone", "node"), 1);
+                    EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
+                    EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
+                }
             }
-            node->queuesCommand = queues;
-            node->onDraw = [node] { node->removeFromParent(); };
-            root->addChild(node);
-            drainPool();
-
-            node->visit();
-            EXPECT_EQ(root->getChildrenCount(), 0u);
-            EXPECT_EQ(count(log, "draw", "node"), 1);
-            EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
-            director->getRenderer()->render();
-            EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
-            EXPECT_EQ(count(log, "gone", "node"), 1);
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
-        }
-    }
-}
-
-// A node with no parent, visited on its own, whose draw lets go of its last holder: outside any
-// visit, or from another node's draw, as a render texture's draw visits an off-screen scene that
-// the game holds alone. Whether or not it queued a command, its visit finishes with its child, and
-// it goes once the visit is over, or once its command is rendered.
-TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnWhoseDrawLetsGoOfItFinishesItsVisitFirst) {
-    for (const bool inAnotherVisit : {false, true}) {
-        for (const bool queues : {false, true}) {
-            SCOPED_TRACE(std::string(inAnotherVisit ? "inside another visit" : "on its own") +
-                         (queues ? ", queues a command" : ", queues nothing"));
-            log.clear();
-            // The game's only handle on the node.
-            RefPtr<HookNode> game(HookNode::create("node", &log));
-            HookNode* node = game.get();
-            node->addChild(HookNode::create("child", &log));
-            node->queuesCommand = queues;
-            node->onDraw = [&game] { game.reset(); };
-            const RefPtr<HookNode> outer(HookNode::create("outer", &log));
-            outer->onDraw = [node] { node->visit(); };
-            drainPool();
-
-            if (inAnotherVisit) {
-                visit(outer.get());
-            } else {
-                node->visit();
-            }
-            EXPECT_EQ(entries(log, "draw"),
-                      inAnotherVisit ? (Log{"outer", "node", "child"}) : (Log{"node", "child"}));
-            EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
-            director->getRenderer()->render();
-            EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
-            EXPECT_EQ(count(log, "gone", "node"), 1);
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
         }
     }
 }
