@@ -1216,22 +1216,9 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     doVisit(renderer, parentTransform, parentFlags);
 }
 
-void Node::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) {
-        return;
-    }
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, visibleByCamera);
-
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    visitChildrenAndDraw(renderer, flags, visibleByCamera);
-
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-}
-
-void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
+// Inlined into the node's visit, so that a level of a visit of a deep tree takes one stack frame.
+__attribute__((always_inline)) inline void Node::visitLevel(Renderer* renderer, uint32_t flags,
+                                                            bool visibleByCamera) {
     if (!_children.empty()) {
         // A child's visit, or this node's draw, may take children out of this vector or this
         // node out of the tree: the scope keeps what leaves until the visit is over.
@@ -1254,6 +1241,25 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
+}
+
+void Node::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) {
+        return;
+    }
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, visibleByCamera);
+
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    visitLevel(renderer, flags, visibleByCamera);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
+    visitLevel(renderer, flags, visibleByCamera);
 }
 
 void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,

@@ -405,6 +405,8 @@ protected:
     /// visited once, whatever the draws remove, add or reorder; a child added meanwhile waits
     /// for the next visit.
     void visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera);
+    /// The same, as the node's own visit makes it.
+    void visitLevel(Renderer* renderer, uint32_t flags, bool visibleByCamera);
     /// The same walk over every child but except, without this node's draw: for a node that
     /// draws its children inside its own draw.
     void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
