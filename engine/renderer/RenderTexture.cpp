@@ -273,7 +273,7 @@ void RenderTexture::clearStencil(int stencilValue) {
     glClearStencil(stencilClearValue);
 }
 
-void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+void RenderTexture::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || !isVisitableByVisitingCamera()) {
         return;
     }

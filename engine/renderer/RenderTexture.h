@@ -58,8 +58,6 @@ public:
     virtual void beginWithClearFlags(float r, float g, float b, float a, float depthValue,
                                      int stencilValue, GLbitfield flags);
 
-    /// Visits the sprite, then draw.
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     /// With auto draw: the other children are drawn into the texture after a clear with the
     /// stored flags and values.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -74,6 +72,9 @@ public:
 
 protected:
     RenderTexture();
+
+    /// Visits the sprite, then draw.
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     /// The orthographic correction that maps the window's content onto the texture.
     void applyTextureProjection();
