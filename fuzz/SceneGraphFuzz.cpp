@@ -116,11 +116,11 @@
 //     reset-in-incoming-scene-transition-finished-callback.bin: scene 1's
 //       transition-finished callback clears itself, resets, runs a new scene; a 0.2 s fade
 //       to it.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 09 00 00 02  02 08 0d 00 19
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 09 00 00 02  02 08 0d 01 03
 //         03 13
 //     reset-in-incoming-scene-transition-finished-callback-left-set.bin: the same, the
 //       callback left set.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 08 09 00 00 02  02 08 0d 00 19
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 08 09 00 00 02  02 08 0d 01 03
 //         03 13
 //     reset-in-incoming-scene-enter-callback.bin: the same from scene 1's onEnter callback,
 //       plain replaceScene.
@@ -137,7 +137,7 @@
 //     reset-in-outgoing-scene-node-exit-callback-after-fade.bin: the same at the end of a
 //       0.1 s fade.
 //         00 06 00 00  00 00 01 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0e 00 09 00 00 02
-//         02 08 15 00 11  03 13
+//         02 08 15 01 02  03 13
 //     restart-in-update-after-making-the-next-scene.bin: a node's update makes a scene,
 //       restarts, gives the scene a child and runs it.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 0a 00 00 03  03 02
@@ -145,20 +145,19 @@
 //       restarts, gives the scene a child and runs it.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0b 00 0a 00 00 03  03 02
 //     restart-in-touch-after-making-the-next-scene.bin: the same from a touch listener.
-//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 14 00 0a 00 00 03  04 0d 00
-//         03 02
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 14 00 0a 00 00 03  04 0d 00  03 02
 //     enumerate-callback-removes-the-walked-layer.bin: a layer held by the scene only; the
 //       callback for its first child removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 16 00 00 01 00 01  02 0c 0d 00 00  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 16 00 00 01 00 01  02 0c 0d 00 00  03 01
 //     remove-all-child-exit-callback-removes-the-emptied-layer.bin: the layer's
 //       removeAllChildren; its first child's onExit callback removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 0e 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 0e 00 00 01 00 01  02 01 0d 00 01  03 01
 //     remove-all-child-cleanup-removes-the-emptied-layer.bin: the same from the child's
 //       cleanup.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 08 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 08 00 00 01 00 01  02 01 0d 00 01  03 01
 //     childless-sprite-leaves-in-its-draw-visited-into-a-render-texture.bin: a sprite held
 //       by its scene only removes itself after its draw; visited on its own into a render
 //       texture.
@@ -190,7 +189,7 @@
 //     menu-item-replaces-scene-with-cross-fade.bin: a tapped menu item replaces the scene
 //       through a cross fade; a sprite of the new scene leaves when it finishes.
 //         00 06 00 00  00 03 01 00  00 04 02 00  00 06 00 00  00 01 04 00  02 10 05 00 00  03 00
-//         01 02 18 00 08 1d 00 12  01 04 05 00 00 00 00 01  04 15 00  03 0b
+//         01 02 18 00 08 1d 02 02  01 04 05 00 00 00 00 01  04 15 00  03 0b
 //     actions-listeners-and-render-texture.bin: call actions moving a sprite, a custom
 //       listener visiting it into a render texture, touches enumerating.
 //         00 06 00 00  00 02 01 00  00 05 02 00  00 01 03 00  00 00 02 03  02 10 05 00 00  03 00
@@ -200,22 +199,93 @@
 //     transitions-one-after-another.bin: slide in, tiles over it, fade, then a cross fade
 //       whose outgoing node moves.
 //         00 06 00 00  00 06 00 00  00 06 00 00  00 00 02 00  00 01 03 00  02 10 05 00 00  03 00
-//         02 08 0d 00 13  03 02  02 08 15 00 14  03 0b  02 08 05 00 09  03 0f
-//         01 03 07 00 03 00 05 00  02 08 0d 00 0a  03 07
+//         02 08 0d 03 02  03 02  02 08 15 04 02  03 0b  02 08 05 01 01  03 0f
+//         01 03 07 00 03 00 05 00  02 08 0d 02 01  03 07
+//     every-kind-under-a-scene-then-emptied.bin: a node of each kind under a scene, a sprite
+//       under the batch; four frames, the scene emptied without cleanup, a restart.
+//         00 06 00 00  00 00 01 00  00 01 01 00  00 02 01 00  00 03 01 00  00 04 01 00  00 05 01 00
+//         00 07 01 00  00 08 01 00  00 09 01 00  00 0a 01 00  00 0b 01 00  00 0c 01 00  00 0d 01 00
+//         00 01 08 00  02 10 05 00 00  03 03  02 01 05 00 00  03 00  02 0a 00 00 00  03 00
+//     every-transition-one-after-another.bin: two scenes replace each other through each
+//       transition in turn, 1/60 s each, the turning ones both ways.
+//         00 06 00 00  00 06 00 00  00 00 01 00  00 01 02 00  02 10 05 00 00  03 00  02 08 0d 01 05
+//         03 02  02 08 05 02 01  03 02  02 08 0d 03 05  03 02  02 08 05 04 01  03 02
+//         02 08 0d 05 05  03 02  02 08 05 06 01  03 02  02 08 0d 07 05  03 02  02 08 05 08 01
+//         03 02  02 08 0d 09 05  03 02  02 08 05 0a 01  03 02  02 08 0d 0b 05  03 02
+//         02 08 05 0c 01  03 02  02 08 0d 0d 05  03 02  02 08 05 0e 01  03 02  02 08 0d 0f 05
+//         03 02  02 08 05 10 01  03 02  02 08 0d 11 05  03 02  02 08 05 12 01  03 02
+//         02 08 0d 13 05  03 02  02 08 05 14 01  03 02  02 08 0d 15 05  03 02  02 08 05 16 01
+//         03 02  02 08 0d 17 05  03 02  02 08 05 18 01  03 02  02 08 0d 19 05  03 02
+//         02 08 05 1a 01  03 02  02 08 0d 1b 05  03 02
+//     batch-removes-all-its-sprites-whose-exit-takes-the-batch-out.bin: a sprite batch node
+//       held by its scene alone empties itself with cleanup; its sprite's onExit, after the
+//       base's, takes the batch out of the scene.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  02 05 0d 00 00  03 00
+//         01 02 03 00 00 01 00 01  02 01 0d 00 01  03 00
+//     pooled-reset-in-an-update-after-a-snapshot-into-a-render-texture.bin: a node's update
+//       visits the running scene (a render texture in it draws) into a render texture, then
+//       resets inside an autorelease pool of its own and runs a new scene.
+//         00 06 00 00  00 05 00 00  00 05 01 00  00 00 01 00  02 10 05 00 00  02 05 05 00 00
+//         02 05 15 00 00  02 05 1d 00 00  03 00  01 03 0c 00 0b 06 0d 00  01 03 0c 00 89 00 00 02
+//         03 01
+//     render-texture-draw-visits-an-offscreen-scene-that-lets-itself-go.bin: a render texture's
+//       draw in the running scene visits on its own an off-screen scene that the program holds
+//       alone, whose draw lets the program's reference go.
+//         00 06 8f 00  6b 09 68 5f 6f  6e 05 5f 62  79 5f 0b 6e 0b dd dd 00  00 00 ff ff
+//         05 00 09 03  0f 03 0f 00  33 c4 0a 65 05 00 78 74  ff 00 ff 05  00 01 03 0f  03 0f
+//     node-carried-into-the-incoming-scene-from-its-transition-finished-callback.bin: a node
+//       with an action for ever is moved without cleanup from the outgoing scene into the
+//       incoming one by the incoming scene's transition-finished callback, after a 0.1 s fade.
+//         00 06 00 00  00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  02 06 15 00 01
+//         01 01 0f 00 03 15 00 00  02 08 0d 01 02  03 0b
+//     replace-with-the-incoming-scene-of-a-running-fade.bin: replaceScene of the scene that a
+//       0.2 s fade brings in, while the fade runs.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 03  03 03  02 08 0d 00 00
+//         03 01
+//     replace-with-the-incoming-scene-of-a-running-slide.bin: the same with a slide.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 03 03  03 03  02 08 0d 00 00
+//         03 01
+//     start-over-from-the-incoming-scene-enter-callback-during-a-fade.bin: the incoming
+//       scene's onEnter callback resets and runs the scene again first, as a fade enters it.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 09 00 00 01  02 08 0d 01 02
+//         03 02
+//     sprite-put-back-into-its-batch-by-its-own-exit.bin: a sprite held by its batch alone is
+//       removed with cleanup; its onExit, after the base's, puts it back into the batch.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 02 00 01 00  02 00 15 00 01  03 00
+//     sprite-added-to-a-batch-during-its-remove-all-children.bin: a batch's
+//       removeAllChildren; its sprite's onExit adds another sprite to the batch.
+//         00 06 00 00  00 07 01 00  00 01 02 00  00 01 00 00  02 10 05 00 00  03 00
+//         01 02 03 00 02 1d 01 00  02 01 0d 00 01  03 00
+//     render-texture-begun-inside-another-begun-inside-it.bin: a node visited into render
+//       texture 1 inside texture 2 inside texture 1 again, then two frames.
+//         00 06 00 00  00 05 00 00  00 05 00 00  00 00 01 00  02 10 05 00 00  03 00  02 0b 1d 0d 2b
+//         03 01
+//     child-exit-throws-during-remove-all-children.bin: a layer's removeAllChildren; its second
+//       child's onExit throws after the base's.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         01 03 03 00 12 00 00 00  02 01 0d 00 01  03 00
+//     finished-action-stop-hands-it-to-another-node.bin: an action of 1/60 s whose stop runs
+//       it on another node; ten frames.
+//         00 06 00 00  00 00 01 00  00 00 01 00  02 10 05 00 00  03 00  01 01 12 10 14 15 00 00
+//         03 09
+//     update-replaces-itself-by-a-per-frame-callback-in-its-tick.bin: a node's update
+//       unschedules it and schedules a per-frame callback for the node in its place.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 13 00 00 00  03 02
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
-//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 19  03 01
-//         02 08 15 00 19  03 01  02 08 05 00 19  03 01
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 03  03 01
+//         02 08 15 01 03  03 01  02 08 05 01 03  03 01
 //     reset-after-a-fade-finished-before-it-hands-over.bin: a fade of 1/60 s; reset in the
 //       frame after it finished, before the switch.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 03  02 09 00 00 00
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 01  03 03  02 09 00 00 00
 //     replace-after-a-fade-finished-before-it-hands-over.bin: the same with replaceScene.
-//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 02
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 01  03 02
 //         02 08 15 00 00  03 01
 //     fade-from-incoming-scene-transition-finished-callback.bin: at the end of a fade to
 //       scene 1, its transition-finished callback fades back to scene 0.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 00 09  02 08 0d 00 09
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 01 01  02 08 0d 01 01
 //         03 09
 //     replace-running-scene-with-itself-then-another.bin: replaceScene of the running scene,
 //       then of scene 1, before the next frame.
@@ -228,14 +298,14 @@
 //         00 06 00 00  00 00 01 00  00 00 02 00  01 01 04 00 00 00 00 00  02 10 05 00 00  03 00
 //     remove-all-child-exit-override-removes-the-emptied-layer.bin: removeAllChildren of a
 //       layer; its first child's onExit, before the base's, removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
 //     scene-emptied-without-cleanup-then-emptied.bin: a scene's
 //       removeAllChildrenWithCleanup(false), then its removeAllChildren.
 //         00 06 00 00  02 01 05 00 00  02 01 05 00 01
 //     restart-in-incoming-scene-enter-callback-during-fade.bin: scene 1's onEnter callback
 //       restarts while the fade to it enters.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 00 11
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 01 02
 //         03 01
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
