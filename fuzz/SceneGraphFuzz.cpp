@@ -770,7 +770,7 @@ public:
     // The node's update runs: the program has not replaced it since it was scheduled.
     void updated(int index) {
         const Record& record = _records[index];
-        if (record.updateScheduled <= record.unscheduledUpTo) {
+        if (record.unscheduledUpTo != 0 && record.updateScheduled <= record.unscheduledUpTo) {
             failWith("the update of %s runs after the program replaced it: the last schedule wins",
                      record.label.c_str());
         }
