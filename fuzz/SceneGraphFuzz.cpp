@@ -66,7 +66,7 @@
 //     26/27 addChild, before/after the base class's;   28/29 removeChild;
 //     30/31 removeAllChildrenWithCleanup (and a scene's removeAllChildren);   32/33 visit;
 //     34/35 sortAllChildren.
-//   op = code a b c: code & 0x7f % 21, selectors a and b, parameter c; when code & 0x80, the call
+//   op = code a b c: (code & 0x7f) % 21, selectors a and b, parameter c; when code & 0x80, the call
 //   is made inside an autorelease pool the program pushes around it, which lets go of what it
 //   holds as the call ends:
 //     0 remove a from its parent, with cleanup when c & 1
