@@ -330,6 +330,17 @@
 //     transition-to-the-entering-scene-from-the-outgoing-scenes-exit-start.bin: the outgoing
 //       scene's onExitTransitionDidStart, before the base's, asks for a transition to the scene
 //       that the starting transition is about to enter.
+//     fade-of-one-frame-runs-to-its-end.bin, slide-runs-to-its-end.bin: a transition that ends
+//       (its incoming scene hears so only after the outgoing scene's cleanup).
+//     listener-visits-a-sprite-into-its-render-texture-inside-itself.bin: a custom listener
+//       visits a render texture's sprite into the texture inside itself; the sprite moves later.
+//     render-texture-draw-visits-itself-into-itself-inside-itself.bin: a render texture's draw
+//       visits it into itself inside itself.
+//     reset-from-the-incoming-scene-enter-callback-during-a-slide.bin: the incoming scene's
+//       onEnter callback resets and runs a new scene while a slide enters it; it comes back
+//       later by a plain replacement.
+//     per-frame-callback-replaces-another-nodes-per-frame-work-in-its-tick.bin: a per-frame
+//       callback replaces, in its tick, the per-frame work of another node, every tick.
 
 #include <GLES2/gl2.h>
 
