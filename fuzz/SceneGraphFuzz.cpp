@@ -21,8 +21,9 @@
 // textures; an action is stopped once for each start; a per-frame callback the program replaced
 // never runs again. Once a callback has thrown (the program catches it at the end of its step),
 // the lifecycle calls it cut short are the game's doing, and from then on the target checks only
-// what must hold after a throw: parents and children agree, nothing is freed early, the screen is
-// drawn. At the end, once the Director is reset, every node and action the program made is freed.
+// what must hold after a throw: parents and children agree, batches draw their sprites, nothing is
+// freed early, the screen is drawn. At the end, once the Director is reset, every node and action
+// the program made is freed.
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
 // callback that fires and the call it makes, with the objects it resolved.
@@ -911,7 +912,8 @@ private:
     int _throwBarriers = 0;
     // Set once a callback threw out of the engine: the lifecycle calls it cut short leave the
     // nodes' turns as they were, so from then on only what must hold after a throw is checked
-    // (parents and children agree, nothing is freed early, nothing leaks, the screen is drawn).
+    // (parents and children agree, batches draw their sprites, nothing is freed early, nothing
+    // leaks, the screen is drawn).
     bool _threw = false;
     RefPtr<Texture2D> _texture;
     std::size_t _step = 0;
@@ -2121,8 +2123,8 @@ void Run::check() {
                          node->isRunning() ? "runs" : "does not");
             }
         }
-        if (record.kind == Kind::Sprite && !_threw) {
-            // A sprite drawn by a batch is under it.
+        if (record.kind == Kind::Sprite) {
+            // A sprite drawn by a batch is under it, also after a throw.
             if (SpriteBatchNode* batch = static_cast<Sprite*>(node)->getBatchNode()) {
                 Node* up = node->getParent();
                 while (up != nullptr && up != batch) {
@@ -2136,10 +2138,10 @@ void Run::check() {
     }
     if (!_threw) {
         checkAtRest();
-        for (std::size_t i = 0; i < _records.size(); ++i) {
-            if (_records[i].alive && _records[i].kind == Kind::SpriteBatch) {
-                checkBatch(static_cast<int>(i));
-            }
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i) {
+        if (_records[i].alive && _records[i].kind == Kind::SpriteBatch) {
+            checkBatch(static_cast<int>(i));
         }
     }
 }
