@@ -342,6 +342,8 @@
 //       later by a plain replacement.
 //     per-frame-callback-replaces-another-nodes-per-frame-work-in-its-tick.bin: a per-frame
 //       callback replaces, in its tick, the per-frame work of another node, every tick.
+//     label-emptied-in-its-visit-draws-its-freed-text-sprite.bin: a label's visit, before the
+//       base's, removes all its children (inside a pool of its own), its text sprite among them.
 
 #include <GLES2/gl2.h>
 
