@@ -65,7 +65,7 @@
 //     24 a menu item's activation;
 //     25 a per-frame callback of the program's (it replaces the node's per-frame work);
 //     26/27 addChild, before/after the base class's;   28/29 removeChild;
-//     30/31 removeAllChildrenWithCleanup (and a scene's removeAllChildren);   32/33 visit;
+//     30/31 removeAllChildren (with or without cleanup);   32/33 visit;
 //     34/35 sortAllChildren.
 //   op = code a b c: (code & 0x7f) % 21, selectors a and b, parameter c; when code & 0x80, the call
 //   is made inside an autorelease pool the program pushes around it, which lets go of what it
@@ -1042,30 +1042,20 @@ public:
         run().firePoint(_index, kUpdate);
     }
 
-    using Base::addChild;
-    void addChild(Node* child, int localZOrder, int tag) override {
-        around(kAddBefore, [&] { Base::addChild(child, localZOrder, tag); });
+    void doAddChild(Node* child, int localZOrder, int tag) override {
+        around(kAddBefore, [&] { Base::doAddChild(child, localZOrder, tag); });
     }
-    void addChild(Node* child, int localZOrder, const std::string& name) override {
-        around(kAddBefore, [&] { Base::addChild(child, localZOrder, name); });
+    void doAddChild(Node* child, int localZOrder, const std::string& name) override {
+        around(kAddBefore, [&] { Base::doAddChild(child, localZOrder, name); });
     }
-    void removeChild(Node* child, bool cleanup = true) override {
-        around(kRemoveChildBefore, [&] { Base::removeChild(child, cleanup); });
+    void doRemoveChild(Node* child, bool cleanup) override {
+        around(kRemoveChildBefore, [&] { Base::doRemoveChild(child, cleanup); });
     }
-    void removeAllChildren() override {
-        // Only the scene has its own; the others' goes through removeAllChildrenWithCleanup.
-        if constexpr (std::is_base_of_v<Scene, Base>) {
-            around(kRemoveAllBefore, [this] { Base::removeAllChildren(); });
-        } else {
-            Base::removeAllChildren();
-        }
+    void doRemoveAllChildren(bool cleanup) override {
+        around(kRemoveAllBefore, [&] { Base::doRemoveAllChildren(cleanup); });
     }
-    void removeAllChildrenWithCleanup(bool cleanup) override {
-        around(kRemoveAllBefore, [&] { Base::removeAllChildrenWithCleanup(cleanup); });
-    }
-    using Base::visit;
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
-        around(kVisitBefore, [&] { Base::visit(renderer, parentTransform, parentFlags); });
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
+        around(kVisitBefore, [&] { Base::doVisit(renderer, parentTransform, parentFlags); });
     }
     void sortAllChildren() override {
         around(kSortBefore, [this] { Base::sortAllChildren(); });
