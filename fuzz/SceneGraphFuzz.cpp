@@ -941,15 +941,17 @@ public:
 
     // Each kind set up as its factory sets it up; a texture for the kinds that draw one.
     bool setUp(Texture2D* texture) {
-        if constexpr (std::is_same_v<Base, MenuItem>) {
-            if (!this->init()) {
-                return false;
+        if constexpr (std::is_same_v<Base, MenuItemSprite>) {
+            // Three images, children of the item that its state switches and that the program
+            // can take out; their size lets a touch land on the item.
+            Sprite* images[3] = {};
+            for (Sprite*& image : images) {
+                image = Sprite::createWithTexture(texture, Rect(0, 0, 16, 16));
+                if (image == nullptr) {
+                    return false;
+                }
             }
-            // A size of its own, so that a touch can land on it, and enabled, as an image item
-            // is.
-            this->setContentSize(Size(16, 16));
-            this->setEnabled(true);
-            return true;
+            return this->initWithNormalSprite(images[0], images[1], images[2], nullptr);
         } else if constexpr (std::is_same_v<Base, RenderTexture>) {
             return this->initWithWidthAndHeight(16, 16, Texture2D::PixelFormat::RGBA8888, 0);
         } else if constexpr (std::is_same_v<Base, ParticleSystemQuad>) {
@@ -1191,7 +1193,7 @@ Made (*const kMakers[])(int, Texture2D*) = {&makeProbe<Node, Texture2D*>,
                                             &makeProbe<Sprite, Texture2D*>,
                                             &makeProbe<Layer, Texture2D*>,
                                             &makeProbe<Menu, Texture2D*>,
-                                            &makeProbe<MenuItem, Texture2D*>,
+                                            &makeProbe<MenuItemSprite, Texture2D*>,
                                             &makeProbe<RenderTexture, Texture2D*>,
                                             &makeProbe<Scene, Texture2D*>,
                                             &makeProbe<SpriteBatchNode, Texture2D*>,
