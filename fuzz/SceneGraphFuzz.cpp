@@ -344,6 +344,9 @@
 //       callback replaces, in its tick, the per-frame work of another node, every tick.
 //     label-emptied-in-its-visit-draws-its-freed-text-sprite.bin: a label's visit, before the
 //       base's, removes all its children (inside a pool of its own), its text sprite among them.
+//     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
+//       outgoing scene runs an action of its own, so the slide's action on it (which finishes
+//       the slide) steps before the one on the incoming scene, in the same frame.
 
 #include <GLES2/gl2.h>
 
