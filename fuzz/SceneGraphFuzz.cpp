@@ -30,7 +30,8 @@
 //
 // The program, read byte by byte (a missing byte reads as 0); at most 64 steps:
 //   step = byte % 5:
-//     0 MAKE  kind parent z      kind % 14: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item,
+//     0 MAKE  kind parent z      kind % 14: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item
+//                                (a sprite item, its three images its children),
 //                                5 render texture (16 x 16), 6 scene, 7 sprite batch node,
 //                                8 particle system (a few particles, emitting for ever),
 //                                9 particle batch node, 10 motion streak, 11 label (system font),
@@ -273,6 +274,10 @@
 //     update-replaces-itself-by-a-per-frame-callback-in-its-tick.bin: a node's update
 //       unschedules it and schedules a per-frame callback for the node in its place.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 13 00 00 00  03 02
+//     sprite-menu-item-emptied-then-tapped.bin: a menu item in a menu loses its images (all its
+//       children, with cleanup), then a tap selects it.
+//         00 06 00 00  00 03 01 00  00 04 02 00  02 10 05 00 00  03 00  02 01 15 00 01  03 00
+//         04 15 00  03 00
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
