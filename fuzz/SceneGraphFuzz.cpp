@@ -349,6 +349,9 @@
 //       callback replaces, in its tick, the per-frame work of another node, every tick.
 //     label-emptied-in-its-visit-draws-its-freed-text-sprite.bin: a label's visit, before the
 //       base's, removes all its children (inside a pool of its own), its text sprite among them.
+//     transition-asked-for-by-the-outgoing-scenes-exit-in-a-plain-switch.bin: as the running
+//       scene leaves in a plain replacement, a node's onExit asks for a jump zoom to the same
+//       incoming scene; the transition, whose outgoing scene has left, hands over at once.
 //     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
 //       outgoing scene runs an action of its own, so the slide's action on it (which finishes
 //       the slide) steps before the one on the incoming scene, in the same frame.
@@ -661,6 +664,9 @@ struct Record {
     // Set when the transition this scene enters with cleaned its outgoing scene up before the
     // scene heard that the transition finished.
     bool outgoingCleanedFirst = false;
+    // Set for a transition whose outgoing scene had left when it entered (asked for while that
+    // scene left): it never enters that scene again, and hands over at once.
+    bool outgoingLeftFirst = false;
 };
 
 // A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
@@ -712,6 +718,9 @@ public:
 
     // ---- told by the probes ----
 
+    void transitionEntering(int index, bool outgoingRuns) {
+        _records[index].outgoingLeftFirst = !outgoingRuns;
+    }
     void entered(int index) {
         Record& record = _records[index];
         if (record.entered && !_threw) {
@@ -1008,6 +1017,9 @@ public:
     }
 
     void onEnter() override {
+        if constexpr (std::is_base_of_v<TransitionScene, Base>) {
+            run().transitionEntering(_index, this->getOutScene()->isRunning());
+        }
         run().entered(_index);
         around(kEnterBefore, [this] {
             Base::onEnter();
@@ -2071,15 +2083,19 @@ void Run::checkBatch(int index) {
 
 void Run::check() {
     Director* director = Director::getInstance();
-    // The running scene, and the scenes of a transition that runs, are the roots that run.
-    // A transition's outgoing scene may be a transition too, replaced before its end.
+    // The running scene, and the scenes of a transition that runs, are the roots that run (but
+    // an outgoing scene that had left when its transition entered). A transition's outgoing
+    // scene may be a transition too, replaced before its end.
     std::vector<Node*> roots;
     if (Scene* running = director->getRunningScene()) {
         roots.push_back(running);
     }
     for (std::size_t i = 0; i < roots.size(); ++i) {
         if (auto* transition = dynamic_cast<TransitionScene*>(roots[i])) {
-            roots.push_back(transition->getOutScene());
+            const int index = track(transition);
+            if (index < 0 || !_records[index].outgoingLeftFirst) {
+                roots.push_back(transition->getOutScene());
+            }
             roots.push_back(transition->getInScene());
         }
     }
