@@ -352,6 +352,8 @@
 //     transition-asked-for-by-the-outgoing-scenes-exit-in-a-plain-switch.bin: as the running
 //       scene leaves in a plain replacement, a node's onExit asks for a jump zoom to the same
 //       incoming scene; the transition, whose outgoing scene has left, hands over at once.
+//     node-grid-draw-visits-itself-into-the-frame.bin: a node grid with its grid action on,
+//       whose draw visits it again into the frame, inside its own capture.
 //     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
 //       outgoing scene runs an action of its own, so the slide's action on it (which finishes
 //       the slide) steps before the one on the incoming scene, in the same frame.
