@@ -225,6 +225,24 @@ TEST_F(LabelTest, EffectsSwitchShadersAndFonts) {
     EXPECT_FALSE(shadowed->shadowEnabled());
 }
 
+// Glyphs 300 × 200 pixels in lines of 200: the third glyph of "abc" opens page 1. Only that
+// glyph, 'c', is opaque. The caller owns the atlas.
+FontAtlas* twoPageAtlas() {
+    return test::makeFakeAtlas(200, 200, [](test::FakeFont& font) {
+        test::FakeGlyph glyph;
+        glyph.rectWidth = 300;
+        glyph.rectHeight = 200;
+        glyph.bitmapWidth = 300;
+        glyph.bitmapHeight = 200;
+        glyph.bearingY = -200;
+        glyph.advance = 20;
+        glyph.value = 0;
+        font.defaultGlyph = glyph;
+        glyph.value = 255;
+        font.glyphs[u'c'] = glyph;
+    });
+}
+
 TEST_F(LabelTest, TextIsDrawnInsideItsBoxAndOpacityHalvesIt) {
     Label* label = Label::createWithTTF("Hi", dejaVu, 24);
     ASSERT_NE(label, nullptr);
@@ -250,21 +268,7 @@ TEST_F(LabelTest, TextIsDrawnInsideItsBoxAndOpacityHalvesIt) {
 }
 
 TEST_F(LabelTest, ASecondAtlasPageIsDrawnInTheSameCommand) {
-    // Glyphs 300 × 200 pixels in lines of 200: the third glyph opens page 1. Only that glyph
-    // is opaque.
-    FontAtlas* atlas = test::makeFakeAtlas(200, 200, [](test::FakeFont& font) {
-        test::FakeGlyph glyph;
-        glyph.rectWidth = 300;
-        glyph.rectHeight = 200;
-        glyph.bitmapWidth = 300;
-        glyph.bitmapHeight = 200;
-        glyph.bearingY = -200;
-        glyph.advance = 20;
-        glyph.value = 0;
-        font.defaultGlyph = glyph;
-        glyph.value = 255;
-        font.glyphs[u'c'] = glyph;
-    });
+    FontAtlas* atlas = twoPageAtlas();
     ASSERT_NE(atlas, nullptr);
     LabelProbe* label = LabelProbe::create();
     label->useAtlas(atlas, "abc");
@@ -300,19 +304,7 @@ TEST_F(LabelTest, ALabelWhosePartsTheGameTookOutStillDrawsItsText) {
         label->enableShadow(Color4B(255, 0, 0, 255), Size(2, -2), 0);
         return label;
     };
-    FontAtlas* atlas = test::makeFakeAtlas(200, 200, [](test::FakeFont& font) {
-        test::FakeGlyph glyph;
-        glyph.rectWidth = 300;
-        glyph.rectHeight = 200;
-        glyph.bitmapWidth = 300;
-        glyph.bitmapHeight = 200;
-        glyph.bearingY = -200;
-        glyph.advance = 20;
-        glyph.value = 0;
-        font.defaultGlyph = glyph;
-        glyph.value = 255;
-        font.glyphs[u'c'] = glyph;
-    });
+    FontAtlas* atlas = twoPageAtlas();
     ASSERT_NE(atlas, nullptr);
     const auto twoPages = [atlas] {
         LabelProbe* label = LabelProbe::create();
