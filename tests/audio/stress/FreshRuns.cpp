@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +52,7 @@ std::string verdictOf(int status, const Running& running, double deadlineSeconds
         // A sanitizer's report made while the process exits may hang on the way.
         return std::string(hasSanitizerReport(output) ? "a sanitizer's report, then " : "") +
                "hung: still running after " + std::to_string(static_cast<int>(deadlineSeconds)) +
-               " s, and killed";
+               " s (or the machine is far too busy), and killed";
     }
     if (WIFSIGNALED(status)) {
         return "ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
@@ -146,10 +147,19 @@ void FreshRuns::run(const std::function<bool(std::uint64_t* seed)>& next,
         int status = 0;
         const pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid <= 0) {
-            // The hang guard: a run past the deadline is killed, and ends as one killed.
+            // The hang guard: a run past the deadline has its threads' stacks written to its
+            // output (where a debugger is at hand), is killed, and ends as one killed.
             for (Running& run : running) {
                 const std::chrono::duration<double> age = Clock::now() - run.started;
                 if (!run.killed && age.count() > _deadlineSeconds) {
+                    const std::string stacks = "echo '" + std::string(kStacksHeading) +
+                                               "'; gdb -p " + std::to_string(run.pid) +
+                                               " -batch -ex 'thread apply all bt 30'";
+                    const std::string command =
+                        "(" + stacks + ") >>'" + run.outputPath + "' 2>&1 </dev/null";
+                    if (std::system(command.c_str()) == -1) {
+                        std::perror("sound_stress: no shell to write a hung run's stacks");
+                    }
                     kill(run.pid, SIGKILL);
                     run.killed = true;
                 }

@@ -7,6 +7,10 @@
 
 namespace stress {
 
+/// The line before the stacks of a hung run's threads in its output.
+inline constexpr const char* kStacksHeading =
+    "sound_stress: the threads of the run when it was killed:";
+
 /// How the run of one seed, in a process of its own, ended.
 struct SeedRun {
     std::uint64_t seed = 0;

@@ -48,6 +48,7 @@ constexpr int kElsewhere = kWorkers + 1;
 /// The streams of draws besides the threads': the exit's, and the sound made on the way out.
 constexpr int kExitDraws = kWorkers + 1;
 constexpr int kWayOutDraws = kWorkers + 2;
+constexpr int kLoadingThreadDraws = kWorkers + 3;
 /// The run's own music players, which any thread plays and closes.
 constexpr int kPlayers = 4;
 /// Requests waiting to be taken by another thread, at most.
@@ -707,10 +708,26 @@ void mainThreadStep(Draw& draw) {
     }
 }
 
+/// Work the making thread posts to the main run loop uses its requests without holding them.
+void handToTheMainRunLoop(const std::vector<CDBufferLoadRequest*>& requests,
+                          const std::vector<Run::Handed>& made) {
+    host::RunLoop::main().addOperation([requests, made] {
+        note("requests handed over from another thread");
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            expect(says(requests[i], made[i]),
+                   "a request handed to the main run loop by its making thread is whole there");
+        }
+        CDAudioManager* manager = sharedManager();
+        if (manager && fewLoadsWaiting()) {
+            askForLoads(manager->soundEngine(), requests);
+        }
+    });
+}
+
 void workerStep(Draw& draw) {
     Run& state = run();
     const bool closing = state.closing.load();
-    switch (draw.below(16)) {
+    switch (draw.below(17)) {
         case 0:
         case 1:
             note("sharedManager");
@@ -762,22 +779,21 @@ void workerStep(Draw& draw) {
         case 9: {
             note("requests handed to the main run loop");
             std::vector<Run::Handed> made;
-            const std::vector<CDBufferLoadRequest*> requests = makeRequests(draw, &made);
-            host::RunLoop::main().addOperation([requests, made] {
-                note("requests handed over from a worker");
-                for (std::size_t i = 0; i < requests.size(); ++i) {
-                    expect(says(requests[i], made[i]),
-                           "a request handed to the main run loop by its making thread is whole "
-                           "there");
-                }
-                CDAudioManager* manager = sharedManager();
-                if (manager && fewLoadsWaiting()) {
-                    askForLoads(manager->soundEngine(), requests);
-                }
-            });
+            handToTheMainRunLoop(makeRequests(draw, &made), made);
             break;
         }
         case 10: {
+            note("a loading thread hands requests to the main run loop and ends");
+            const std::uint64_t seed = static_cast<std::uint64_t>(draw.below(1 << 30));
+            std::thread([seed] {
+                tThread = kElsewhere;
+                Draw own(seed, kLoadingThreadDraws);
+                std::vector<Run::Handed> made;
+                handToTheMainRunLoop(makeRequests(own, &made), made);
+            }).join();
+            break;
+        }
+        case 11: {
             note("requests handed to another thread, held");
             std::vector<Run::Handed> made;
             const std::vector<CDBufferLoadRequest*> requests = makeRequests(draw, &made);
@@ -789,7 +805,7 @@ void workerStep(Draw& draw) {
             }
             break;
         }
-        case 11: {
+        case 12: {
             note("requests taken from another thread");
             std::vector<Run::Handed> taken;
             {
@@ -810,7 +826,7 @@ void workerStep(Draw& draw) {
             }
             break;
         }
-        case 12:
+        case 13:
             note("wait for the run's loads");
             state.loads->waitForAsynchronousLoads();
             break;
@@ -964,8 +980,11 @@ void atTheMoment() {
 
 std::string describeSoundScenario(std::uint64_t seed, int mainSteps) {
     const ExitPlan plan = drawExit(seed, mainSteps);
-    std::string text = std::string(describe(plan.way)) + " at the main thread's step " +
-                       std::to_string(plan.moment) + " of " + std::to_string(mainSteps);
+    std::string text = std::string(describe(plan.way)) +
+                       (plan.way == ExitWay::Return ? " after the main thread's "
+                                                    : " at the main thread's step " +
+                                                          std::to_string(plan.moment) + " of ") +
+                       std::to_string(mainSteps) + (plan.way == ExitWay::Return ? " steps" : "");
     if (plan.way == ExitWay::ExitOnAWorker) {
         text += " (worker " + std::to_string(plan.worker) + ")";
     }

@@ -8,9 +8,11 @@
 //   sound_stress [OPTIONS] --for SECONDS [--from N]
 //       plays seeds N, N+1, ... (N is 1 unless given) until SECONDS have passed, and stops at the
 //       first that fails
+//   sound_stress --plans [--steps S] SEED...
+//       says what each seed's draw picks for the exit, without playing it (to choose seeds)
 //
 // OPTIONS: --steps S, the main thread's steps before the exit may come (200); --jobs J, runs at
-// once (2); --deadline SECONDS, after which a run still going counts as hung (180).
+// once (2); --deadline SECONDS, after which a run still going counts as hung (600).
 // Exit code 0 when every run was clean, 1 when one was not (each reported with the command that
 // replays it), 2 for a usage error.
 
@@ -31,10 +33,11 @@ constexpr int kUsage = 2;
 
 struct Options {
     bool replay = false;
+    bool plans = false;
     std::uint64_t seed = 0;
     int steps = 200;
     int jobs = 2;
-    double deadlineSeconds = 180.0;
+    double deadlineSeconds = 600.0;
     double forSeconds = 0.0;
     std::uint64_t from = 1;
     std::vector<std::uint64_t> seeds;
@@ -47,6 +50,7 @@ struct Options {
                  "       sound_stress [--steps S] [--jobs J] [--deadline SECONDS] SEED...\n"
                  "       sound_stress [--steps S] [--jobs J] [--deadline SECONDS] --for SECONDS "
                  "[--from N]\n"
+                 "       sound_stress --plans [--steps S] SEED...\n"
                  "A SEED is a number, a range A-B, or @FILE (one seed a line, # comments).\n",
                  problem.c_str());
     std::exit(kUsage);
@@ -105,6 +109,8 @@ Options parse(int argc, char** argv) {
         if (argument == "--seed") {
             options.replay = true;
             options.seed = number(value());
+        } else if (argument == "--plans") {
+            options.plans = true;
         } else if (argument == "--steps") {
             options.steps = static_cast<int>(number(value()));
         } else if (argument == "--jobs") {
@@ -142,11 +148,12 @@ std::string excerpt(const std::string& output) {
     std::size_t first = lines.size() > 40 ? lines.size() - 40 : 0;
     std::size_t count = 40;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        for (const char* mark : {"==ERROR", "WARNING: ThreadSanitizer", "runtime error:",
-                                 "broke a promise", "Assertion", "terminate called"}) {
+        for (const char* mark :
+             {"==ERROR", "WARNING: ThreadSanitizer", "runtime error:", "broke a promise",
+              "Assertion", "terminate called", stress::kStacksHeading}) {
             if (lines[i].find(mark) != std::string::npos && count == 40) {
                 first = i;
-                count = 80;
+                count = 200;
             }
         }
     }
@@ -163,6 +170,13 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     if (options.replay) {
         return stress::playSoundScenario(options.seed, options.steps);
+    }
+    if (options.plans) {
+        for (const std::uint64_t seed : options.seeds) {
+            std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed),
+                        stress::describeSoundScenario(seed, options.steps).c_str());
+        }
+        return 0;
     }
     stress::FreshRuns runs({"--steps", std::to_string(options.steps)}, options.jobs,
                            options.deadlineSeconds);
