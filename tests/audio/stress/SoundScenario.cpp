@@ -1,5 +1,7 @@
 #include "tests/audio/stress/SoundScenario.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -63,10 +66,8 @@ constexpr unsigned kTraced = 12;
 /// that loads, a streaming thread for each player, the output's own; more means threads left
 /// behind by what has gone.
 constexpr long kMostThreads = 64;
-/// Make-load-end cycles of a loading screen, and how many more threads than before it the
-/// process may have once it is over (those of what other threads made meanwhile).
+/// Make-load-end cycles of a loading screen.
 constexpr int kLoadingScreenCycles = 6;
-constexpr long kLoadingScreenSlack = 4;
 
 enum class ExitWay {
     Return,
@@ -210,6 +211,9 @@ struct Run {
     std::array<Trace, kElsewhere + 1> traces;
 
     std::atomic<int> mainStep{0};
+    /// Set while the main thread shows a loading screen: the workers wait, counted.
+    std::atomic<bool> workersPaused{false};
+    std::atomic<int> workersWaiting{0};
     /// Set at the moment of an exit that waits for music to finish: from then on no thread ends
     /// the manager or interrupts the sound.
     std::atomic<bool> closing{false};
@@ -285,6 +289,30 @@ const char* threadName(int thread) {
 void expect(bool held, const char* promise) {
     if (!held) {
         broken(promise);
+    }
+}
+
+/// Runs work on a thread made detached: the process may exit at any moment, and a thread that a
+/// std::thread would still hold joinable then counts as one leaked.
+void runOnADetachedThread(std::function<void()> work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* held = new std::function<void()>(std::move(work));
+    pthread_t thread;
+    const int made = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            const std::unique_ptr<std::function<void()>> run(
+                static_cast<std::function<void()>*>(argument));
+            (*run)();
+            return nullptr;
+        },
+        held);
+    pthread_attr_destroy(&attributes);
+    if (made != 0) {
+        delete held;
+        broken("a thread is made");
     }
 }
 
@@ -497,27 +525,37 @@ void letGoOnTheMainThread(std::shared_ptr<host::AudioPlayer> player) {
     }
 }
 
-/// A loading screen: another thread makes the manager, loads and ends it, over and over, while
-/// the main thread waits for it.
+/// A loading screen: while the other threads wait, one thread makes the manager, loads and ends
+/// it, over and over, and the main thread waits for it. Once it is over, the process has no more
+/// threads than before but that one.
 void loadingScreen(Draw& draw) {
     note("a loading screen");
+    Run& state = run();
+    state.workersPaused.store(true);
+    while (state.workersWaiting.load() < kWorkers) {
+        std::this_thread::yield();
+    }
     const long before = threadsInProcess();
-    const std::string effect = draw.pick(run().effects);
-    std::thread loading([effect] {
+    const std::string effect = draw.pick(state.effects);
+    auto counted = std::make_shared<std::promise<long>>();
+    std::future<long> after = counted->get_future();
+    runOnADetachedThread([effect, counted] {
         tThread = kElsewhere;
         for (int cycle = 0; cycle < kLoadingScreenCycles; ++cycle) {
             note("loading screen: make, load, end");
             CDAudioManager* manager = sharedManager();
             if (!manager) {
-                return;
+                break;
             }
             askForLoads(manager->soundEngine(), {CDBufferLoadRequest::create(cycle, effect)});
             CDAudioManager::end();
         }
+        counted->set_value(threadsInProcess());
     });
-    loading.join();
+    const long threadsAfter = after.get();
+    state.workersPaused.store(false);
     if (!outputStopped()) {
-        expect(threadsInProcess() <= before + kLoadingScreenSlack,
+        expect(threadsAfter <= before + 1,
                "end leaves no thread of the ended manager running when it returns");
     }
 }
@@ -785,12 +823,12 @@ void workerStep(Draw& draw) {
         case 10: {
             note("a loading thread hands requests to the main run loop and ends");
             const std::uint64_t seed = static_cast<std::uint64_t>(draw.below(1 << 30));
-            std::thread([seed] {
+            runOnADetachedThread([seed] {
                 tThread = kElsewhere;
                 Draw own(seed, kLoadingThreadDraws);
                 std::vector<Run::Handed> made;
                 handToTheMainRunLoop(makeRequests(own, &made), made);
-            }).join();
+            });
             break;
         }
         case 11: {
@@ -846,6 +884,13 @@ void workerTurn(int worker) {
     if (state.exit.way == ExitWay::ExitOnAWorker && state.exit.worker == worker &&
         state.mainStep.load() >= state.exit.moment) {
         exitHere("exits on a worker");
+    }
+    if (state.workersPaused.load()) {
+        state.workersWaiting.fetch_add(1);
+        while (state.workersPaused.load()) {
+            std::this_thread::yield();
+        }
+        state.workersWaiting.fetch_sub(1);
     }
     workerStep(*state.draws[static_cast<std::size_t>(worker)]);
 }
