@@ -36,8 +36,9 @@ struct Running {
 
 /// Lines a sanitizer begins its report with; some reports end the process with code 0.
 bool hasSanitizerReport(const std::string& output) {
-    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                             "WARNING: ThreadSanitizer", "runtime error:"}) {
+    for (const char* mark :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+          "ERROR: ThreadSanitizer", "runtime error:"}) {
         if (output.find(mark) != std::string::npos) {
             return true;
         }
