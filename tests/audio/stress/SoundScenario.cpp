@@ -135,7 +135,9 @@ public:
         _random.seed(sequence);
     }
 
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_random); }
+    /// From 0 to n - 1. The standard fixes the engine's numbers and this use of them, where each
+    /// library has its own distributions: a seed draws the same calls whatever library it runs on.
+    int below(int n) { return static_cast<int>(_random() % static_cast<std::uint64_t>(n)); }
     bool chance(int percent) { return below(100) < percent; }
     /// Volumes within 0 to 1, outside it and not numbers at all.
     float volume() {
