@@ -527,18 +527,30 @@ void letGoOnTheMainThread(std::shared_ptr<host::AudioPlayer> player) {
     }
 }
 
+/// While it lives, the workers wait between their calls, so that the main thread may count the
+/// threads of what it does: no other thread starts one meanwhile.
+class WorkersWait {
+public:
+    WorkersWait() {
+        run().workersPaused.store(true);
+        while (run().workersWaiting.load() < kWorkers) {
+            std::this_thread::yield();
+        }
+    }
+    ~WorkersWait() { run().workersPaused.store(false); }
+
+    WorkersWait(const WorkersWait&) = delete;
+    WorkersWait& operator=(const WorkersWait&) = delete;
+};
+
 /// A loading screen: while the other threads wait, one thread makes the manager, loads and ends
 /// it, over and over, and the main thread waits for it. Once it is over, the process has no more
 /// threads than before but that one.
 void loadingScreen(Draw& draw) {
     note("a loading screen");
-    Run& state = run();
-    state.workersPaused.store(true);
-    while (state.workersWaiting.load() < kWorkers) {
-        std::this_thread::yield();
-    }
+    const WorkersWait quiet;
     const long before = threadsInProcess();
-    const std::string effect = draw.pick(state.effects);
+    const std::string effect = draw.pick(run().effects);
     auto counted = std::make_shared<std::promise<long>>();
     std::future<long> after = counted->get_future();
     runOnADetachedThread([effect, counted] {
@@ -555,10 +567,50 @@ void loadingScreen(Draw& draw) {
         counted->set_value(threadsInProcess());
     });
     const long threadsAfter = after.get();
-    state.workersPaused.store(false);
     if (!outputStopped()) {
         expect(threadsAfter <= before + 1,
                "end leaves no thread of the ended manager running when it returns");
+    }
+}
+
+/// Two threads close a playing player at once, while the other threads wait: when either close
+/// returns, the player's streaming thread has ended, and the process has no more threads than
+/// before but the two closing ones.
+void closeAPlayerFromTwoThreadsAtOnce(Draw& draw) {
+    note("a player closed from two threads at once");
+    const WorkersWait quiet;
+    const long before = threadsInProcess();
+    std::string error;
+    // The main thread's, and let go here: the closing threads only close it.
+    const std::unique_ptr<host::AudioPlayer> player =
+        host::AudioPlayer::create(draw.pick(run().music), &error);
+    if (!player) {
+        return;
+    }
+    player->play();
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::future<long>> closed;
+    for (int closer = 0; closer < 2; ++closer) {
+        auto counted = std::make_shared<std::promise<long>>();
+        closed.push_back(counted->get_future());
+        host::AudioPlayer* const closing = player.get();
+        runOnADetachedThread([closing, go, counted] {
+            tThread = kElsewhere;
+            while (!go->load()) {
+                std::this_thread::yield();
+            }
+            closing->close();
+            counted->set_value(threadsInProcess());
+        });
+    }
+    go->store(true);
+    for (std::future<long>& threads : closed) {
+        const long threadsAfterClose = threads.get();
+        if (!outputStopped()) {
+            expect(threadsAfterClose <= before + 2,
+                   "when close returns, on either of two threads closing a player at once, the "
+                   "player's streaming thread has ended");
+        }
     }
 }
 
@@ -739,10 +791,16 @@ void mainThreadStep(Draw& draw) {
             state.loads->waitForAsynchronousLoads();
             break;
         default:
-            if (draw.chance(25)) {
-                loadingScreen(draw);
-            } else {
-                state.lastEffect = playEffect(draw);
+            switch (draw.below(4)) {
+                case 0:
+                    loadingScreen(draw);
+                    break;
+                case 1:
+                    closeAPlayerFromTwoThreadsAtOnce(draw);
+                    break;
+                default:
+                    state.lastEffect = playEffect(draw);
+                    break;
             }
             break;
     }
