@@ -1,24 +1,44 @@
 // The scene graph under callbacks that undo their caller. The input is a small program: it makes
-// nodes, sprites, layers, menus and their items, render textures and scenes (each a subclass that
-// overrides every callback point), attaches to those points a call of the public API drawn from
-// the input, and runs it all through frames of the Director and touches. After every step the
-// target checks what the engine promises: each node's onEnter and onExit alternate, and its
+// nodes of every kind that overrides a walk, an addition, a removal, the draw or a lifecycle call
+// (plain nodes, sprites and the sprite batch nodes that draw them, layers, menus and their items,
+// render textures, particle systems and their batch node, motion streaks, labels, node grids with
+// a grid action running, cameras and scenes), each a subclass that overrides every callback point
+// and works on itself again after its base class's call, as a game's subclass may; it attaches to
+// those points a call of the public API drawn from the input (one may throw, and any may be made
+// inside an autorelease pool of the program's own), and runs it all through frames of the
+// Director, touches, and replacements through each of the engine's transitions. After every step
+// the target checks what the engine promises: each node's onEnter and onExit alternate, and its
 // transition finishes once in each entry; a node runs exactly when its parent runs, and only
 // inside the running scene; parents and children agree both ways; a cleanup walk reaches a node
 // once, and a removal with cleanup reaches the removed nodes (but those a callback took out
-// without cleanup meanwhile); statistics switched on are drawn;
-// and at the end, once the Director is reset, every node and action the program made is freed.
+// without cleanup meanwhile), while what a removal without cleanup takes out keeps its actions,
+// and a transition's incoming scene hears that it finished before its outgoing scene is cleaned
+// up, so that what it carries over keeps its own; a class takes a node it takes by its rules
+// (also one put back by a call of its own removal); statistics switched on are drawn. And what a
+// user sees: with no transition running, the running scene is shown at rest, where it was made; a
+// sprite batch node draws exactly the sprites under it, each at a quad of its own; every frame
+// leaves the screen's framebuffer bound over the whole window, whatever was captured into
+// textures; an action is stopped once for each start; a per-frame callback the program replaced
+// never runs again. Once a callback has thrown (the program catches it at the end of its step),
+// the lifecycle calls it cut short are the game's doing, and from then on the target checks only
+// what must hold after a throw: parents and children agree, batches draw their sprites, nothing is
+// freed early, the screen is drawn. At the end, once the Director is reset, every node and action
+// the program made is freed.
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
 // callback that fires and the call it makes, with the objects it resolved.
 //
 // The program, read byte by byte (a missing byte reads as 0); at most 64 steps:
 //   step = byte % 5:
-//     0 MAKE  kind parent z      kind % 8: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item,
-//                                5 render texture (16 x 16), 6 scene, 7 node. parent: 0 none,
-//                                else object (parent - 1) % count (scenes take no parent). z is a
-//                                signed local z-order. The object is number `count` and the
-//                                program holds one reference to it.
+//     0 MAKE  kind parent z      kind % 14: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item,
+//                                5 render texture (16 x 16), 6 scene, 7 sprite batch node,
+//                                8 particle system (a few particles, emitting for ever),
+//                                9 particle batch node, 10 motion streak, 11 label (system font),
+//                                12 node grid (a grid action on it for ever), 13 camera (its
+//                                pass draws nothing). parent: 0 none, else object
+//                                (parent - 1) % count (scenes take no parent). z is a signed
+//                                local z-order. The object is number `count` and the program
+//                                holds one reference to it.
 //     1 HOOK  object point mode op[4]
 //                                attaches the call op to a callback point of object % count.
 //                                mode: the call fires after (mode & 7) calls of the point are
@@ -29,7 +49,7 @@
 //     4 TOUCH target phase       phase % 4: 0 a tap, 1 a touch begins, 2 the touches move,
 //                                3 they end (cancelled instead when phase & 4); at the centre of
 //                                the target (a selector, below) in the window.
-//   point (byte % 25), with what a HOOK sets up for it:
+//   point (byte % 36), with what a HOOK sets up for it:
 //     0/1 onEnter, before/after the base class's;   2/3 onExit;   4/5 onEnterTransitionDidFinish;
 //     6/7 onExitTransitionDidStart;   8/9 cleanup;   10/11 draw;
 //     12 update (the node's update is scheduled);
@@ -42,8 +62,14 @@
 //     20 a touch listener's began (and ended, when it claims: extra & 1; swallows: extra & 2);
 //     21 a custom listener of the node, on "fuzz", after-update, after-visit or after-draw by
 //        extra & 3;   22 an enumerateChildren walk reaching the node;   23 its destructor;
-//     24 a menu item's activation.
-//   op = code a b c: code % 18, selectors a and b, parameter c:
+//     24 a menu item's activation;
+//     25 a per-frame callback of the program's (it replaces the node's per-frame work);
+//     26/27 addChild, before/after the base class's;   28/29 removeChild;
+//     30/31 removeAllChildren (with or without cleanup);   32/33 visit;
+//     34/35 sortAllChildren.
+//   op = code a b c: (code & 0x7f) % 21, selectors a and b, parameter c; when code & 0x80, the call
+//   is made inside an autorelease pool the program pushes around it, which lets go of what it
+//   holds as the call ends:
 //     0 remove a from its parent, with cleanup when c & 1
 //     1 remove all children of a (removeAllChildren when c & 1, else without cleanup)
 //     2 add a to b at z (int8)c; a must have no parent or be leaving one; no scene is added
@@ -54,20 +80,32 @@
 //     6 runs an action on a: c % 4: 0 interval, 1 for ever, 2 delay then RemoveSelf (cleanup when
 //       c & 16), 3 interval then a call action; duration (c >> 2) & 3 as above
 //     7 a->stopAllActions()
-//     8 replaceScene(scene a), (c & 7) % 5: 0 plain, 1 fade, 2 cross fade, 3 slide in, 4 tiles; the
-//       transition's duration (c >> 3) & 3: 0, 1/60, 0.1, 0.2 s
+//     8 replaceScene(scene a), through transition b % 28: 0 none, 1 fade, 2 cross fade, 3 slide in
+//       from the left, 4 turn off tiles, 5 fade top right, 6 fade bottom left, 7 fade up,
+//       8 fade down, 9 flip x, 10 flip y, 11 flip angular, 12 zoom flip x, 13 zoom flip y,
+//       14 zoom flip angular, 15 jump zoom, 16..19 move in from the left, right, top, bottom,
+//       20 roto zoom, 21 shrink grow, 22..24 slide in from the right, top, bottom, 25 split
+//       columns, 26 split rows, 27 the plain oriented one; its duration c & 3: 0, 1/60, 0.1,
+//       0.2 s; the turning ones turn the other way when c & 4
 //     9 reset(), then c % 4: 0 nothing, 1 runFirstScene(scene a), 2 runFirstScene of a scene
 //       made after the reset, 3 of one made before it (which is given a child after it); then
 //       startAnimation() for 1..3
 //     10 restart(), then the same
-//     11 visits a on its own: inside render texture b's begin and end when b is one (not begun
-//       already)
+//     11 visits a on its own: inside render texture b's begin and end when b is one and not
+//       begun already; when c & 1, into b inside render texture c >> 1 (a selector; left out
+//       when no texture) inside b again, begun or not
 //     12 a->enumerateChildren("//n.*" when c & 1, else "n.*"), stopping at the first when c & 2
 //     13 dispatches the custom event "fuzz"
 //     14 a->scheduleUpdate() when c & 1, else a->unscheduleUpdate()
 //     15 setDisplayStats(c & 1)
 //     16 runFirstScene(scene a), when no scene runs
 //     17 setNotificationNode(a when c & 1, else null)
+//     18 throws out of the callback (from the points where the engine stays consistent: the
+//       lifecycle calls and their callbacks, the draw, the walks, additions and removals, the
+//       enumeration; outside a frame, a touch or a dispatch)
+//     19 replaces the per-frame work of a by a callback of the program's: a->unscheduleUpdate()
+//       (left out when c & 1), then a per-frame callback for a
+//     20 runs the action whose stop is under way (a hook of point 18) on a
 //   selector s: s & 7: 0 the node of the callback ("self"), 1 its parent, 2 its root (s >> 3
 //     even) or grandparent (odd), 3 its parent's child (s >> 3) % n, 4 its own child (s >> 3) % n,
 //     5 object (s >> 3) % count, 6 the running scene, 7 a new node (held by nothing but where it
@@ -79,11 +117,11 @@
 //     reset-in-incoming-scene-transition-finished-callback.bin: scene 1's
 //       transition-finished callback clears itself, resets, runs a new scene; a 0.2 s fade
 //       to it.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 09 00 00 02  02 08 0d 00 19
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 09 00 00 02  02 08 0d 01 03
 //         03 13
 //     reset-in-incoming-scene-transition-finished-callback-left-set.bin: the same, the
 //       callback left set.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 08 09 00 00 02  02 08 0d 00 19
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 08 09 00 00 02  02 08 0d 01 03
 //         03 13
 //     reset-in-incoming-scene-enter-callback.bin: the same from scene 1's onEnter callback,
 //       plain replaceScene.
@@ -100,7 +138,7 @@
 //     reset-in-outgoing-scene-node-exit-callback-after-fade.bin: the same at the end of a
 //       0.1 s fade.
 //         00 06 00 00  00 00 01 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0e 00 09 00 00 02
-//         02 08 15 00 11  03 13
+//         02 08 15 01 02  03 13
 //     restart-in-update-after-making-the-next-scene.bin: a node's update makes a scene,
 //       restarts, gives the scene a child and runs it.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 0a 00 00 03  03 02
@@ -108,20 +146,19 @@
 //       restarts, gives the scene a child and runs it.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0b 00 0a 00 00 03  03 02
 //     restart-in-touch-after-making-the-next-scene.bin: the same from a touch listener.
-//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 14 00 0a 00 00 03  04 0d 00
-//         03 02
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 14 00 0a 00 00 03  04 0d 00  03 02
 //     enumerate-callback-removes-the-walked-layer.bin: a layer held by the scene only; the
 //       callback for its first child removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 16 00 00 01 00 01  02 0c 0d 00 00  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 16 00 00 01 00 01  02 0c 0d 00 00  03 01
 //     remove-all-child-exit-callback-removes-the-emptied-layer.bin: the layer's
 //       removeAllChildren; its first child's onExit callback removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 0e 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 0e 00 00 01 00 01  02 01 0d 00 01  03 01
 //     remove-all-child-cleanup-removes-the-emptied-layer.bin: the same from the child's
 //       cleanup.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 08 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 08 00 00 01 00 01  02 01 0d 00 01  03 01
 //     childless-sprite-leaves-in-its-draw-visited-into-a-render-texture.bin: a sprite held
 //       by its scene only removes itself after its draw; visited on its own into a render
 //       texture.
@@ -153,7 +190,7 @@
 //     menu-item-replaces-scene-with-cross-fade.bin: a tapped menu item replaces the scene
 //       through a cross fade; a sprite of the new scene leaves when it finishes.
 //         00 06 00 00  00 03 01 00  00 04 02 00  00 06 00 00  00 01 04 00  02 10 05 00 00  03 00
-//         01 02 18 00 08 1d 00 12  01 04 05 00 00 00 00 01  04 15 00  03 0b
+//         01 02 18 00 08 1d 02 02  01 04 05 00 00 00 00 01  04 15 00  03 0b
 //     actions-listeners-and-render-texture.bin: call actions moving a sprite, a custom
 //       listener visiting it into a render texture, touches enumerating.
 //         00 06 00 00  00 02 01 00  00 05 02 00  00 01 03 00  00 00 02 03  02 10 05 00 00  03 00
@@ -163,22 +200,93 @@
 //     transitions-one-after-another.bin: slide in, tiles over it, fade, then a cross fade
 //       whose outgoing node moves.
 //         00 06 00 00  00 06 00 00  00 06 00 00  00 00 02 00  00 01 03 00  02 10 05 00 00  03 00
-//         02 08 0d 00 13  03 02  02 08 15 00 14  03 0b  02 08 05 00 09  03 0f
-//         01 03 07 00 03 00 05 00  02 08 0d 00 0a  03 07
+//         02 08 0d 03 02  03 02  02 08 15 04 02  03 0b  02 08 05 01 01  03 0f
+//         01 03 07 00 03 00 05 00  02 08 0d 02 01  03 07
+//     every-kind-under-a-scene-then-emptied.bin: a node of each kind under a scene, a sprite
+//       under the batch; four frames, the scene emptied without cleanup, a restart.
+//         00 06 00 00  00 00 01 00  00 01 01 00  00 02 01 00  00 03 01 00  00 04 01 00  00 05 01 00
+//         00 07 01 00  00 08 01 00  00 09 01 00  00 0a 01 00  00 0b 01 00  00 0c 01 00  00 0d 01 00
+//         00 01 08 00  02 10 05 00 00  03 03  02 01 05 00 00  03 00  02 0a 00 00 00  03 00
+//     every-transition-one-after-another.bin: two scenes replace each other through each
+//       transition in turn, 1/60 s each, the turning ones both ways.
+//         00 06 00 00  00 06 00 00  00 00 01 00  00 01 02 00  02 10 05 00 00  03 00  02 08 0d 01 05
+//         03 02  02 08 05 02 01  03 02  02 08 0d 03 05  03 02  02 08 05 04 01  03 02
+//         02 08 0d 05 05  03 02  02 08 05 06 01  03 02  02 08 0d 07 05  03 02  02 08 05 08 01
+//         03 02  02 08 0d 09 05  03 02  02 08 05 0a 01  03 02  02 08 0d 0b 05  03 02
+//         02 08 05 0c 01  03 02  02 08 0d 0d 05  03 02  02 08 05 0e 01  03 02  02 08 0d 0f 05
+//         03 02  02 08 05 10 01  03 02  02 08 0d 11 05  03 02  02 08 05 12 01  03 02
+//         02 08 0d 13 05  03 02  02 08 05 14 01  03 02  02 08 0d 15 05  03 02  02 08 05 16 01
+//         03 02  02 08 0d 17 05  03 02  02 08 05 18 01  03 02  02 08 0d 19 05  03 02
+//         02 08 05 1a 01  03 02  02 08 0d 1b 05  03 02
+//     batch-removes-all-its-sprites-whose-exit-takes-the-batch-out.bin: a sprite batch node
+//       held by its scene alone empties itself with cleanup; its sprite's onExit, after the
+//       base's, takes the batch out of the scene.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  02 05 0d 00 00  03 00
+//         01 02 03 00 00 01 00 01  02 01 0d 00 01  03 00
+//     pooled-reset-in-an-update-after-a-snapshot-into-a-render-texture.bin: a node's update
+//       visits the running scene (a render texture in it draws) into a render texture, then
+//       resets inside an autorelease pool of its own and runs a new scene.
+//         00 06 00 00  00 05 00 00  00 05 01 00  00 00 01 00  02 10 05 00 00  02 05 05 00 00
+//         02 05 15 00 00  02 05 1d 00 00  03 00  01 03 0c 00 0b 06 0d 00  01 03 0c 00 89 00 00 02
+//         03 01
+//     render-texture-draw-visits-an-offscreen-scene-that-lets-itself-go.bin: a render texture's
+//       draw in the running scene visits on its own an off-screen scene that the program holds
+//       alone, whose draw lets the program's reference go.
+//         00 06 8f 00  6b 09 68 5f 6f  6e 05 5f 62  79 5f 0b 6e 0b dd dd 00  00 00 ff ff
+//         05 00 09 03  0f 03 0f 00  33 c4 0a 65 05 00 78 74  ff 00 ff 05  00 01 03 0f  03 0f
+//     node-carried-into-the-incoming-scene-from-its-transition-finished-callback.bin: a node
+//       with an action for ever is moved without cleanup from the outgoing scene into the
+//       incoming one by the incoming scene's transition-finished callback, after a 0.1 s fade.
+//         00 06 00 00  00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  02 06 15 00 01
+//         01 01 0f 00 03 15 00 00  02 08 0d 01 02  03 0b
+//     replace-with-the-incoming-scene-of-a-running-fade.bin: replaceScene of the scene that a
+//       0.2 s fade brings in, while the fade runs.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 03  03 03  02 08 0d 00 00
+//         03 01
+//     replace-with-the-incoming-scene-of-a-running-slide.bin: the same with a slide.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 03 03  03 03  02 08 0d 00 00
+//         03 01
+//     start-over-from-the-incoming-scene-enter-callback-during-a-fade.bin: the incoming
+//       scene's onEnter callback resets and runs the scene again first, as a fade enters it.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 09 00 00 01  02 08 0d 01 02
+//         03 02
+//     sprite-put-back-into-its-batch-by-its-own-exit.bin: a sprite held by its batch alone is
+//       removed with cleanup; its onExit, after the base's, puts it back into the batch.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 02 00 01 00  02 00 15 00 01  03 00
+//     sprite-added-to-a-batch-during-its-remove-all-children.bin: a batch's
+//       removeAllChildren; its sprite's onExit adds another sprite to the batch.
+//         00 06 00 00  00 07 01 00  00 01 02 00  00 01 00 00  02 10 05 00 00  03 00
+//         01 02 03 00 02 1d 01 00  02 01 0d 00 01  03 00
+//     render-texture-begun-inside-another-begun-inside-it.bin: a node visited into render
+//       texture 1 inside texture 2 inside texture 1 again, then two frames.
+//         00 06 00 00  00 05 00 00  00 05 00 00  00 00 01 00  02 10 05 00 00  03 00  02 0b 1d 0d 2b
+//         03 01
+//     child-exit-throws-during-remove-all-children.bin: a layer's removeAllChildren; its second
+//       child's onExit throws after the base's.
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
+//         01 03 03 00 12 00 00 00  02 01 0d 00 01  03 00
+//     finished-action-stop-hands-it-to-another-node.bin: an action of 1/60 s whose stop runs
+//       it on another node; ten frames.
+//         00 06 00 00  00 00 01 00  00 00 01 00  02 10 05 00 00  03 00  01 01 12 10 14 15 00 00
+//         03 09
+//     update-replaces-itself-by-a-per-frame-callback-in-its-tick.bin: a node's update
+//       unschedules it and schedules a per-frame callback for the node in its place.
+//         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 13 00 00 00  03 02
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
-//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 19  03 01
-//         02 08 15 00 19  03 01  02 08 05 00 19  03 01
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 03  03 01
+//         02 08 15 01 03  03 01  02 08 05 01 03  03 01
 //     reset-after-a-fade-finished-before-it-hands-over.bin: a fade of 1/60 s; reset in the
 //       frame after it finished, before the switch.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 03  02 09 00 00 00
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 01  03 03  02 09 00 00 00
 //     replace-after-a-fade-finished-before-it-hands-over.bin: the same with replaceScene.
-//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 00 09  03 02
+//         00 06 00 00  00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 01  03 02
 //         02 08 15 00 00  03 01
 //     fade-from-incoming-scene-transition-finished-callback.bin: at the end of a fade to
 //       scene 1, its transition-finished callback fades back to scene 0.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 00 09  02 08 0d 00 09
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0f 00 08 05 01 01  02 08 0d 01 01
 //         03 09
 //     replace-running-scene-with-itself-then-another.bin: replaceScene of the running scene,
 //       then of scene 1, before the next frame.
@@ -191,14 +299,14 @@
 //         00 06 00 00  00 00 01 00  00 00 02 00  01 01 04 00 00 00 00 00  02 10 05 00 00  03 00
 //     remove-all-child-exit-override-removes-the-emptied-layer.bin: removeAllChildren of a
 //       layer; its first child's onExit, before the base's, removes the layer.
-//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00
-//         02 05 0d 00 00  01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
+//         00 06 00 00  00 02 01 00  00 00 02 00  00 00 02 00  02 10 05 00 00  03 00  02 05 0d 00 00
+//         01 02 02 00 00 01 00 01  02 01 0d 00 01  03 01
 //     scene-emptied-without-cleanup-then-emptied.bin: a scene's
 //       removeAllChildrenWithCleanup(false), then its removeAllChildren.
 //         00 06 00 00  02 01 05 00 00  02 01 05 00 01
 //     restart-in-incoming-scene-enter-callback-during-fade.bin: scene 1's onEnter callback
 //       restarts while the fade to it enters.
-//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 00 11
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 01 02
 //         03 01
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
@@ -223,8 +331,24 @@
 //     transition-to-the-entering-scene-from-the-outgoing-scenes-exit-start.bin: the outgoing
 //       scene's onExitTransitionDidStart, before the base's, asks for a transition to the scene
 //       that the starting transition is about to enter.
+//     fade-of-one-frame-runs-to-its-end.bin, slide-runs-to-its-end.bin: a transition that ends
+//       (its incoming scene hears so only after the outgoing scene's cleanup).
+//     listener-visits-a-sprite-into-its-render-texture-inside-itself.bin: a custom listener
+//       visits a render texture's sprite into the texture inside itself; the sprite moves later.
+//     render-texture-draw-visits-itself-into-itself-inside-itself.bin: a render texture's draw
+//       visits it into itself inside itself.
+//     reset-from-the-incoming-scene-enter-callback-during-a-slide.bin: the incoming scene's
+//       onEnter callback resets and runs a new scene while a slide enters it; it comes back
+//       later by a plain replacement.
+//     per-frame-callback-replaces-another-nodes-per-frame-work-in-its-tick.bin: a per-frame
+//       callback replaces, in its tick, the per-frame work of another node, every tick.
+//     label-emptied-in-its-visit-draws-its-freed-text-sprite.bin: a label's visit, before the
+//       base's, removes all its children (inside a pool of its own), its text sprite among them.
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -232,6 +356,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -243,28 +368,62 @@
 #include "engine/actions/RemoveSelf.h"
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/Sequence.h"
+#include "engine/actions/SplitCols.h"
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionFadeBL.h"
+#include "engine/actions/TransitionFadeDown.h"
+#include "engine/actions/TransitionFadeTR.h"
+#include "engine/actions/TransitionFadeUp.h"
+#include "engine/actions/TransitionFlipAngular.h"
+#include "engine/actions/TransitionFlipX.h"
+#include "engine/actions/TransitionFlipY.h"
+#include "engine/actions/TransitionJumpZoom.h"
+#include "engine/actions/TransitionMoveInB.h"
+#include "engine/actions/TransitionMoveInL.h"
+#include "engine/actions/TransitionMoveInR.h"
+#include "engine/actions/TransitionMoveInT.h"
+#include "engine/actions/TransitionRotoZoom.h"
 #include "engine/actions/TransitionScene.h"
+#include "engine/actions/TransitionSceneOriented.h"
+#include "engine/actions/TransitionShrinkGrow.h"
+#include "engine/actions/TransitionSlideInB.h"
 #include "engine/actions/TransitionSlideInL.h"
+#include "engine/actions/TransitionSlideInR.h"
+#include "engine/actions/TransitionSlideInT.h"
+#include "engine/actions/TransitionSplitCols.h"
+#include "engine/actions/TransitionSplitRows.h"
 #include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/actions/TransitionZoomFlipAngular.h"
+#include "engine/actions/TransitionZoomFlipX.h"
+#include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
 #include "engine/events/EventCustom.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/platform/ios/GLView.h"
+#include "engine/renderer/Camera.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderTexture.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/MotionStreak.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/NodeGrid.h"
+#include "engine/scene/ParticleBatchNode.h"
+#include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "host/app/Clock.h"
 #include "tests/support/GLTestContext.h"
@@ -283,9 +442,29 @@ constexpr int kMaxFrames = 200;
 constexpr int kMaxFirings = 256;
 constexpr float kDurations[] = {0.0f, 1.0f / 60, 0.1f, 0.2f};
 
-enum class Kind { Node, Sprite, Layer, Menu, MenuItem, RenderTexture, Scene, Transition };
-const char* const kKindNames[] = {"node",      "sprite",         "layer", "menu",
-                                  "menu item", "render texture", "scene", "transition"};
+enum class Kind {
+    Node,
+    Sprite,
+    Layer,
+    Menu,
+    MenuItem,
+    RenderTexture,
+    Scene,
+    SpriteBatch,
+    Particles,
+    ParticleBatch,
+    MotionStreak,
+    Label,
+    NodeGrid,
+    Camera,
+    Transition
+};
+// The kinds a MAKE step makes: all but the transitions, which a replacement makes.
+constexpr int kMadeKinds = static_cast<int>(Kind::Transition);
+const char* const kKindNames[] = {"node",      "sprite",         "layer",         "menu",
+                                  "menu item", "render texture", "scene",         "sprite batch",
+                                  "particles", "particle batch", "motion streak", "label",
+                                  "node grid", "camera",         "transition"};
 
 enum Point : int {
     kEnterBefore,
@@ -313,6 +492,17 @@ enum Point : int {
     kEnumerate,
     kDestructor,
     kActivate,
+    kPerFrame,
+    kAddBefore,
+    kAddAfter,
+    kRemoveChildBefore,
+    kRemoveChildAfter,
+    kRemoveAllBefore,
+    kRemoveAllAfter,
+    kVisitBefore,
+    kVisitAfter,
+    kSortBefore,
+    kSortAfter,
     kPointCount
 };
 const char* const kPointNames[] = {"onEnter before base",
@@ -339,7 +529,26 @@ const char* const kPointNames[] = {"onEnter before base",
                                    "custom listener",
                                    "enumerateChildren callback",
                                    "destructor",
-                                   "menu item activation"};
+                                   "menu item activation",
+                                   "per-frame callback",
+                                   "addChild before base",
+                                   "addChild after base",
+                                   "removeChild before base",
+                                   "removeChild after base",
+                                   "removeAllChildren before base",
+                                   "removeAllChildren after base",
+                                   "visit before base",
+                                   "visit after base",
+                                   "sortAllChildren before base",
+                                   "sortAllChildren after base"};
+
+// Whether a callback at the point may throw out of the engine: the lifecycle calls, the walks
+// and their callbacks, which promise to stay consistent when a call throws through them. The
+// frame loop, the dispatcher, the action manager and destructors make no such promise.
+bool throwsAt(Point point) {
+    return point <= kDrawAfter || (point >= kOnEnterCallback && point <= kOnExitStartCallback) ||
+           point == kEnumerate || (point >= kAddBefore && point < kPointCount);
+}
 
 enum OpCode : int {
     kRemove,
@@ -360,12 +569,15 @@ enum OpCode : int {
     kStats,
     kRunFirst,
     kNotify,
+    kThrow,
+    kPerFrameOp,
+    kHandOver,
     kOpCount
 };
-const char* const kOpNames[] = {"remove",  "removeAll", "add",       "move",     "reorder",
-                                "release", "runAction", "stopAll",   "replace",  "reset",
-                                "restart", "visit",     "enumerate", "dispatch", "schedule",
-                                "stats",   "runFirst",  "notify"};
+const char* const kOpNames[] = {
+    "remove",   "removeAll", "add",      "move",    "reorder", "release",   "runAction",
+    "stopAll",  "replace",   "reset",    "restart", "visit",   "enumerate", "dispatch",
+    "schedule", "stats",     "runFirst", "notify",  "throw",   "perFrame",  "handOver"};
 
 const char* const kCustomEvents[] = {"fuzz", Director::EVENT_AFTER_UPDATE,
                                      Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW};
@@ -375,6 +587,8 @@ struct Op {
     std::uint8_t a = 0;
     std::uint8_t b = 0;
     std::uint8_t c = 0;
+    // Made inside an autorelease pool the program pushes around it.
+    bool pooled = false;
 };
 
 struct Hook {
@@ -386,6 +600,22 @@ struct Hook {
     Op op;
     int calls = 0;
     bool active = false;
+};
+
+// What a callback throws out of the engine; the program catches it at the end of its step.
+struct Thrown {};
+
+// Runs a function at the end of its scope, also when a callback throws through it.
+template <class Function>
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(Function function) : _function(std::move(function)) {}
+    ~AtScopeEnd() { _function(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    Function _function;
 };
 
 // What a probe tells the run about itself; a probe's own fields are read only while it lives.
@@ -412,8 +642,17 @@ struct Record {
     // The number of the last removal without cleanup that took the node, or an ancestor of it,
     // out of the tree (0: none).
     int takenOutWithoutCleanup = 0;
-    // A render texture between the begin and the end of a visit into it.
-    bool begun = false;
+    // How many begins of this render texture a visit has open.
+    int begun = 0;
+    // The node's transform as it was made: where a scene is at rest.
+    Mat4 rest;
+    // The numbers of the schedules of the node's per-frame work: the last that scheduled its
+    // update, and the last one before the program's last unscheduleUpdate of it (0: none).
+    unsigned updateScheduled = 0;
+    unsigned unscheduledUpTo = 0;
+    // Set when the transition this scene enters with cleaned its outgoing scene up before the
+    // scene heard that the transition finished.
+    bool outgoingCleanedFirst = false;
 };
 
 // A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
@@ -432,6 +671,18 @@ public:
     bool done() const { return _at >= _size; }
     std::uint8_t next() { return _at < _size ? _data[_at++] : 0; }
 
+    // An op's four bytes: code (pooled when its high bit is set), a, b, c.
+    Op op() {
+        Op read;
+        const std::uint8_t code = next();
+        read.code = (code & 0x7f) % kOpCount;
+        read.pooled = (code & 0x80) != 0;
+        read.a = next();
+        read.b = next();
+        read.c = next();
+        return read;
+    }
+
 private:
     const std::uint8_t* _data;
     std::size_t _size;
@@ -441,7 +692,7 @@ private:
 // One program's objects, callbacks and checks.
 class Run {
 public:
-    Run() {
+    explicit Run(GLuint screen) : _screen(screen) {
         _records.reserve(kMaxObjects);
         _hooks.reserve(kMaxHooks);
         const char* trace = std::getenv("SCENEGRAPH_FUZZ_TRACE");
@@ -455,36 +706,56 @@ public:
 
     void entered(int index) {
         Record& record = _records[index];
-        if (record.entered) {
+        if (record.entered && !_threw) {
             failWith("onEnter of %s, which has entered and not exited", record.label.c_str());
         }
         record.entered = true;
         record.finished = false;
+        record.outgoingCleanedFirst = false;
     }
     void exited(int index) {
         Record& record = _records[index];
-        if (!record.entered) {
+        if (!record.entered && !_threw) {
             failWith("onExit of %s, which has not entered", record.label.c_str());
         }
         record.entered = false;
+        record.outgoingCleanedFirst = false;
     }
     void transitionFinished(int index) {
         Record& record = _records[index];
-        if (!record.entered) {
-            failWith("onEnterTransitionDidFinish of %s, which has not entered",
-                     record.label.c_str());
-        }
-        if (record.finished) {
-            failWith("onEnterTransitionDidFinish of %s twice in one entry", record.label.c_str());
+        if (!_threw) {
+            if (!record.entered) {
+                failWith("onEnterTransitionDidFinish of %s, which has not entered",
+                         record.label.c_str());
+            }
+            if (record.finished) {
+                failWith("onEnterTransitionDidFinish of %s twice in one entry",
+                         record.label.c_str());
+            }
+            if (record.outgoingCleanedFirst) {
+                failWith(
+                    "%s hears that its transition finished after the outgoing scene was cleaned "
+                    "up: what it carries over without cleanup has lost its actions and schedules",
+                    record.label.c_str());
+            }
         }
         record.finished = true;
     }
+    // A transition's cleanup is over: when it handed its incoming scene over and cleaned its
+    // outgoing scene up, the incoming scene must have heard already that the transition finished.
+    void transitionCleanedUp(int in, int out, int outCleanups, bool handedOver) {
+        if (handedOver && live(in) && live(out) && _records[out].cleanups > outCleanups &&
+            _records[in].entered && !_records[in].finished) {
+            _records[in].outgoingCleanedFirst = true;
+        }
+    }
+    int cleanups(int index) const { return live(index) ? _records[index].cleanups : 0; }
     void cleanupBegins(int index) {
         ++_records[index].cleanups;
         // Called straight from a cleanup under way (its walk over the children, or a
         // transition's over its scenes): that call reaches each node once.
         if (!_frames.empty() && _frames.back().cleanup &&
-            !_cleanedInWalk.emplace(_frames.back().number, index).second) {
+            !_cleanedInWalk.emplace(_frames.back().number, index).second && !_threw) {
             failWith("cleanup reaches %s twice in one cleanup call", label(index));
         }
         _frames.push_back(Frame{true, ++_cleanupCalls});
@@ -493,7 +764,7 @@ public:
     void destroyed(int index) {
         Record& record = _records[index];
         // What runs is held by the tree it runs in; a node leaves it through its exit.
-        if (record.entered) {
+        if (record.entered && !_threw) {
             failWith("%s is freed while it has entered", record.label.c_str());
         }
         record.alive = false;
@@ -501,10 +772,53 @@ public:
         record.node = nullptr;
         record.tracked = nullptr;
         trace("  freed %s", record.label.c_str());
+        // Nothing may throw out of a destructor.
+        ++_throwBarriers;
+        const AtScopeEnd lift([this] { --_throwBarriers; });
         firePoint(index, kDestructor);
     }
     void actionMade() { ++_liveActions; }
     void actionFreed() { --_liveActions; }
+    // The engine or the program scheduled the node's update.
+    void updateScheduled(int index) { _records[index].updateScheduled = ++_schedules; }
+    // The node's update runs: the program has not replaced it since it was scheduled.
+    void updated(int index) {
+        const Record& record = _records[index];
+        if (record.unscheduledUpTo != 0 && record.updateScheduled <= record.unscheduledUpTo) {
+            failWith("the update of %s runs after the program replaced it: the last schedule wins",
+                     record.label.c_str());
+        }
+    }
+    // A per-frame callback of the program's, scheduled as number schedule, runs.
+    void perFrame(int index, unsigned schedule) {
+        if (!live(index)) {
+            failWith("a per-frame callback runs after its node %s was freed", label(index));
+        }
+        if (schedule <= _records[index].unscheduledUpTo) {
+            failWith(
+                "a per-frame callback of %s runs after the program replaced it: the last "
+                "schedule wins",
+                label(index));
+        }
+        firePoint(index, kPerFrame);
+    }
+    // A probe action's stop fires its hook: a hand-over asked for by it runs the action again.
+    void stopping(Action* action, int hook, int self) {
+        _stopping.push_back(action);
+        const AtScopeEnd done([this] { _stopping.pop_back(); });
+        fire(hook, self);
+    }
+    // The screen's texture of the kinds that draw one: two white pixels' worth.
+    Texture2D* texture() {
+        if (_texture == nullptr) {
+            const std::uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                            255, 255, 255, 255, 255, 255, 255, 255};
+            _texture = RefPtr<Texture2D>::adopt(new Texture2D());
+            _texture->initWithData(white, sizeof white, Texture2D::PixelFormat::RGBA8888, 2, 2,
+                                   Size(2, 2));
+        }
+        return _texture.get();
+    }
 
     // Fires every hook at a point of the object's own.
     void firePoint(int index, Point point) {
@@ -552,19 +866,32 @@ public:
     }
 
 private:
-    int make(Kind kind, bool held, int transition = 0, float duration = 0, Scene* in = nullptr);
+    int make(Kind kind, bool held, int transition = 0, float duration = 0, Scene* in = nullptr,
+             int orientation = 0);
     void addHook(Reader& reader);
     void perform(const Op& op, int self);
+    void performUnpooled(const Op& op, int self);
+    void remove(const Op& op, int self);
+    void visit(const Op& op, int self);
     int select(std::uint8_t selector, int self);
     Action* makeAction(bool forever, float duration, int hook = -1, Point point = kActionUpdate);
     void resetOrRestart(bool restart, const Op& op, int self);
     void frames(int count);
     void touch(std::uint8_t target, std::uint8_t phase);
     void check();
+    void checkAtRest();
+    void checkBatch(int index);
     std::string describe(const Op& op) const;
     // The tracked nodes of the subtree of the node (itself first).
     std::vector<int> subtree(Node* root) const;
+    // Whether the parent takes the child by the rules of its class.
+    bool takes(Node* parent, Node* child) const;
+    // The number of actions of every tracked node in the subtrees, to be found again after a
+    // removal without cleanup.
+    std::vector<std::pair<int, int>> actionsOf(const std::vector<Node*>& roots) const;
+    void checkActionsKept(const std::vector<std::pair<int, int>>& before, int firings);
 
+    const GLuint _screen;
     std::vector<Record> _records;
     std::vector<Hook> _hooks;
     std::unordered_map<const Node*, int> _live;
@@ -579,6 +906,18 @@ private:
     int _removals = 0;
     int _frameCount = 0;
     int _resets = 0;
+    unsigned _schedules = 0;
+    // The point of the hook firing now, and the actions whose stop is under way.
+    Point _firingPoint = kPointCount;
+    std::vector<Action*> _stopping;
+    // While above 0, no callback throws: a frame, a dispatch or a destructor is under way.
+    int _throwBarriers = 0;
+    // Set once a callback threw out of the engine: the lifecycle calls it cut short leave the
+    // nodes' turns as they were, so from then on only what must hold after a throw is checked
+    // (parents and children agree, batches draw their sprites, nothing is freed early, nothing
+    // leaks, the screen is drawn).
+    bool _threw = false;
+    RefPtr<Texture2D> _texture;
     std::size_t _step = 0;
     bool _trace = false;
     bool _tearingDown = false;
@@ -591,7 +930,7 @@ Run& run() {
 // ---- the objects ----
 
 // The engine class with every callback point reporting to the run, before and after the base
-// class's own work.
+// class's own work: the lifecycle calls, the walks, additions and removals and the draw.
 template <class Base>
 class Probe : public Base, public Tracked {
 public:
@@ -600,9 +939,73 @@ public:
 
     bool leaving() const override { return this->_beingRemoved; }
 
+    // Each kind set up as its factory sets it up; a texture for the kinds that draw one.
+    bool setUp(Texture2D* texture) {
+        if constexpr (std::is_same_v<Base, MenuItem>) {
+            if (!this->init()) {
+                return false;
+            }
+            // A size of its own, so that a touch can land on it, and enabled, as an image item
+            // is.
+            this->setContentSize(Size(16, 16));
+            this->setEnabled(true);
+            return true;
+        } else if constexpr (std::is_same_v<Base, RenderTexture>) {
+            return this->initWithWidthAndHeight(16, 16, Texture2D::PixelFormat::RGBA8888, 0);
+        } else if constexpr (std::is_same_v<Base, ParticleSystemQuad>) {
+            if (!this->initWithTotalParticles(4)) {
+                return false;
+            }
+            // Emitting for ever, a few short-lived particles at a time.
+            this->_duration = -1.0f;
+            this->_emissionRate = 40.0f;
+            this->_life = 0.1f;
+            this->_startSize = 2.0f;
+            this->setTexture(texture);
+            return true;
+        } else if constexpr (std::is_same_v<Base, MotionStreak>) {
+            // Its init schedules its update.
+            run().updateScheduled(_index);
+            return this->initWithFade(0.2f, 1.0f, 2.0f, Color3B::WHITE, texture);
+        } else if constexpr (std::is_same_v<Base, Label>) {
+            this->setSystemFontName("");
+            this->setSystemFontSize(8);
+            this->setString("fuzz");
+            return true;
+        } else if constexpr (std::is_same_v<Base, NodeGrid>) {
+            // A grid action runs on it for ever, so that it draws through its grid.
+            this->runAction(RepeatForever::create(SplitCols::create(0.1f, 2)));
+            return this->init();
+        } else if constexpr (std::is_same_v<Base, Camera>) {
+            // A flag no node's default mask takes: its pass of the scene draws nothing.
+            this->initDefault();
+            this->setCameraFlag(2);
+            return true;
+        } else {
+            return this->init();
+        }
+    }
+    // A transition to the scene; orientation 0 or 1 for those that turn.
+    bool setUp(float duration, Scene* in, int orientation) {
+        if constexpr (std::is_base_of_v<TransitionSceneOriented, Base>) {
+            return this->initWithDuration(duration, in,
+                                          static_cast<TransitionScene::Orientation>(orientation));
+        } else if constexpr (std::is_same_v<Base, TransitionFade>) {
+            return this->initWithDuration(duration, in, Color3B::BLACK);
+        } else {
+            return this->initWithDuration(duration, in);
+        }
+    }
+
     void onEnter() override {
         run().entered(_index);
-        around(kEnterBefore, [this] { Base::onEnter(); });
+        around(kEnterBefore, [this] {
+            Base::onEnter();
+            if constexpr (std::is_base_of_v<ParticleSystem, Base>) {
+                // Its onEnter schedules its update.
+                run().updateScheduled(_index);
+            }
+        });
     }
     void onExit() override {
         run().exited(_index);
@@ -617,19 +1020,50 @@ public:
     }
     void cleanup() override {
         run().cleanupBegins(_index);
-        around(kCleanupBefore, [this] { Base::cleanup(); });
-        run().cleanupEnds();
+        const AtScopeEnd ends([] { run().cleanupEnds(); });
+        if constexpr (std::is_base_of_v<TransitionScene, Base>) {
+            const int out = run().track(this->_outScene.get());
+            const int outCleanups = run().cleanups(out);
+            around(kCleanupBefore, [&] {
+                Base::cleanup();
+                run().transitionCleanedUp(run().track(this->_inScene.get()), out, outCleanups,
+                                          this->_handedOver);
+            });
+        } else {
+            around(kCleanupBefore, [this] { Base::cleanup(); });
+        }
     }
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         around(kDrawBefore, [&] { Base::draw(renderer, transform, flags); });
     }
     void update(float delta) override {
+        run().updated(_index);
         Base::update(delta);
         run().firePoint(_index, kUpdate);
     }
 
+    void doAddChild(Node* child, int localZOrder, int tag) override {
+        around(kAddBefore, [&] { Base::doAddChild(child, localZOrder, tag); });
+    }
+    void doAddChild(Node* child, int localZOrder, const std::string& name) override {
+        around(kAddBefore, [&] { Base::doAddChild(child, localZOrder, name); });
+    }
+    void doRemoveChild(Node* child, bool cleanup) override {
+        around(kRemoveChildBefore, [&] { Base::doRemoveChild(child, cleanup); });
+    }
+    void doRemoveAllChildren(bool cleanup) override {
+        around(kRemoveAllBefore, [&] { Base::doRemoveAllChildren(cleanup); });
+    }
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
+        around(kVisitBefore, [&] { Base::doVisit(renderer, parentTransform, parentFlags); });
+    }
+    void sortAllChildren() override {
+        around(kSortBefore, [this] { Base::sortAllChildren(); });
+    }
+
 private:
-    // The base class's call between the points before it and after it (the next point).
+    // The base class's call between the points before it and after it (the next point); the
+    // point after it touches this node again, as any override that works after its base's may.
     template <class Call>
     void around(Point before, Call base) {
         run().firePoint(_index, before);
@@ -640,7 +1074,8 @@ private:
     const int _index;
 };
 
-// An interval action that reports its updates or its stop to a hook.
+// An interval action that reports its updates or its stop to a hook, and checks that it is
+// stopped once a start.
 class ProbeAction : public ActionInterval {
 public:
     static ProbeAction* create(float duration, int hook = -1, Point point = kActionUpdate) {
@@ -653,16 +1088,27 @@ public:
 
     ProbeAction* clone() const override { return create(_duration); }
     ProbeAction* reverse() const override { return clone(); }
+    void startWithTarget(Node* target) override {
+        ActionInterval::startWithTarget(target);
+        _started = true;
+    }
     void update(float) override {
         if (_hook >= 0 && _point == kActionUpdate) {
             run().fire(_hook, run().track(getTarget()));
         }
     }
     void stop() override {
+        if (!_started) {
+            run().failWith(
+                "an action of %s is stopped again without a start since: a finished "
+                "action stays in a node's list",
+                run().label(run().track(getOriginalTarget())));
+        }
         const int self = run().track(getTarget());
+        _started = false;
         ActionInterval::stop();
         if (_hook >= 0 && _point == kActionStop) {
-            run().fire(_hook, self);
+            run().stopping(this, _hook, self);
         }
     }
 
@@ -671,6 +1117,7 @@ private:
 
     const int _hook;
     const Point _point;
+    bool _started = false;
 };
 
 // A call action, counted.
@@ -726,56 +1173,77 @@ struct Setup {
     }
 };
 
-// A probe made, and whether its init took (one that did not is still there, to be let go).
+// A probe made, and whether its set-up took (one that did not is still there, to be let go).
 struct Made {
     Node* node;
     Tracked* tracked;
     bool made;
 };
 
-// Each kind set up as its factory sets it up.
-template <class Base>
-bool setUp(Probe<Base>* probe) {
-    return probe->init();
-}
-bool setUp(Probe<MenuItem>* item) {
-    if (!item->init()) {
-        return false;
-    }
-    // A size of its own, so that a touch can land on it, and enabled, as an image item is.
-    item->setContentSize(Size(16, 16));
-    item->setEnabled(true);
-    return true;
-}
-bool setUp(Probe<RenderTexture>* texture) {
-    return texture->initWithWidthAndHeight(16, 16, Texture2D::PixelFormat::RGBA8888, 0);
-}
-template <class Base>
-bool setUp(Probe<Base>* transition, float duration, Scene* in) {
-    return transition->initWithDuration(duration, in);
-}
-bool setUp(Probe<TransitionFade>* fade, float duration, Scene* in) {
-    return fade->initWithDuration(duration, in, Color3B::BLACK);
-}
-
 template <class Base, class... Args>
 Made makeProbe(int index, Args... args) {
     auto* probe = new Probe<Base>(index);
-    return Made{probe, probe, setUp(probe, args...)};
+    return Made{probe, probe, probe->setUp(args...)};
 }
 
-// By Kind, but for transitions; then the transitions by the number a replace gives them, from 1.
-Made (*const kMakers[])(int) = {&makeProbe<Node>, &makeProbe<Sprite>,   &makeProbe<Layer>,
-                                &makeProbe<Menu>, &makeProbe<MenuItem>, &makeProbe<RenderTexture>,
-                                &makeProbe<Scene>};
-Made (*const kTransitionMakers[])(int, float, Scene*) = {
-    &makeProbe<TransitionFade, float, Scene*>, &makeProbe<TransitionCrossFade, float, Scene*>,
-    &makeProbe<TransitionSlideInL, float, Scene*>,
-    &makeProbe<TransitionTurnOffTiles, float, Scene*>};
+// By Kind, but for transitions.
+Made (*const kMakers[])(int, Texture2D*) = {&makeProbe<Node, Texture2D*>,
+                                            &makeProbe<Sprite, Texture2D*>,
+                                            &makeProbe<Layer, Texture2D*>,
+                                            &makeProbe<Menu, Texture2D*>,
+                                            &makeProbe<MenuItem, Texture2D*>,
+                                            &makeProbe<RenderTexture, Texture2D*>,
+                                            &makeProbe<Scene, Texture2D*>,
+                                            &makeProbe<SpriteBatchNode, Texture2D*>,
+                                            &makeProbe<ParticleSystemQuad, Texture2D*>,
+                                            &makeProbe<ParticleBatchNode, Texture2D*>,
+                                            &makeProbe<MotionStreak, Texture2D*>,
+                                            &makeProbe<Label, Texture2D*>,
+                                            &makeProbe<NodeGrid, Texture2D*>,
+                                            &makeProbe<Camera, Texture2D*>};
+
+// Every transition the engine has, by the number a replacement gives it, from 1.
+struct TransitionKind {
+    const char* name;
+    Made (*make)(int, float, Scene*, int);
+};
+template <class Transition>
+constexpr TransitionKind transitionKind(const char* name) {
+    return TransitionKind{name, &makeProbe<Transition, float, Scene*, int>};
+}
+const TransitionKind kTransitions[] = {
+    transitionKind<TransitionFade>("fade"),
+    transitionKind<TransitionCrossFade>("cross fade"),
+    transitionKind<TransitionSlideInL>("slide in from the left"),
+    transitionKind<TransitionTurnOffTiles>("turn off tiles"),
+    transitionKind<TransitionFadeTR>("fade top right"),
+    transitionKind<TransitionFadeBL>("fade bottom left"),
+    transitionKind<TransitionFadeUp>("fade up"),
+    transitionKind<TransitionFadeDown>("fade down"),
+    transitionKind<TransitionFlipX>("flip x"),
+    transitionKind<TransitionFlipY>("flip y"),
+    transitionKind<TransitionFlipAngular>("flip angular"),
+    transitionKind<TransitionZoomFlipX>("zoom flip x"),
+    transitionKind<TransitionZoomFlipY>("zoom flip y"),
+    transitionKind<TransitionZoomFlipAngular>("zoom flip angular"),
+    transitionKind<TransitionJumpZoom>("jump zoom"),
+    transitionKind<TransitionMoveInL>("move in from the left"),
+    transitionKind<TransitionMoveInR>("move in from the right"),
+    transitionKind<TransitionMoveInT>("move in from the top"),
+    transitionKind<TransitionMoveInB>("move in from the bottom"),
+    transitionKind<TransitionRotoZoom>("roto zoom"),
+    transitionKind<TransitionShrinkGrow>("shrink grow"),
+    transitionKind<TransitionSlideInR>("slide in from the right"),
+    transitionKind<TransitionSlideInT>("slide in from the top"),
+    transitionKind<TransitionSlideInB>("slide in from the bottom"),
+    transitionKind<TransitionSplitCols>("split columns"),
+    transitionKind<TransitionSplitRows>("split rows"),
+    transitionKind<TransitionSceneOriented>("oriented")};
+constexpr int kTransitionKinds = static_cast<int>(sizeof kTransitions / sizeof kTransitions[0]);
 
 // ---- the run ----
 
-int Run::make(Kind kind, bool held, int transition, float duration, Scene* in) {
+int Run::make(Kind kind, bool held, int transition, float duration, Scene* in, int orientation) {
     if (_records.size() >= kMaxObjects) {
         return -1;
     }
@@ -785,18 +1253,18 @@ int Run::make(Kind kind, bool held, int transition, float duration, Scene* in) {
     Record& record = _records.back();
     record.kind = kind;
     record.alive = true;
+    Texture2D* const texture =
+        kind == Kind::Particles || kind == Kind::MotionStreak ? this->texture() : nullptr;
     const Made built = kind == Kind::Transition
-                           ? kTransitionMakers[transition - 1](index, duration, in)
-                           : kMakers[static_cast<int>(kind)](index);
+                           ? kTransitions[transition - 1].make(index, duration, in, orientation)
+                           : kMakers[static_cast<int>(kind)](index, texture);
     Node* node = built.node;
-    Tracked* tracked = built.tracked;
-    const bool made = built.made;
     record.node = node;
-    record.tracked = tracked;
+    record.tracked = built.tracked;
     record.label = "n" + std::to_string(index) + "(" + kKindNames[static_cast<int>(kind)] + ")";
     node->setName("n" + std::to_string(index));
     _live.emplace(node, index);
-    if (!made) {
+    if (!built.made) {
         // A transition refused (its incoming scene runs): the object goes at once.
         trace("  %s refused its set-up", record.label.c_str());
         node->release();
@@ -808,6 +1276,7 @@ int Run::make(Kind kind, bool held, int transition, float duration, Scene* in) {
         node->setPosition(static_cast<float>(8 + index * 13 % 48),
                           static_cast<float>(8 + index * 29 % 48));
     }
+    record.rest = node->getNodeToParentTransform();
     node->autorelease();
     if (held) {
         record.held = node;
@@ -877,9 +1346,14 @@ void Run::fire(int id, int self) {
               describe(hook.op).c_str());
     }
     _frames.push_back(Frame{false, 0});
+    const Point outer = _firingPoint;
+    _firingPoint = hook.point;
+    const AtScopeEnd done([this, id, outer] {
+        _frames.pop_back();
+        _firingPoint = outer;
+        _hooks[id].active = false;
+    });
     perform(hook.op, self);
-    _frames.pop_back();
-    _hooks[id].active = false;
 }
 
 std::vector<int> Run::subtree(Node* root) const {
@@ -899,77 +1373,181 @@ std::vector<int> Run::subtree(Node* root) const {
     return found;
 }
 
+bool Run::takes(Node* parent, Node* child) const {
+    for (Node* up = parent; up != nullptr; up = up->getParent()) {
+        if (up == child) {
+            return false;
+        }
+    }
+    // A batch node and a sprite in one draw only sprites.
+    if (dynamic_cast<Sprite*>(child) != nullptr) {
+        return true;
+    }
+    if (dynamic_cast<SpriteBatchNode*>(parent) != nullptr) {
+        return false;
+    }
+    const auto* sprite = dynamic_cast<Sprite*>(parent);
+    return sprite == nullptr || sprite->getBatchNode() == nullptr;
+}
+
+std::vector<std::pair<int, int>> Run::actionsOf(const std::vector<Node*>& roots) const {
+    std::vector<std::pair<int, int>> actions;
+    for (Node* root : roots) {
+        for (int index : subtree(root)) {
+            actions.emplace_back(index, node(index)->getNumberOfRunningActions());
+        }
+    }
+    return actions;
+}
+
+void Run::checkActionsKept(const std::vector<std::pair<int, int>>& before, int firings) {
+    // A callback of the removal may have stopped or run actions of its own.
+    if (firings != _firings) {
+        return;
+    }
+    for (const auto& [index, count] : before) {
+        if (live(index) && node(index)->getNumberOfRunningActions() != count) {
+            failWith("%s, taken out without cleanup, has %d actions instead of %d", label(index),
+                     node(index)->getNumberOfRunningActions(), count);
+        }
+    }
+}
+
 void Run::perform(const Op& op, int self) {
-    Director* director = Director::getInstance();
+    if (!op.pooled) {
+        performUnpooled(op, self);
+        return;
+    }
+    // What the call lets go of into the current pool goes when the pool closes, at the end of
+    // the call (or the throw through it), as a game's own pool around a piece of work.
+    trace("  in an autorelease pool of its own");
+    const AutoreleasePool pool("fuzz scoped pool");
+    performUnpooled(op, self);
+}
+
+void Run::remove(const Op& op, int self) {
+    const int target = select(op.a, self);
+    Node* node = this->node(target);
+    if (node == nullptr) {
+        return;
+    }
     const bool outside = _frames.empty();
+    const bool cleanup = (op.c & 1) != 0;
+    // Outside any callback, every node the removal takes out of the tree gets its cleanup:
+    // exactly one when no callback fired meanwhile.
+    std::vector<int> removed;
+    if (outside && cleanup) {
+        if (op.code == kRemove) {
+            if (node->getParent() != nullptr) {
+                removed = subtree(node);
+            }
+        } else {
+            for (Node* child : node->getChildren()) {
+                for (int index : subtree(child)) {
+                    removed.push_back(index);
+                }
+            }
+        }
+    }
+    // A removal without cleanup, here or in a callback of an outer removal, marks what it takes
+    // out: a callback that takes a node out so decides that it is not cleaned up. What it takes
+    // out keeps its actions.
+    const int removal = ++_removals;
+    std::vector<std::pair<int, int>> kept;
+    if (!cleanup) {
+        std::vector<Node*> taken;
+        if (op.code == kRemove) {
+            taken.push_back(node);
+        } else {
+            for (Node* child : node->getChildren()) {
+                taken.push_back(child);
+            }
+        }
+        for (Node* root : taken) {
+            for (int index : subtree(root)) {
+                _records[index].takenOutWithoutCleanup = removal;
+            }
+        }
+        kept = actionsOf(taken);
+    }
+    std::vector<int> before;
+    for (int index : removed) {
+        before.push_back(_records[index].cleanups);
+    }
+    const int firings = _firings;
+    trace("  %s %s", op.code == kRemove ? "remove" : "remove all children of", label(target));
+    if (op.code == kRemove) {
+        node->removeFromParentAndCleanup(cleanup);
+    } else if (cleanup) {
+        node->removeAllChildren();
+    } else {
+        node->removeAllChildrenWithCleanup(false);
+    }
+    checkActionsKept(kept, firings);
+    for (std::size_t i = 0; i < removed.size() && !_threw; ++i) {
+        const Record& record = _records[removed[i]];
+        const int got = record.cleanups - before[i];
+        const bool excused = got == 0 && record.takenOutWithoutCleanup > removal;
+        if ((got < 1 && !excused) || (got > 1 && firings == _firings)) {
+            failWith("a removal with cleanup cleaned %s up %d times", label(removed[i]), got);
+        }
+    }
+}
+
+void Run::visit(const Op& op, int self) {
+    const int target = select(op.a, self);
+    Node* node = this->node(target);
+    if (node == nullptr) {
+        return;
+    }
+    // Unless the call nests captures, a texture is begun once at a time, and the visit goes
+    // into the frame instead. Nested, the visit goes into texture b inside texture c inside b
+    // again (or b inside b when c is no texture), each begin closed by its end.
+    const bool nested = (op.c & 1) != 0;
+    const int into = select(op.b, self);
+    if (!live(into) || _records[into].kind != Kind::RenderTexture ||
+        (_records[into].begun > 0 && !nested)) {
+        trace("  visit %s into the frame", label(target));
+        node->visit();
+        return;
+    }
+    std::vector<int> captures{into};
+    if (nested) {
+        const int inner = select(op.c >> 1, self);
+        if (live(inner) && _records[inner].kind == Kind::RenderTexture) {
+            captures.push_back(inner);
+        }
+        captures.push_back(into);
+    }
+    std::string path;
+    for (int texture : captures) {
+        path += std::string(path.empty() ? " into " : " inside ") + label(texture);
+    }
+    trace("  visit %s%s", label(target), path.c_str());
+    // The program's own calls on the textures come after the visit: it holds them, and ends
+    // what it began also when a callback throws.
+    std::vector<RefPtr<Node>> held;
+    const AtScopeEnd end([this, &held, &captures] {
+        for (std::size_t i = held.size(); i-- > 0;) {
+            static_cast<RenderTexture*>(held[i].get())->end();
+            --_records[captures[i]].begun;
+        }
+    });
+    for (int texture : captures) {
+        held.emplace_back(this->node(texture));
+        ++_records[texture].begun;
+        static_cast<RenderTexture*>(held.back().get())->begin();
+    }
+    node->visit();
+}
+
+void Run::performUnpooled(const Op& op, int self) {
+    Director* director = Director::getInstance();
     switch (op.code) {
         case kRemove:
-        case kRemoveAll: {
-            const int target = select(op.a, self);
-            Node* node = this->node(target);
-            if (node == nullptr) {
-                return;
-            }
-            const bool cleanup = (op.c & 1) != 0;
-            // Outside any callback, every node the removal takes out of the tree gets its
-            // cleanup: exactly one when no callback fired meanwhile.
-            std::vector<int> removed;
-            if (outside && cleanup) {
-                if (op.code == kRemove) {
-                    if (node->getParent() != nullptr) {
-                        removed = subtree(node);
-                    }
-                } else {
-                    for (Node* child : node->getChildren()) {
-                        for (int index : subtree(child)) {
-                            removed.push_back(index);
-                        }
-                    }
-                }
-            }
-            // A removal without cleanup, here or in a callback of an outer removal, marks what
-            // it takes out: a callback that takes a node out so decides that it is not cleaned up.
-            const int removal = ++_removals;
-            if (!cleanup) {
-                std::vector<Node*> taken;
-                if (op.code == kRemove) {
-                    taken.push_back(node);
-                } else {
-                    for (Node* child : node->getChildren()) {
-                        taken.push_back(child);
-                    }
-                }
-                for (Node* root : taken) {
-                    for (int index : subtree(root)) {
-                        _records[index].takenOutWithoutCleanup = removal;
-                    }
-                }
-            }
-            std::vector<int> before;
-            for (int index : removed) {
-                before.push_back(_records[index].cleanups);
-            }
-            const int firings = _firings;
-            trace("  %s %s", op.code == kRemove ? "remove" : "remove all children of",
-                  label(target));
-            if (op.code == kRemove) {
-                node->removeFromParentAndCleanup(cleanup);
-            } else if (cleanup) {
-                node->removeAllChildren();
-            } else {
-                node->removeAllChildrenWithCleanup(false);
-            }
-            for (std::size_t i = 0; i < removed.size(); ++i) {
-                const Record& record = _records[removed[i]];
-                const int got = record.cleanups - before[i];
-                const bool excused = got == 0 && record.takenOutWithoutCleanup > removal;
-                if ((got < 1 && !excused) || (got > 1 && firings == _firings)) {
-                    failWith("a removal with cleanup cleaned %s up %d times", label(removed[i]),
-                             got);
-                }
-            }
+        case kRemoveAll:
+            remove(op, self);
             return;
-        }
         case kAdd: {
             const int child = select(op.a, self);
             const int parent = select(op.b, self);
@@ -982,8 +1560,17 @@ void Run::perform(const Op& op, int self) {
             if (childNode->getParent() != nullptr && !_records[child].tracked->leaving()) {
                 return;
             }
+            // A node put back by a call of its own removal stays where it is put, as a parentless
+            // one does, when the parent's class takes it.
+            const bool taken = takes(parentNode, childNode);
+            const int firings = _firings;
             trace("  add %s to %s", label(child), label(parent));
             parentNode->addChild(childNode, static_cast<std::int8_t>(op.c));
+            if (taken && firings == _firings && !_threw && live(child) &&
+                (childNode->getParent() != parentNode || _records[child].tracked->leaving())) {
+                failWith("%s refused %s, which it takes, or did not keep it", label(parent),
+                         label(child));
+            }
             return;
         }
         case kMove: {
@@ -997,10 +1584,16 @@ void Run::perform(const Op& op, int self) {
             // puts the node back into.
             const RefPtr<Node> heldChild(childNode);
             const bool back = (op.c & 2) != 0;
+            const bool cleanup = (op.c & 1) != 0;
             const RefPtr<Node> oldParent(back ? childNode->getParent() : nullptr);
             const int parent = back ? track(oldParent.get()) : select(op.b, self);
             trace("  move %s to %s", label(child), label(parent));
-            childNode->removeFromParentAndCleanup((op.c & 1) != 0);
+            const std::vector<std::pair<int, int>> kept =
+                cleanup || childNode->getParent() == nullptr ? std::vector<std::pair<int, int>>()
+                                                             : actionsOf({childNode});
+            const int firings = _firings;
+            childNode->removeFromParentAndCleanup(cleanup);
+            checkActionsKept(kept, firings);
             Node* parentNode = node(parent);
             if (parentNode != nullptr && childNode->getParent() == nullptr) {
                 parentNode->addChild(childNode);
@@ -1054,16 +1647,19 @@ void Run::perform(const Op& op, int self) {
             if (!live(scene) || _records[scene].kind != Kind::Scene) {
                 return;
             }
-            const int transition = (op.c & 7) % 5;
+            const int transition = op.b % (kTransitionKinds + 1);
             Scene* next = static_cast<Scene*>(node(scene));
             if (transition != 0) {
+                const float duration = kDurations[op.c & 3];
                 const int made =
-                    make(Kind::Transition, false, transition, kDurations[(op.c >> 3) & 3], next);
+                    make(Kind::Transition, false, transition, duration, next, (op.c >> 2) & 1);
                 if (made < 0) {
                     return;
                 }
                 next = static_cast<Scene*>(node(made));
-                trace("  replaceScene(%s to %s)", label(made), label(scene));
+                trace("  replaceScene(%s: %s of %g s to %s)", label(made),
+                      kTransitions[transition - 1].name, static_cast<double>(duration),
+                      label(scene));
             } else {
                 trace("  replaceScene(%s)", label(scene));
             }
@@ -1074,31 +1670,9 @@ void Run::perform(const Op& op, int self) {
         case kRestart:
             resetOrRestart(op.code == kRestart, op, self);
             return;
-        case kVisit: {
-            const int target = select(op.a, self);
-            Node* node = this->node(target);
-            if (node == nullptr) {
-                return;
-            }
-            // A texture is begun once at a time: a begin inside its own begin and end would
-            // queue its group into itself.
-            const int into = select(op.b, self);
-            const bool intoTexture =
-                live(into) && _records[into].kind == Kind::RenderTexture && !_records[into].begun;
-            // The program's own calls on the texture come after the visit: it holds it.
-            const RefPtr<Node> texture(intoTexture ? this->node(into) : nullptr);
-            trace("  visit %s into %s", label(target), texture ? label(into) : "the frame");
-            if (texture == nullptr) {
-                node->visit();
-                return;
-            }
-            _records[into].begun = true;
-            static_cast<RenderTexture*>(texture.get())->begin();
-            node->visit();
-            static_cast<RenderTexture*>(texture.get())->end();
-            _records[into].begun = false;
+        case kVisit:
+            visit(op, self);
             return;
-        }
         case kEnumerateOp: {
             Node* node = this->node(select(op.a, self));
             if (node == nullptr) {
@@ -1116,18 +1690,24 @@ void Run::perform(const Op& op, int self) {
         }
         case kDispatch: {
             EventCustom event(kCustomEvents[0]);
+            ++_throwBarriers;
+            const AtScopeEnd lift([this] { --_throwBarriers; });
             director->getEventDispatcher()->dispatchEvent(&event);
             return;
         }
-        case kSchedule:
-            if (Node* node = this->node(select(op.a, self))) {
+        case kSchedule: {
+            const int target = select(op.a, self);
+            if (Node* node = this->node(target)) {
                 if ((op.c & 1) != 0) {
+                    updateScheduled(target);
                     node->scheduleUpdate();
                 } else {
+                    _records[target].unscheduledUpTo = _schedules;
                     node->unscheduleUpdate();
                 }
             }
             return;
+        }
         case kStats:
             director->setDisplayStats((op.c & 1) != 0);
             return;
@@ -1139,9 +1719,45 @@ void Run::perform(const Op& op, int self) {
             }
             return;
         }
-        default:
+        case kNotify:
             director->setNotificationNode((op.c & 1) != 0 ? node(select(op.a, self)) : nullptr);
             return;
+        case kThrow:
+            // Out of a callback only, and only where the engine promises to stay consistent.
+            if (!_frames.empty() && _throwBarriers == 0 && throwsAt(_firingPoint)) {
+                trace("  throw");
+                throw Thrown();
+            }
+            return;
+        case kPerFrameOp: {
+            // A state machine swapping its update: the node's per-frame work replaced by a
+            // callback of the program's (after unscheduleUpdate, unless c & 1).
+            const int target = select(op.a, self);
+            Node* node = this->node(target);
+            if (node == nullptr) {
+                return;
+            }
+            if ((op.c & 1) == 0) {
+                _records[target].unscheduledUpTo = _schedules;
+                node->unscheduleUpdate();
+            }
+            const unsigned schedule = ++_schedules;
+            trace("  per-frame callback %u of %s", schedule, label(target));
+            node->getScheduler()->schedulePerFrame(
+                [target, schedule](float) { run().perFrame(target, schedule); }, node, 0,
+                !node->isRunning());
+            return;
+        }
+        default: {
+            // A spark handed on: the action whose stop is under way runs on node a.
+            Node* node = this->node(select(op.a, self));
+            if (node == nullptr || _stopping.empty()) {
+                return;
+            }
+            trace("  hand the stopping action over to %s", label(track(node)));
+            node->runAction(_stopping.back());
+            return;
+        }
     }
 }
 
@@ -1178,6 +1794,8 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
 
 void Run::frames(int count) {
     Director* director = Director::getInstance();
+    ++_throwBarriers;
+    const AtScopeEnd lift([this] { --_throwBarriers; });
     for (int i = 0; i < count && _frameCount < kMaxFrames; ++i, ++_frameCount) {
         host::Clock::advanceRefreshes(1);
         const bool stats = director->isDisplayStats();
@@ -1188,6 +1806,23 @@ void Run::frames(int count) {
             director->getTotalFrames() != drawn && director->getTextureCache() != nullptr &&
             director->getFPSLabel() == nullptr) {
             failWith("a frame with statistics on drew none");
+        }
+        // Whatever was captured into textures, the next frame draws on the screen, over all of
+        // it.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (static_cast<GLuint>(bound) != _screen) {
+            failWith(
+                "a frame leaves framebuffer %d bound instead of the screen's %u: the next "
+                "frames draw off screen",
+                bound, _screen);
+        }
+        if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != kViewSize ||
+            viewport[3] != kViewSize) {
+            failWith("a frame leaves the viewport at %d,%d %dx%d instead of the window",
+                     viewport[0], viewport[1], viewport[2], viewport[3]);
         }
     }
 }
@@ -1200,6 +1835,8 @@ void Run::touch(std::uint8_t target, std::uint8_t phase) {
         const Size& size = node->getContentSize();
         at = node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
     }
+    ++_throwBarriers;
+    const AtScopeEnd lift([this] { --_throwBarriers; });
     // Window points, origin top left.
     const float xs[] = {at.x, at.x, at.x};
     const float ys[] = {kViewSize - at.y, kViewSize - at.y, kViewSize - at.y};
@@ -1241,11 +1878,7 @@ void Run::addHook(Reader& reader) {
     const std::uint8_t object = reader.next();
     const std::uint8_t point = reader.next();
     const std::uint8_t mode = reader.next();
-    Op op;
-    op.code = reader.next() % kOpCount;
-    op.a = reader.next();
-    op.b = reader.next();
-    op.c = reader.next();
+    const Op op = reader.op();
     if (_records.empty() || _hooks.size() >= kMaxHooks) {
         return;
     }
@@ -1283,6 +1916,7 @@ void Run::addHook(Reader& reader) {
     const float duration = kDurations[hook.extra & 3];
     switch (hook.point) {
         case kUpdate:
+            updateScheduled(index);
             node->scheduleUpdate();
             break;
         case kOnEnterCallback:
@@ -1336,16 +1970,93 @@ void Run::addHook(Reader& reader) {
                     [id, index](Ref*) { run().fire(id, index); });
             }
             break;
+        case kPerFrame: {
+            // The node's per-frame work becomes a callback of the program's.
+            _records[index].unscheduledUpTo = _schedules;
+            node->unscheduleUpdate();
+            const unsigned schedule = ++_schedules;
+            node->getScheduler()->schedulePerFrame(
+                [index, schedule](float) { run().perFrame(index, schedule); }, node, 0,
+                !node->isRunning());
+            break;
+        }
         default:
             break;
     }
 }
 
 std::string Run::describe(const Op& op) const {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s a=%d/%d b=%d/%d c=%d", kOpNames[op.code], op.a & 7,
-                  op.a >> 3, op.b & 7, op.b >> 3, op.c);
+    char text[112];
+    std::snprintf(text, sizeof text, "%s%s a=%d/%d b=%d/%d c=%d", kOpNames[op.code],
+                  op.pooled ? " (in a pool)" : "", op.a & 7, op.a >> 3, op.b & 7, op.b >> 3, op.c);
     return text;
+}
+
+void Run::checkAtRest() {
+    // The program gives its scenes no transform of their own: with no transition running, the
+    // running scene is shown where it was made.
+    Scene* running = Director::getInstance()->getRunningScene();
+    const int index = track(running);
+    if (index < 0 || dynamic_cast<TransitionScene*>(running) != nullptr) {
+        return;
+    }
+    if (!running->isVisible()) {
+        failWith("the running scene %s is hidden while no transition runs", label(index));
+    }
+    const Mat4& transform = running->getNodeToParentTransform();
+    for (int i = 0; i < 16; ++i) {
+        if (std::fabs(transform.m[i] - _records[index].rest.m[i]) > 1e-4f) {
+            failWith(
+                "the running scene %s is not at rest while no transition runs: at %g,%g, scaled "
+                "%g,%g, turned %g,%g, skewed %g,%g",
+                label(index), static_cast<double>(running->getPositionX()),
+                static_cast<double>(running->getPositionY()),
+                static_cast<double>(running->getScaleX()),
+                static_cast<double>(running->getScaleY()),
+                static_cast<double>(running->getRotationSkewX()),
+                static_cast<double>(running->getRotationSkewY()),
+                static_cast<double>(running->getSkewX()), static_cast<double>(running->getSkewY()));
+        }
+    }
+}
+
+void Run::checkBatch(int index) {
+    // The batch draws its atlas: a quad for each sprite under it (through sprites), at an index
+    // of its own, and nothing else.
+    auto* batch = static_cast<SpriteBatchNode*>(node(index));
+    std::vector<Sprite*> under;
+    std::vector<Node*> pending{batch};
+    while (!pending.empty()) {
+        Node* at = pending.back();
+        pending.pop_back();
+        for (Node* child : at->getChildren()) {
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+                under.push_back(sprite);
+                pending.push_back(sprite);
+            }
+        }
+    }
+    const std::vector<Sprite*>& drawn = batch->getDescendants();
+    const std::set<Sprite*> drawnSet(drawn.begin(), drawn.end());
+    for (Sprite* sprite : under) {
+        if (drawnSet.count(sprite) == 0 || sprite->getBatchNode() != batch) {
+            failWith("%s holds %s but does not draw it", label(index), label(track(sprite)));
+        }
+    }
+    const ssize_t quads = batch->getTextureAtlas()->getTotalQuads();
+    if (drawn.size() != under.size() || drawnSet.size() != drawn.size() ||
+        quads != static_cast<ssize_t>(drawn.size())) {
+        failWith("%s draws %zu sprites (%zd quads) while it holds %zu", label(index), drawn.size(),
+                 quads, under.size());
+    }
+    std::set<ssize_t> places;
+    for (Sprite* sprite : drawn) {
+        const ssize_t place = sprite->getAtlasIndex();
+        if (place < 0 || place >= quads || !places.insert(place).second) {
+            failWith("%s draws %s at quad %zd, outside its atlas or over another", label(index),
+                     label(track(sprite)), place);
+        }
+    }
 }
 
 void Run::check() {
@@ -1363,7 +2074,7 @@ void Run::check() {
         }
     }
     for (Node* root : roots) {
-        if (!root->isRunning()) {
+        if (!root->isRunning() && !_threw) {
             failWith("the running scene %s (or a scene of its transition) does not run",
                      label(track(root)));
         }
@@ -1374,7 +2085,7 @@ void Run::check() {
             continue;
         }
         Node* node = record.node;
-        if (node->isRunning() != record.entered) {
+        if (node->isRunning() != record.entered && !_threw) {
             // Between steps no call is under way: a node runs exactly when it has entered.
             failWith("%s %s but has %s", record.label.c_str(),
                      node->isRunning() ? "runs" : "does not run",
@@ -1389,7 +2100,7 @@ void Run::check() {
                 failWith("%s is %d times among the children of its parent %s", record.label.c_str(),
                          times, label(track(parent)));
             }
-        } else if (node->isRunning() &&
+        } else if (node->isRunning() && !_threw &&
                    std::find(roots.begin(), roots.end(), node) == roots.end()) {
             failWith("%s runs outside the running scene", record.label.c_str());
         }
@@ -1398,65 +2109,87 @@ void Run::check() {
                 failWith("a child %s of %s has another parent", label(track(child)),
                          record.label.c_str());
             }
-            if (child->isRunning() != node->isRunning()) {
+            if (child->isRunning() != node->isRunning() && !_threw) {
                 failWith("a child %s of %s %s while its parent %s", label(track(child)),
                          record.label.c_str(), child->isRunning() ? "runs" : "does not run",
                          node->isRunning() ? "runs" : "does not");
             }
+        }
+        if (record.kind == Kind::Sprite) {
+            // A sprite drawn by a batch is under it, also after a throw.
+            if (SpriteBatchNode* batch = static_cast<Sprite*>(node)->getBatchNode()) {
+                Node* up = node->getParent();
+                while (up != nullptr && up != batch) {
+                    up = up->getParent();
+                }
+                if (up == nullptr) {
+                    failWith("%s is drawn by a batch it is not under", record.label.c_str());
+                }
+            }
+        }
+    }
+    if (!_threw) {
+        checkAtRest();
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i) {
+        if (_records[i].alive && _records[i].kind == Kind::SpriteBatch) {
+            checkBatch(static_cast<int>(i));
         }
     }
 }
 
 void Run::execute(Reader& reader) {
     for (_step = 0; _step < kMaxSteps && !reader.done(); ++_step) {
-        switch (reader.next() % 5) {
-            case 0: {
-                const Kind kind = static_cast<Kind>(reader.next() % 8 % 7);
-                const std::uint8_t parent = reader.next();
-                const std::int8_t z = static_cast<std::int8_t>(reader.next());
-                const int index = make(kind, true);
-                if (index < 0) {
+        try {
+            switch (reader.next() % 5) {
+                case 0: {
+                    const Kind kind = static_cast<Kind>(reader.next() % kMadeKinds);
+                    const std::uint8_t parent = reader.next();
+                    const std::int8_t z = static_cast<std::int8_t>(reader.next());
+                    const int index = make(kind, true);
+                    if (index < 0) {
+                        break;
+                    }
+                    trace("#%zu MAKE %s", _step, label(index));
+                    if (parent != 0 && kind != Kind::Scene) {
+                        Node* to = node((parent - 1) % static_cast<int>(_records.size()));
+                        if (to != nullptr && to != _records[index].node) {
+                            trace("  under %s", label(track(to)));
+                            to->addChild(_records[index].node, z);
+                        }
+                    }
                     break;
                 }
-                trace("#%zu MAKE %s", _step, label(index));
-                if (parent != 0 && kind != Kind::Scene) {
-                    Node* to = node((parent - 1) % static_cast<int>(_records.size()));
-                    if (to != nullptr && to != _records[index].node) {
-                        trace("  under %s", label(track(to)));
-                        to->addChild(_records[index].node, z);
+                case 1:
+                    addHook(reader);
+                    break;
+                case 2: {
+                    const Op op = reader.op();
+                    if (_trace) {
+                        trace("#%zu DO %s", _step, describe(op).c_str());
                     }
+                    perform(op, -1);
+                    break;
                 }
-                break;
-            }
-            case 1:
-                addHook(reader);
-                break;
-            case 2: {
-                Op op;
-                op.code = reader.next() % kOpCount;
-                op.a = reader.next();
-                op.b = reader.next();
-                op.c = reader.next();
-                if (_trace) {
-                    trace("#%zu DO %s", _step, describe(op).c_str());
+                case 3: {
+                    const int count = 1 + reader.next() % 32;
+                    trace("#%zu FRAMES %d", _step, count);
+                    frames(count);
+                    break;
                 }
-                perform(op, -1);
-                break;
+                default: {
+                    const std::uint8_t target = reader.next();
+                    const std::uint8_t phase = reader.next();
+                    trace("#%zu TOUCH phase %d, selector %d/%d", _step, phase % 4, target & 7,
+                          target >> 3);
+                    touch(target, phase);
+                    break;
+                }
             }
-            case 3: {
-                const int count = 1 + reader.next() % 32;
-                trace("#%zu FRAMES %d", _step, count);
-                frames(count);
-                break;
-            }
-            default: {
-                const std::uint8_t target = reader.next();
-                const std::uint8_t phase = reader.next();
-                trace("#%zu TOUCH phase %d, selector %d/%d", _step, phase % 4, target & 7,
-                      target >> 3);
-                touch(target, phase);
-                break;
-            }
+        } catch (const Thrown&) {
+            // The game catches what its callback threw at the end of its own step.
+            trace("  the throw reaches the program");
+            _threw = true;
         }
         ReleasePoolManager::getInstance()->getCurrentPool()->clear();
         check();
@@ -1505,7 +2238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     director->markStatsLabelsOutdated();
     director->getEventDispatcher()->setDispatchEnabled(true);
 
-    Run program;
+    Run program(setup.gl.getFramebuffer());
     s_run = &program;
     Reader reader(data, size);
     program.execute(reader);

@@ -218,9 +218,12 @@ __attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashEleme
     if (element->currentActionSalvaged) {
         action->release();
     } else {
-        // Cleared first, so that the removal releases it outright.
+        // Taken out of the record it finished in, not that of the node it was started on last:
+        // its stop may have run it on another node, which keeps it. Not removed, it is still at
+        // the step's index, which removals before it move along. The current action is cleared
+        // first, so that the removal releases it outright.
         element->currentAction = nullptr;
-        removeAction(action);
+        removeActionAtIndex(element->actionIndex, element);
     }
 }
 

@@ -42,7 +42,8 @@ public:
     void resumeTarget(Node* target);
 
     /// Steps every action of every node that is not paused; a finished action is stopped and
-    /// released in the same update.
+    /// released in the same update by the node it finished on, also when its stop runs it on
+    /// another node, which then keeps it.
     void update(float dt);
 
 private:

@@ -47,9 +47,7 @@ TransitionCrossFade* TransitionCrossFade::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionCrossFade::onEnter() {
-    TransitionScene::onEnter();
-
+void TransitionCrossFade::startTransition() {
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     const Size size = _director->getWinSize();
     RenderTexture* inTexture = pictureOf(_inScene.get(), size);

@@ -10,7 +10,6 @@ class TransitionCrossFade : public TransitionScene {
 public:
     static TransitionCrossFade* create(float t, Scene* scene);
 
-    void onEnter() override;
     /// The pictures go, then the shared onExit.
     void onExit() override;
     /// Nothing: the layer of the two pictures, a child, is what shows.
@@ -18,6 +17,8 @@ public:
 
 protected:
     TransitionCrossFade() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -29,9 +29,7 @@ bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& colo
     return true;
 }
 
-void TransitionFade::onEnter() {
-    TransitionScene::onEnter();
-
+void TransitionFade::startTransition() {
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     if (layer == nullptr) {

@@ -15,12 +15,13 @@ public:
 
     bool initWithDuration(float t, Scene* scene, const Color3B& color);
 
-    void onEnter() override;
     /// The shared onExit, then the layer goes.
     void onExit() override;
 
 protected:
     TransitionFade() = default;
+
+    void startTransition() override;
 
     Color4B _color;
 };

@@ -17,8 +17,7 @@ ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) {
     return action;
 }
 
-void TransitionFadeTR::onEnter() {
-    TransitionScene::onEnter();
+void TransitionFadeTR::startTransition() {
     _outSceneProxy.enter(_outScene.get());
 
     ActionInterval* wave = actionWithSize(TransitionGridProxy::tileGridSize());

@@ -15,8 +15,7 @@ TransitionFlipAngular* TransitionFlipAngular::create(float t, Scene* scene) {
     return create(t, scene, Orientation::RIGHT_OVER);
 }
 
-void TransitionFlipAngular::onEnter() {
-    TransitionScene::onEnter();
+void TransitionFlipAngular::startTransition() {
     Flip flip{0, 0, -45, 45, false, false};
     sidewaysTurn(&flip);
     runFlip(flip);

@@ -11,10 +11,10 @@ public:
     /// Orientation::RIGHT_OVER.
     static TransitionFlipAngular* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionFlipAngular() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -14,8 +14,7 @@ TransitionFlipX* TransitionFlipX::create(float t, Scene* scene) {
     return create(t, scene, Orientation::RIGHT_OVER);
 }
 
-void TransitionFlipX::onEnter() {
-    TransitionScene::onEnter();
+void TransitionFlipX::startTransition() {
     Flip flip{0, 0, 0, 0, false, false};
     sidewaysTurn(&flip);
     runFlip(flip);

@@ -11,10 +11,10 @@ public:
     /// Orientation::RIGHT_OVER.
     static TransitionFlipX* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionFlipX() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -14,8 +14,7 @@ TransitionFlipY* TransitionFlipY::create(float t, Scene* scene) {
     return create(t, scene, Orientation::UP_OVER);
 }
 
-void TransitionFlipY::onEnter() {
-    TransitionScene::onEnter();
+void TransitionFlipY::startTransition() {
     Flip flip{0, 0, 90, 90, false, false};
     upwardTurn(&flip);
     runFlip(flip);

@@ -11,10 +11,10 @@ public:
     /// Orientation::UP_OVER.
     static TransitionFlipY* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionFlipY() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -17,9 +17,7 @@ TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionJumpZoom::onEnter() {
-    TransitionScene::onEnter();
-
+void TransitionJumpZoom::startTransition() {
     const Size size = _director->getWinSize();
     _inScene->setScale(0.5f);
     _inScene->setPosition(size.width, 0);

@@ -10,10 +10,10 @@ class TransitionJumpZoom : public TransitionScene {
 public:
     static TransitionJumpZoom* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionJumpZoom() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -16,8 +16,7 @@ TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionMoveInL::onEnter() {
-    TransitionScene::onEnter();
+void TransitionMoveInL::startTransition() {
     initScenes();
     runTransitionAction(_inScene.get(),
                         Sequence::create(easeActionWithAction(action()),

@@ -15,10 +15,10 @@ public:
     /// Slows down towards the end.
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
-    void onEnter() override;
-
 protected:
     TransitionMoveInL() = default;
+
+    void startTransition() override;
 
     /// Puts the incoming scene where it moves in from.
     virtual void initScenes();

@@ -17,9 +17,7 @@ TransitionRotoZoom* TransitionRotoZoom::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionRotoZoom::onEnter() {
-    TransitionScene::onEnter();
-
+void TransitionRotoZoom::startTransition() {
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));

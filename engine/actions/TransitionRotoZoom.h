@@ -9,10 +9,10 @@ class TransitionRotoZoom : public TransitionScene {
 public:
     static TransitionRotoZoom* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionRotoZoom() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

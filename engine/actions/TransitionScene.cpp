@@ -57,9 +57,11 @@ void TransitionScene::sceneOrder() {
     _isInSceneOnTop = true;
 }
 
+void TransitionScene::startTransition() {}
+
 void TransitionScene::onEnter() {
     // Each call below may make the transition leave (a reset, or another scene run, asked for
-    // by a callback): it then goes no further, and a subclass starts nothing once it has left.
+    // by a callback): it then goes no further, and the subclass's part does not start.
     Scene::onEnter();
     if (!_entered) {
         return;
@@ -80,6 +82,10 @@ void TransitionScene::onEnter() {
         }
     }
     _inScene->callMarked(true);
+    if (!_entered) {
+        return;
+    }
+    startTransition();
 }
 
 void TransitionScene::onExit() {
@@ -98,6 +104,8 @@ void TransitionScene::onExit() {
             actionManager->removeAction(action);
         }
         _isSendCleanupToScene = _director->isSendCleanupToScene();
+        // As its end would have left them, but both shown: either may run on, or come back.
+        putScenesAtRest();
     }
     if (_outScene->isEntered()) {
         _outScene->callMarked(false);
@@ -110,10 +118,14 @@ void TransitionScene::onExit() {
 
 void TransitionScene::cleanup() {
     Scene::cleanup();
-    if (_isSendCleanupToScene) {
-        _outScene->cleanup();
-        if (!_handedOver) {
-            _inScene->cleanup();
+    if (!_isSendCleanupToScene) {
+        return;
+    }
+    // A scene that has entered again meanwhile (run again by a call made as the transition
+    // handed over) keeps what that entry started.
+    for (Scene* scene : {_outScene.get(), _handedOver ? nullptr : _inScene.get()}) {
+        if (scene != nullptr && !scene->isEntered()) {
+            scene->cleanup();
         }
     }
 }
@@ -147,15 +159,19 @@ void TransitionScene::drawScenes(Renderer* renderer, const Mat4& transform, uint
     }
 }
 
-void TransitionScene::finish() {
-    _inScene->setVisible(true);
-    _outScene->setVisible(false);
+void TransitionScene::putScenesAtRest() {
     for (Scene* scene : {_inScene.get(), _outScene.get()}) {
+        scene->setVisible(true);
         scene->setPosition(0, 0);
         scene->setScale(1.0f);
         scene->setRotation(0.0f);
         scene->setAdditionalTransform(nullptr);
     }
+}
+
+void TransitionScene::finish() {
+    putScenesAtRest();
+    _outScene->setVisible(false);
 
     // Not now: finish runs inside an action's step, and the switch would free this transition
     // under it.

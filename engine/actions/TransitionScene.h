@@ -11,8 +11,8 @@ namespace engine {
 
 /// A scene that stands between the running scene (outgoing) and a new one (incoming) for a set
 /// time, animates the two, and then hands over to the incoming scene. Input is off from its
-/// onEnter to its onExit. Subclasses set the scenes up and start their actions in onEnter, after
-/// this class's onEnter, and end their timeline with a call of finish.
+/// onEnter to its onExit. Subclasses set the scenes up and start their actions in startTransition,
+/// which onEnter calls once the scenes are in place, and end their timeline with a call of finish.
 class TransitionScene : public Scene {
 public:
     /// Which way a flip turns the scenes over.
@@ -33,19 +33,23 @@ public:
     bool initWithDuration(float t, Scene* scene);
 
     /// Input off; the outgoing scene starts to leave (entering first when it is the empty scene
-    /// that stands in when nothing ran before), the incoming one enters. An outgoing scene that
-    /// has left already (the transition was asked for while it left) is not entered again: the
-    /// transition then hands over at once. A call that makes the transition leave (a reset
-    /// asked for by a callback) ends it there, and the transition starts nothing after it.
+    /// that stands in when nothing ran before), the incoming one enters, and then the subclass's
+    /// startTransition sets them up and starts the timeline. An outgoing scene that has left
+    /// already (the transition was asked for while it left) is not entered again: the transition
+    /// then hands over at once. A call that makes the transition leave (a reset asked for by a
+    /// callback) ends the entry there, and the transition starts nothing after it: the
+    /// subclasses' part, startTransition, runs last and only while the transition still enters.
     void onEnter() override;
     /// Input on; the outgoing scene leaves. The incoming one stays only when the transition has
     /// handed it to the Director, which tells it that its transition finished once it runs. A
     /// transition that leaves before it handed over (replaced or reset before its end, or after
-    /// it finished but before the handover) stops what it started instead, and the incoming
-    /// scene leaves too. A scene is told only while it has entered.
+    /// it finished but before the handover) stops what it started instead, puts both scenes
+    /// back at rest as finish does, both shown, and the incoming scene leaves too. A scene is
+    /// told only while it has entered.
     void onExit() override;
     /// The outgoing scene (and, when the transition did not hand over, the incoming one) gets
-    /// cleanup too when the Director asked for it.
+    /// cleanup too when the Director asked for it; not one that has entered again meanwhile (run
+    /// again by a call made as the transition handed over), which keeps what that entry started.
     void cleanup() override;
     /// Visits both scenes, the one on top last; they are not children of the transition.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -73,6 +77,9 @@ protected:
 
     /// Sets which scene is drawn on top; the incoming one here.
     virtual void sceneOrder();
+    /// The subclass's part of onEnter: sets the scenes up and starts the timeline. Called only
+    /// while the transition still enters, once the incoming scene has entered; nothing here.
+    virtual void startTransition();
     /// Runs once: hands the Director the incoming scene.
     void setNewScene(float dt);
     /// Runs the action on target and remembers it, so that a transition leaving before its end
@@ -95,6 +102,10 @@ protected:
     // Whether the Director took the incoming scene from this transition to run next.
     bool _handedOver = false;
     Vector<Action*> _startedActions;
+
+private:
+    /// Both scenes shown, in place, unscaled, unturned and without an additional transform.
+    void putScenesAtRest();
 };
 
 }  // namespace engine

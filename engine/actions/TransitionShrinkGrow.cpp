@@ -15,9 +15,7 @@ TransitionShrinkGrow* TransitionShrinkGrow::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionShrinkGrow::onEnter() {
-    TransitionScene::onEnter();
-
+void TransitionShrinkGrow::startTransition() {
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));

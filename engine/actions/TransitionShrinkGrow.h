@@ -13,10 +13,10 @@ public:
     /// Slows down towards the end.
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
-    void onEnter() override;
-
 protected:
     TransitionShrinkGrow() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -16,8 +16,7 @@ TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene) {
                               transition != nullptr && transition->initWithDuration(t, scene));
 }
 
-void TransitionSlideInL::onEnter() {
-    TransitionScene::onEnter();
+void TransitionSlideInL::startTransition() {
     initScenes();
 
     ActionInterval* in = action();

@@ -16,13 +16,13 @@ public:
     /// The move of either scene; each scene gets one of its own.
     virtual ActionInterval* action();
 
-    void onEnter() override;
-
 protected:
     /// The scenes meet half a point apart, so that no seam shows between them.
     static constexpr float kAdjustFactor = 0.5f;
 
     TransitionSlideInL() = default;
+
+    void startTransition() override;
 
     /// Puts the incoming scene where it slides in from.
     virtual void initScenes();

@@ -24,8 +24,7 @@ ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action
     return EaseInOut::create(action, 3.0f);
 }
 
-void TransitionSplitCols::onEnter() {
-    TransitionScene::onEnter();
+void TransitionSplitCols::startTransition() {
     _gridProxy.enter(_outScene.get());
 
     ActionInterval* split = action();

@@ -17,7 +17,6 @@ public:
     /// Eased in and out at rate 3.
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
-    void onEnter() override;
     /// The grid node leaves first.
     void onExit() override;
     /// The grid node alone: it shows the outgoing scene, then the incoming one.
@@ -28,6 +27,8 @@ public:
 
 protected:
     TransitionSplitCols() = default;
+
+    void startTransition() override;
 
     TransitionGridProxy _gridProxy;
 };

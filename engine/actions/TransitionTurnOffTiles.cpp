@@ -21,8 +21,7 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
     return action;
 }
 
-void TransitionTurnOffTiles::onEnter() {
-    TransitionScene::onEnter();
+void TransitionTurnOffTiles::startTransition() {
     _outSceneProxy.enter(_outScene.get());
 
     ActionInterval* tiles = TurnOffTiles::create(_duration, TransitionGridProxy::tileGridSize());

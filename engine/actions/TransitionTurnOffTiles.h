@@ -15,7 +15,6 @@ public:
     /// The action unchanged.
     ActionInterval* easeActionWithAction(ActionInterval* action) override;
 
-    void onEnter() override;
     /// The grid node leaves first.
     void onExit() override;
     /// The incoming scene, then the outgoing one through the grid node.
@@ -23,6 +22,8 @@ public:
 
 protected:
     TransitionTurnOffTiles() = default;
+
+    void startTransition() override;
 
     /// The outgoing scene on top.
     void sceneOrder() override;

@@ -15,8 +15,7 @@ TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float t, Scene* sce
     return create(t, scene, Orientation::RIGHT_OVER);
 }
 
-void TransitionZoomFlipAngular::onEnter() {
-    TransitionScene::onEnter();
+void TransitionZoomFlipAngular::startTransition() {
     Flip flip{0, 0, -45, 45, true, true};
     sidewaysTurn(&flip);
     runFlip(flip);

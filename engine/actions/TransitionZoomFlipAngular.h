@@ -12,10 +12,10 @@ public:
     /// Orientation::RIGHT_OVER.
     static TransitionZoomFlipAngular* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionZoomFlipAngular() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -14,8 +14,7 @@ TransitionZoomFlipX* TransitionZoomFlipX::create(float t, Scene* scene) {
     return create(t, scene, Orientation::RIGHT_OVER);
 }
 
-void TransitionZoomFlipX::onEnter() {
-    TransitionScene::onEnter();
+void TransitionZoomFlipX::startTransition() {
     Flip flip{0, 0, 0, 0, true, false};
     sidewaysTurn(&flip);
     runFlip(flip);

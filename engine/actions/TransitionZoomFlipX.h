@@ -11,10 +11,10 @@ public:
     /// Orientation::RIGHT_OVER.
     static TransitionZoomFlipX* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionZoomFlipX() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -14,8 +14,7 @@ TransitionZoomFlipY* TransitionZoomFlipY::create(float t, Scene* scene) {
     return create(t, scene, Orientation::UP_OVER);
 }
 
-void TransitionZoomFlipY::onEnter() {
-    TransitionScene::onEnter();
+void TransitionZoomFlipY::startTransition() {
     Flip flip{0, 0, 90, 90, true, false};
     upwardTurn(&flip);
     runFlip(flip);

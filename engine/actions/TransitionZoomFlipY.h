@@ -11,10 +11,10 @@ public:
     /// Orientation::UP_OVER.
     static TransitionZoomFlipY* create(float t, Scene* scene);
 
-    void onEnter() override;
-
 protected:
     TransitionZoomFlipY() = default;
+
+    void startTransition() override;
 };
 
 }  // namespace engine

@@ -68,31 +68,37 @@ constexpr int kFpsCellWidth = 12;
 constexpr int kFpsCellHeight = 32;
 constexpr int kFpsFirstChar = '.';
 
-// Counts one of the Director's calls while it is under way; a guard, so that a call that throws
-// still takes itself off.
-class CallUnderWay {
+}  // namespace
+
+// A guard, so that a call that throws still takes itself off.
+class Director::CallUnderWay {
 public:
-    explicit CallUnderWay(int* count) : _count(count) { ++*count; }
-    ~CallUnderWay() { --*_count; }
+    explicit CallUnderWay(Director* director) : _director(director) { ++director->_callsUnderWay; }
+    ~CallUnderWay() {
+        // The scenes go while the call still counts: what their ends ask of the Director (a
+        // purge, another reset) is treated as asked for inside it.
+        if (_director->_callsUnderWay == 1 && !_director->_scenesLetGo.empty()) {
+            _director->releaseScenesLetGo();
+        }
+        --_director->_callsUnderWay;
+    }
     CallUnderWay(const CallUnderWay&) = delete;
     CallUnderWay& operator=(const CallUnderWay&) = delete;
 
 private:
-    int* const _count;
+    Director* const _director;
 };
 
-// Holds the scenes the Director takes out of use until the call that took them is over. While
-// another of the Director's calls is under way (a frame, a switch of scenes), that call may still
-// use them: their last references then go to the autorelease pool, which the frame drains when
-// it is over, rather than ending them under it.
-class LettingGo {
+class Director::LettingGo {
 public:
-    explicit LettingGo(bool callUnderWay) : _toPool(callUnderWay) {}
+    explicit LettingGo(Director* director) : _director(director) {}
     ~LettingGo() {
-        if (_toPool) {
-            for (Scene* scene : _scenes) {
-                scene->retain();
-                scene->autorelease();
+        const bool callUnderWay = _director->_callsUnderWay > 0;
+        for (RefPtr<Scene>& scene : _scenes) {
+            if (callUnderWay) {
+                _director->_scenesLetGo.push_back(std::move(scene));
+            } else {
+                scene.reset();
             }
         }
     }
@@ -101,15 +107,14 @@ public:
 
     void hold(Scene* scene) {
         if (scene != nullptr) {
-            _scenes.pushBack(scene);
+            _scenes.emplace_back(scene);
         }
     }
 
 private:
-    Vector<Scene*> _scenes;
-    const bool _toPool;
+    Director* const _director;
+    std::vector<RefPtr<Scene>> _scenes;
 };
-}  // namespace
 
 Director* Director::getInstance() {
     Director* director = s_SharedDirector.load();
@@ -305,7 +310,7 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::drawFrame() {
-    const CallUnderWay frame(&_callsUnderWay);
+    const CallUnderWay frame(this);
 
     calculateDeltaTime();
 
@@ -407,12 +412,12 @@ void Director::replaceScene(Scene* scene) {
         // Taken out before it is told anything, so that a replacement or a reset asked for by its
         // calls finds no scene pending, and has the last word.
         const unsigned change = ++_sceneChanges;
-        LettingGo lettingGo(_callsUnderWay > 0);
+        LettingGo lettingGo(this);
         lettingGo.hold(_nextScene);
         Scene* const dropped = _nextScene;
         _nextScene = nullptr;
         {
-            const CallUnderWay call(&_callsUnderWay);
+            const CallUnderWay call(this);
             dropScene(dropped);
         }
         if (change != _sceneChanges) {
@@ -440,36 +445,44 @@ void Director::switchToNextScene() {
     const RefPtr<Scene> previous(_runningScene);
     const RefPtr<Scene> next(_nextScene);
     // What the outgoing scene queued for this frame's render before the switch (a visit made by
-    // an update, say) is still to be drawn: within a frame it goes with the frame's autorelease
-    // pool, once the render is over.
-    LettingGo lettingGo(_callsUnderWay > 0);
+    // an update, say) is still to be drawn: within a frame it goes with the frame, once the
+    // render is over.
+    LettingGo lettingGo(this);
     lettingGo.hold(previous.get());
     const unsigned change = _sceneChanges;
     const auto overtaken = [this, change] { return change != _sceneChanges; };
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;
     const bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
+    const bool cleanUp = !newIsTransition && previous != nullptr && _sendCleanupToScene;
 
     // A transition keeps the outgoing scene running and exits it itself when it ends. The
     // outgoing scene is told only what it has not been told yet: a switch overtaken before this
     // one may have exited it.
-    if (!newIsTransition && previous != nullptr) {
+    if (!newIsTransition && previous != nullptr && previous->isEntered()) {
+        previous->callInEntry<&Node::onExitTransitionDidStart>();
+        if (overtaken()) {
+            return;
+        }
         if (previous->isEntered()) {
-            previous->callInEntry<&Node::onExitTransitionDidStart>();
+            previous->callMarked(false);
             if (overtaken()) {
                 return;
-            }
-            if (previous->isEntered()) {
-                previous->callMarked(false);
-                if (overtaken()) {
-                    return;
-                }
             }
         }
-        if (_sendCleanupToScene) {
-            previous->cleanup();
-            if (overtaken()) {
-                return;
-            }
+    }
+
+    // A transition that handed its incoming scene over has entered it already, and the scene
+    // learns here that its transition finished, once it is the running scene: what it then asks
+    // for (another transition) starts from it. It learns so before the transition is cleaned up
+    // with its outgoing scene, so that what its callback carries out of that scene without
+    // cleanup (a HUD that stays on screen) keeps its actions and timers. Any other switch cleans
+    // the outgoing scene up before the new scene enters: a transition replaced before it handed
+    // over has exited the scene it entered, and any other scene never entered; those enter here.
+    const bool handedOver = runningIsTransition && next->isRunning();
+    if (cleanUp && !handedOver) {
+        previous->cleanup();
+        if (overtaken()) {
+            return;
         }
     }
 
@@ -477,17 +490,18 @@ void Director::switchToNextScene() {
     _runningScene = next;
     _nextScene = nullptr;
 
-    // A transition that handed its incoming scene over has entered it already, and the scene
-    // learns here that its transition finished, once it is the running scene: what it then asks
-    // for (another transition) starts from it. A transition replaced before it handed over has
-    // exited the scene it entered, and any other scene never entered: those enter here.
-    if (!runningIsTransition || !next->isRunning()) {
+    if (!handedOver) {
         next->callMarked(true);
         if (overtaken()) {
             return;
         }
     }
     next->callInEntry<&Node::onEnterTransitionDidFinish>();
+    // Out of the Director since the handover, the transition is cleaned up here even when a call
+    // of the incoming scene overtook the switch.
+    if (cleanUp && handedOver) {
+        previous->cleanup();
+    }
 }
 
 bool Director::leavesWithRunningScene(const Scene* scene) const {
@@ -503,6 +517,16 @@ void Director::dropScene(Scene* scene) {
         scene->callMarked(false);
     }
     scene->cleanup();
+}
+
+void Director::releaseScenesLetGo() {
+    while (!_scenesLetGo.empty()) {
+        std::vector<RefPtr<Scene>> letGo;
+        letGo.swap(_scenesLetGo);
+        for (RefPtr<Scene>& scene : letGo) {
+            scene.reset();
+        }
+    }
 }
 
 void Director::setNotificationNode(Node* node) {
@@ -552,7 +576,7 @@ bool Director::resetUnlessOvertaken() {
     // The scenes are taken out of the Director before they are told anything, so that what their
     // calls ask for (a scene run, another reset) finds the Director without them; they are held
     // until the reset is over.
-    LettingGo lettingGo(_callsUnderWay > 0);
+    LettingGo lettingGo(this);
     for (Scene* scene : _scenesStack) {
         lettingGo.hold(scene);
     }
@@ -566,7 +590,7 @@ bool Director::resetUnlessOvertaken() {
     _nextScene = nullptr;
     _scenesStack.clear();
     {
-        const CallUnderWay call(&_callsUnderWay);
+        const CallUnderWay call(this);
         if (running != nullptr) {
             dropScene(running);
         }

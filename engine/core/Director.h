@@ -108,7 +108,8 @@ public:
     /// makes to a scene (its onEnter, onExit or their callbacks, while scenes switch), it takes
     /// effect at once, as outside one, so a scene run after it runs: the call under way stops
     /// where it finds itself overtaken, and what the reset lets go then is kept until the frame
-    /// is over (the autorelease pool lets it go), as is what the frame still draws. A reset or a
+    /// (or the outermost call) is over, whatever autorelease pools the caller opens and closes
+    /// meanwhile, as is what the frame still draws. A reset or a
     /// scene run asked for by the scenes' calls that a reset makes has the last word over it.
     void reset();
 
@@ -171,7 +172,10 @@ protected:
     void setScheduler(RefPtr<Scheduler> scheduler);
     /// The pending scene becomes the running one (frame step 5). Both are held while they are
     /// told they leave and enter, and a call that a reset, a scene run or a replacement
-    /// overtook ends the switch there.
+    /// overtook ends the switch there. The outgoing scene is cleaned up before the new one
+    /// enters; a transition that handed its incoming scene over is cleaned up, with its outgoing
+    /// scene, once that scene has heard its transition finish, so that what its callback carries
+    /// out of the outgoing scene without cleanup keeps its actions and timers.
     void switchToNextScene();
     /// The work of reset; false when a call it made to a scene asked for a reset or a scene run
     /// itself, which then has the last word: the reset ends once the scenes it took are told.
@@ -196,12 +200,27 @@ protected:
     void dispatchDirectorEvent(EventCustom* event);
     std::vector<Mat4>* stackFor(MATRIX_STACK_TYPE type);
 
+    /// Counts one of the Director's calls (a frame, or a call it makes to scenes outside one)
+    /// while it is under way; when the outermost one is over, the scenes let go meanwhile go.
+    class CallUnderWay;
+    /// Holds the scenes a call takes out of use until the call is over. While another of the
+    /// Director's calls is still under way, that call may use them yet (the frame's render draws
+    /// what a visit queued of them): they then go when the outermost call is over.
+    class LettingGo;
+
+    /// Lets go of the scenes taken out of use while calls were under way, in the order they were
+    /// let go; the ends of the last may let go of more, which go too.
+    void releaseScenesLetGo();
+
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
     // How many of the Director's calls are under way (frames, and the calls it makes to scenes
     // outside one): a purge asked for meanwhile waits for the frame's end, and what a reset lets
-    // go meanwhile waits in the autorelease pool.
+    // go meanwhile waits for the outermost call's end.
     int _callsUnderWay = 0;
+    // The Director's own and not an autorelease pool, which a game may open and close inside a
+    // frame: what the frame still draws must outlive it.
+    std::vector<RefPtr<Scene>> _scenesLetGo;
     // Counts what changes the scenes the Director runs (resets, scene runs and replacements): a
     // call to a scene that finds it changed on return was overtaken.
     unsigned _sceneChanges = 0;

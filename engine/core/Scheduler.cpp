@@ -25,7 +25,6 @@ struct UpdateListEntry {
 };
 
 struct UpdateHashEntry {
-    UpdateListEntry** list;
     UpdateListEntry* entry;
     void* target;
     UT_hash_handle hh;
@@ -104,6 +103,12 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
             TimerTargetSelector* timer = timerAt(entry, i);
             if (timer->getSelector() == selector) {
                 timer->setInterval(interval);
+                if (timer->getRepeat() != repeat || timer->getDelay() != delay) {
+                    logMessage(
+                        "Scheduler::schedule: the selector is scheduled for this target already; "
+                        "only its interval changes, its repeat %u and delay %g stay",
+                        timer->getRepeat(), static_cast<double>(timer->getDelay()));
+                }
                 return;
             }
         }
@@ -192,38 +197,63 @@ void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, voi
     UpdateHashEntry* existing = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, existing);
     if (existing != nullptr) {
-        // No entry is freed during a tick, so a priority change asked for then is dropped and
-        // the entry is kept (and revived if it was marked for removal).
-        if (existing->entry->priority == priority || _updateHashLocked) {
-            existing->entry->markedForDeletion = false;
+        if (_updateHashLocked) {
+            replaceDuringTick(existing, callback, priority, paused);
+            return;
+        }
+        if (existing->entry->priority == priority) {
+            // Moved out and let go last: its captures may end objects that call back in.
+            const std::function<void(float)> replaced = std::move(existing->entry->callback);
+            existing->entry->callback = callback;
             existing->entry->paused = paused;
+            existing->entry->markedForDeletion = false;
             return;
         }
         unscheduleUpdate(target);
     }
 
-    if (priority == 0) {
-        appendIn(&_updates0List, callback, target, paused);
-    } else if (priority < 0) {
-        priorityIn(&_updatesNegList, callback, target, priority, paused);
-    } else {
-        priorityIn(&_updatesPosList, callback, target, priority, paused);
-    }
-}
-
-void Scheduler::appendIn(UpdateListEntry** list, const std::function<void(float)>& callback,
-                         void* target, bool paused) {
-    auto* entry = new UpdateListEntry{nullptr, nullptr, callback, target, 0, paused, false};
-    DL_APPEND(*list, entry);
-    addUpdateHashEntry(list, entry);
-}
-
-void Scheduler::priorityIn(UpdateListEntry** list, const std::function<void(float)>& callback,
-                           void* target, int priority, bool paused) {
     auto* entry = new UpdateListEntry{nullptr, nullptr, callback, target, priority, paused, false};
+    UpdateListEntry** list = listFor(priority);
+    if (priority == 0) {
+        DL_APPEND(*list, entry);
+    } else {
+        insertByPriority(list, entry);
+    }
+    addUpdateHashEntry(entry);
+}
+
+void Scheduler::replaceDuringTick(UpdateHashEntry* record,
+                                  const std::function<void(float)>& callback, int priority,
+                                  bool paused) {
+    // The tick may be inside the old callback itself, so its storage is left alone: the old
+    // entry is marked like a removed one, and a new entry takes its place right after it. A walk
+    // that has already passed the old entry meets the new one in the next tick; one that has not
+    // meets it in this tick.
+    UpdateListEntry* old = record->entry;
+    if (old->priority != priority) {
+        logMessage(
+            "Scheduler::schedulePerFrame: a priority change asked for during a tick is ignored; "
+            "the update keeps priority %d",
+            old->priority);
+    }
+    auto* entry =
+        new UpdateListEntry{nullptr, nullptr, callback, old->target, old->priority, paused, false};
+    old->markedForDeletion = true;
+    DL_APPEND_ELEM(*listFor(old->priority), old, entry);
+    record->entry = entry;
+}
+
+UpdateListEntry** Scheduler::listFor(int priority) {
+    if (priority == 0) {
+        return &_updates0List;
+    }
+    return priority < 0 ? &_updatesNegList : &_updatesPosList;
+}
+
+void Scheduler::insertByPriority(UpdateListEntry** list, UpdateListEntry* entry) {
     UpdateListEntry* before = nullptr;
     for (UpdateListEntry* e = *list; e != nullptr; e = e->next) {
-        if (priority < e->priority) {
+        if (entry->priority < e->priority) {
             before = e;
             break;
         }
@@ -233,12 +263,10 @@ void Scheduler::priorityIn(UpdateListEntry** list, const std::function<void(floa
     } else {
         DL_APPEND(*list, entry);
     }
-    addUpdateHashEntry(list, entry);
 }
 
-void Scheduler::addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry) {
+void Scheduler::addUpdateHashEntry(UpdateListEntry* entry) {
     auto* record = allocateRecord<UpdateHashEntry>();
-    record->list = list;
     record->entry = entry;
     record->target = entry->target;
     HASH_ADD_PTR(_hashForUpdates, target, record);
@@ -268,11 +296,15 @@ void Scheduler::removeUpdateEntry(UpdateListEntry* entry) {
 }
 
 void Scheduler::unlinkUpdateEntry(UpdateListEntry* entry) {
+    DL_DELETE(*listFor(entry->priority), entry);
+    // An entry replaced during a tick has already handed its record to the entry that took its
+    // place.
     UpdateHashEntry* record = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &entry->target, record);
-    DL_DELETE(*record->list, entry);
-    HASH_DEL(_hashForUpdates, record);
-    free(record);
+    if (record != nullptr && record->entry == entry) {
+        HASH_DEL(_hashForUpdates, record);
+        free(record);
+    }
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {

@@ -26,14 +26,22 @@ public:
 
     /// Calls selector on target every interval seconds, repeat + 1 times in all (kRepeatForever
     /// for no end), the first time after delay seconds when delay > 0. Scheduling a selector
-    /// the target already has only changes that timer's interval.
+    /// the target already has only changes that timer's interval: its repeat, its delay and the
+    /// time it has run stay, and a call that asks for another repeat or delay says so in a log
+    /// line.
     void schedule(ScheduleSelector selector, Ref* target, float interval, unsigned int repeat,
                   float delay, bool paused);
     void scheduleRepeatForever(ScheduleSelector selector, Ref* target, float interval, bool paused);
     void unschedule(ScheduleSelector selector, Ref* target);
 
     /// Calls callback with every frame's time step; smaller priorities run first, equal ones
-    /// in order of registration. A target has at most one per-frame update.
+    /// in order of registration. A target has at most one per-frame update: scheduling it again
+    /// replaces its callback and its paused flag (and takes back an unschedule of the same tick),
+    /// keeping its place among equal priorities. A new priority moves it there, except during a
+    /// tick: a priority change asked for from a per-frame update or a timer is refused with a log
+    /// line, and the new callback keeps the old priority. A callback replaced during a tick is not
+    /// called again; the new one is called from the next tick on, or in this tick when the walk
+    /// has not yet reached the replaced one.
     void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority,
                           bool paused);
     /// A per-frame update that calls target->update(dt).
@@ -76,11 +84,14 @@ private:
     void removeTimerEntry(TimerHashEntry* entry);
     /// Pauses or resumes both the timers and the per-frame update of the target.
     void setTargetPaused(void* target, bool paused);
-    void appendIn(UpdateListEntry** list, const std::function<void(float)>& callback, void* target,
-                  bool paused);
-    void priorityIn(UpdateListEntry** list, const std::function<void(float)>& callback,
-                    void* target, int priority, bool paused);
-    void addUpdateHashEntry(UpdateListEntry** list, UpdateListEntry* entry);
+    /// A second per-frame update of a target asked for while a tick walks the lists.
+    void replaceDuringTick(UpdateHashEntry* record, const std::function<void(float)>& callback,
+                           int priority, bool paused);
+    /// The list that holds the per-frame updates of that priority.
+    UpdateListEntry** listFor(int priority);
+    /// Links the entry before the first of the list with a greater priority.
+    static void insertByPriority(UpdateListEntry** list, UpdateListEntry* entry);
+    void addUpdateHashEntry(UpdateListEntry* entry);
     void removeUpdateEntry(UpdateListEntry* entry);
     /// Takes the entry out of its list and the table, leaving it to the caller to delete.
     void unlinkUpdateEntry(UpdateListEntry* entry);

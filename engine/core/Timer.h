@@ -17,6 +17,8 @@ public:
     void update(float dt);
 
     float getInterval() const { return _interval; }
+    unsigned int getRepeat() const { return _repeat; }
+    float getDelay() const { return _delay; }
     void setInterval(float interval) { _interval = interval; }
 
     /// Makes the call; dt is the time accumulated since the last firing.

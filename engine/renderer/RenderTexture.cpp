@@ -78,7 +78,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _fullviewPort =
         Rect(0.0f, 0.0f, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    GLint oldFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFramebuffer);
 
     if (!Configuration::getInstance()->supportsNPOT()) {
         pixelsWide = static_cast<int>(nextPowerOfTwo(static_cast<uint32_t>(pixelsWide)));
@@ -117,7 +118,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     // Restores what init found bound, on every way out from here.
     auto restoreBindings = [&] {
         glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFramebuffer));
     };
 
     if (Configuration::getInstance()->hasGlExtension("GL_QCOM")) {
@@ -197,7 +198,6 @@ void RenderTexture::applyTextureProjection() {
 void RenderTexture::begin() {
     Director* director = _director;
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    _projectionMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _transformMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
@@ -205,6 +205,10 @@ void RenderTexture::begin() {
         director->setProjection(director->getProjection());
         applyTextureProjection();
     }
+    // The projection the capture is visited with is the one it is drawn with. Taken after the
+    // correction, it is the same for every begin of this texture, also for one begun inside
+    // another capture, whose own projection it would otherwise be corrected from.
+    _projectionMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
     Renderer* renderer = director->getRenderer();
     _groupCommand.init(_globalZOrder);
@@ -269,7 +273,7 @@ void RenderTexture::clearStencil(int stencilValue) {
     glClearStencil(stencilClearValue);
 }
 
-void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+void RenderTexture::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || !isVisitableByVisitingCamera()) {
         return;
     }
@@ -303,14 +307,17 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
 
 void RenderTexture::onBegin() {
     Director* director = _director;
-    _oldProjMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
-    _oldTransMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _transformMatrix);
+    // What is bound now is put back by the matching onEnd: the window's framebuffer need not be
+    // framebuffer 0, and inside another capture it is that capture's.
+    BoundBeforeBegin bound;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound.framebuffer);
+    glGetIntegerv(GL_VIEWPORT, bound.viewport.data());
+    bound.projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    bound.modelView = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _boundBeforeBegin.push_back(bound);
 
-    if (!_keepMatrix) {
-        applyTextureProjection();
-    }
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _transformMatrix);
 
     const float viewportX = (_fullRect.origin.x - _rtTextureRect.origin.x) *
                             _fullviewPort.size.width / _fullRect.size.width;
@@ -320,8 +327,6 @@ void RenderTexture::onBegin() {
                static_cast<GLsizei>(_fullviewPort.size.width),
                static_cast<GLsizei>(_fullviewPort.size.height));
 
-    // The framebuffer bound now is put back by onEnd: the window's need not be framebuffer 0.
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
 
     // Some tiled GPUs keep the texture's old contents unless a cleared attachment comes first.
@@ -335,11 +340,17 @@ void RenderTexture::onBegin() {
 }
 
 void RenderTexture::onEnd() {
+    if (_boundBeforeBegin.empty()) {
+        logMessage("RenderTexture: an end without a begin before it in the frame changes nothing");
+        return;
+    }
+    const BoundBeforeBegin bound = _boundBeforeBegin.back();
+    _boundBeforeBegin.pop_back();
     Director* director = _director;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
-    director->setViewport();
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound.framebuffer));
+    glViewport(bound.viewport[0], bound.viewport[1], bound.viewport[2], bound.viewport[3]);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, bound.projection);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, bound.modelView);
 }
 
 void RenderTexture::onClear() {

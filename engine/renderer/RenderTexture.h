@@ -2,7 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/RefPtr.h"
 #include "engine/math/Mat4.h"
@@ -21,7 +23,8 @@ class Sprite;
 /// shows the result, upright, through a sprite child. begin and end draw nothing themselves:
 /// they queue a group command whose queue switches the framebuffer, clears and matrices at the
 /// right place when the renderer executes the frame, so whatever is visited between them lands
-/// in the texture. Each begin must be closed by an end in the same frame.
+/// in the texture. Each begin must be closed by an end in the same frame; captures may nest, and
+/// each end puts back the framebuffer, viewport and matrices its begin found.
 class RenderTexture : public Node {
 public:
     /// Width and height in points; the texture has them times the content scale in pixels. The
@@ -55,8 +58,6 @@ public:
     virtual void beginWithClearFlags(float r, float g, float b, float a, float depthValue,
                                      int stencilValue, GLbitfield flags);
 
-    /// Visits the sprite, then draw.
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     /// With auto draw: the other children are drawn into the texture after a clear with the
     /// stored flags and values.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -72,6 +73,9 @@ public:
 protected:
     RenderTexture();
 
+    /// Visits the sprite, then draw.
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
     /// The orthographic correction that maps the window's content onto the texture.
     void applyTextureProjection();
     /// Lets go of the GL objects and textures of a failed init.
@@ -82,13 +86,23 @@ protected:
     void onClear();
     void onClearDepth();
 
+    /// What the renderer had bound when it reached a begin, which the matching end puts back.
+    struct BoundBeforeBegin {
+        GLint framebuffer;
+        std::array<GLint, 4> viewport;
+        Mat4 projection;
+        Mat4 modelView;
+    };
+
     bool _keepMatrix = false;
     Rect _rtTextureRect;
     Rect _fullRect;
     Rect _fullviewPort;
     GLuint _FBO = 0;
     GLuint _depthRenderBuffer = 0;
-    GLint _oldFBO = 0;
+    // One for each begin the renderer has reached and whose end it has not: a capture may be
+    // begun again inside one of its own, directly or inside another texture's.
+    std::vector<BoundBeforeBegin> _boundBeforeBegin;
     // Borrowed from the sprite, which keeps it.
     Texture2D* _texture = nullptr;
     RefPtr<Texture2D> _textureCopy;
@@ -105,8 +119,6 @@ protected:
     CustomCommand _clearCommand;
     CustomCommand _beginCommand;
     CustomCommand _endCommand;
-    Mat4 _oldTransMatrix;
-    Mat4 _oldProjMatrix;
     Mat4 _transformMatrix;
     Mat4 _projectionMatrix;
 };

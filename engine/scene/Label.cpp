@@ -413,7 +413,7 @@ void Label::layoutLetters() {
         }
         batchNode->setAnchorPoint(Vec2(0.0f, 1.0f));
         batchNode->setPosition(Vec2(0.0f, 0.0f));
-        Node::addChild(batchNode, 0, Node::INVALID_TAG);
+        Node::doAddChild(batchNode, 0, Node::INVALID_TAG);
         _batchNodes.push_back(batchNode);
     }
 
@@ -542,7 +542,7 @@ void Label::createSpriteForSystemFont() {
     if (_blendFuncDirty) {
         _textSprite->setBlendFunc(_blendFunc);
     }
-    Node::addChild(_textSprite, 0, Node::INVALID_TAG);
+    Node::doAddChild(_textSprite, 0, Node::INVALID_TAG);
     _textSprite->updateDisplayedColor(_displayedColor);
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -577,7 +577,7 @@ void Label::createShadowSpriteForSystemFont() {
     _shadowNode->setCameraMask(getCameraMask());
     _shadowNode->setAnchorPoint(Vec2(0.0f, 0.0f));
     _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
-    Node::addChild(_shadowNode, 0, Node::INVALID_TAG);
+    Node::doAddChild(_shadowNode, 0, Node::INVALID_TAG);
     _shadowNode->updateDisplayedColor(_displayedColor);
     _shadowNode->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -770,7 +770,7 @@ Rect Label::getBoundingBox() const {
     return Node::getBoundingBox();
 }
 
-void Label::addChild(Node*, int, int) {}
+void Label::doAddChild(Node*, int, int) {}
 
 void Label::sortAllChildren() {}
 
@@ -828,7 +828,7 @@ void Label::setBlendFunc(const BlendFunc& blendFunc) {
 
 // ---- drawing ----
 
-void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+void Label::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || _originalUTF8String.empty()) {
         return;
     }

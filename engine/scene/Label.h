@@ -124,12 +124,8 @@ public:
     float getScaleY() const override;
     /// Lays the label out first when it is dirty.
     const Size& getContentSize() const override;
-    using SpriteBatchNode::addChild;
-    /// A label takes no children from outside.
-    void addChild(Node* child, int localZOrder, int tag) override;
     void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     Rect getBoundingBox() const override;
     void updateDisplayedOpacity(GLubyte parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
@@ -147,6 +143,11 @@ public:
                               bool useA8Shader = false);
 
 protected:
+    using SpriteBatchNode::doAddChild;
+    /// A label takes no children from outside; its own go through the node's part.
+    void doAddChild(Node* child, int localZOrder, int tag) override;
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
     Label(FontAtlas* atlas = nullptr, TextHAlignment hAlignment = TextHAlignment::LEFT,
           TextVAlignment vAlignment = TextVAlignment::TOP, bool useDistanceField = false,
           bool useA8Shader = false);

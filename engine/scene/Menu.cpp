@@ -73,18 +73,18 @@ std::string Menu::getDescription() const {
     return formatString("<Menu | Tag = %d>", _tag);
 }
 
-void Menu::removeChild(Node* child, bool cleanup) {
+void Menu::doRemoveChild(Node* child, bool cleanup) {
     if (child != nullptr && child == _selectedItem) {
         _selectedItem = nullptr;
     }
-    Layer::removeChild(child, cleanup);
+    Layer::doRemoveChild(child, cleanup);
 }
 
-void Menu::removeAllChildrenWithCleanup(bool cleanup) {
+void Menu::doRemoveAllChildren(bool cleanup) {
     // The selected item goes with the children; the touch it was under is no longer followed.
     _selectedItem = nullptr;
     _state = State::WAITING;
-    Layer::removeAllChildrenWithCleanup(cleanup);
+    Layer::doRemoveAllChildren(cleanup);
 }
 
 void Menu::onExit() {

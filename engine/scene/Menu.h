@@ -48,10 +48,6 @@ public:
     bool init() override;
     bool initWithArray(const Vector<MenuItem*>& arrayOfItems);
 
-    /// Removing the selected item forgets it.
-    void removeChild(Node* child, bool cleanup = true) override;
-    /// Forgets the selected item and stops following the touch.
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     /// A touch being followed is dropped: its item is unselected.
     void onExit() override;
 
@@ -68,6 +64,11 @@ public:
     MenuItem* getSelectedItem() const { return _selectedItem; }
 
 protected:
+    /// Removing the selected item forgets it.
+    void doRemoveChild(Node* child, bool cleanup) override;
+    /// Forgets the selected item and stops following the touch.
+    void doRemoveAllChildren(bool cleanup) override;
+
     Menu();
 
     /// The topmost visible, enabled item whose rectangle holds the touch, or null.

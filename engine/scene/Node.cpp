@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <new>
 #include <regex>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,7 +19,9 @@
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/ChildWalk.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/VisitScope.h"
 
 namespace engine {
 
@@ -57,278 +57,6 @@ std::ptrdiff_t findChild(const Vector<Node*>& children, Node* child, std::size_t
     return children.getIndex(child);
 }
 
-// A visit may be inside a node that it takes out of the tree: a draw that removes its own node,
-// its parent or its siblings. While any visit runs, nodes that leave a children vector are kept
-// here, so no visit runs on in a freed node, and a visit holds nothing per child. The outermost
-// visit opens the first scope before anything else, so that what leaves, the visited node too,
-// is kept until that visit is over; then it is kept on until its renderer has drawn what is
-// queued, as the commands a node queued live in it.
-int s_visitDepth = 0;
-Renderer* s_visitRenderer = nullptr;
-
-Vector<Ref*>& releasedAfterVisit() {
-    static Vector<Ref*> nodes;
-    return nodes;
-}
-
-class VisitScope {
-public:
-    explicit VisitScope(Renderer* renderer) {
-        if (s_visitDepth++ == 0) {
-            s_visitRenderer = renderer;
-        }
-    }
-    ~VisitScope() {
-        if (--s_visitDepth == 0 && !releasedAfterVisit().empty()) {
-            handOver();
-        }
-    }
-
-    VisitScope(const VisitScope&) = delete;
-    VisitScope& operator=(const VisitScope&) = delete;
-
-private:
-    // Out of line, so that a level of a visit keeps its stack frame small.
-    __attribute__((noinline)) static void handOver() {
-        // Moved out first: the ends of these nodes may take more nodes out, which then go at once.
-        Vector<Ref*> released(std::move(releasedAfterVisit()));
-        if (s_visitRenderer != nullptr) {
-            s_visitRenderer->keepUntilRendered(std::move(released));
-        }
-    }
-};
-
-// A child taken out outside any visit is kept until the render while commands are queued: a
-// visit made earlier in the frame (by an update or a callback) may have queued commands that live
-// in the child or its subtree.
-void keepUntilRenderedIfQueued(Node* child) {
-    Director* director = Director::getExistingInstance();
-    Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
-    if (renderer != nullptr) {
-        renderer->keepUntilRendered(child);
-    }
-}
-
-// The outermost visit of node, in the scope that keeps what leaves until the visit is over.
-__attribute__((noinline)) void visitInScope(Node* node, Renderer* renderer,
-                                            const Mat4& parentTransform, uint32_t parentFlags) {
-    const VisitScope scope(renderer);
-    node->Node::visit(renderer, parentTransform, parentFlags);
-}
-
-// A walk under way over a node's children, as ChildWalk keeps it.
-struct WalkState {
-    Node* parent;
-    // The child whose turn it is, and the end of the walk: in the node's vector, or in the copy
-    // while copied is set.
-    std::size_t index;
-    std::size_t end;
-    std::vector<Node*> copy;
-    bool copied;
-    // Whether the walk holds the node and the children of its copy.
-    bool held;
-};
-
-// Every walk under way, the innermost last, and above them the states of walks that are over,
-// each with its copy's storage kept for the next walk at that depth: once the tree has been
-// walked and as many walks have been overtaken at once as ever are, a walk allocates nothing. A
-// change to a node's children looks up the walks over that node here, when the node counts any.
-// A deque, so that a state stays where it is while walks begin and end above it: a walk keeps
-// only where its state is, and so a level of a visit takes little of the stack.
-std::deque<WalkState> s_walkStates;
-std::size_t s_walksUnderWay = 0;
-
-}  // namespace
-
-// A walk over a node's children that calls out to them. A call may remove children, add some,
-// put one back (it goes to the end of the vector) or reorder them, or let go of the node itself;
-// the walk reaches each child present when it began once, when it is still the node's child at
-// its turn, in the order they had then, and none added meanwhile. Such changes are rare, so the
-// walk goes over the vector itself and costs nothing more: the node counts the walks over its
-// children, and a change that erases or reorders them while it counts any first hands each walk
-// over them a copy of what it has yet to reach, from the child whose turn it is, to go on over.
-// An addition needs none, as a walk ends where the vector ended when it began.
-//
-// Whatever a call lets go of, what the walk touches after it stays: the walk holds the node it
-// walks until it is over, and so the child whose turn it is, which is in the node's vector until
-// a change erases it, and from then in the copy, which holds what it has yet to reach.
-class ChildWalk {
-public:
-    explicit ChildWalk(const Node* parent) : ChildWalk(parent, true) {}
-    // For a visit, which holds nothing, as it runs every frame: the visit's scope keeps every node
-    // that leaves until the outermost visit is over, the walked node and its children among them.
-    // The scope is asked for, declared before the walk (a temporary is refused), so no visit walks
-    // without one.
-    ChildWalk(const Node* parent, const VisitScope&) : ChildWalk(parent, false) {}
-    ChildWalk(const Node* parent, VisitScope&&) = delete;
-
-    // A guard: a call that throws out of the walk still leaves the walks under way as they were
-    // and lets go of what the walk holds.
-    ~ChildWalk() { finish(_walk); }
-
-    ChildWalk(const ChildWalk&) = delete;
-    ChildWalk& operator=(const ChildWalk&) = delete;
-
-    // The child whose turn it is, passing over those that are no longer the node's; null once
-    // the walk is over. While the walk follows the vector, every child left in it is the node's:
-    // a removal erases the child it takes out, and removeAllChildren, which leaves them in until
-    // all have left, has a walk that begins meanwhile copy at once.
-    Node* current() const {
-        if (!_walk->copied) {
-            return _walk->index < _walk->end ? *(_walk->parent->_children.begin() +
-                                                 static_cast<std::ptrdiff_t>(_walk->index))
-                                             : nullptr;
-        }
-        return currentInCopy(_walk);
-    }
-
-    // Ends the turn of the current child.
-    void advance() const {
-        if (!_walk->copied) {
-            ++_walk->index;
-        } else {
-            passInCopy(_walk);
-        }
-    }
-
-    // Calls call on each child of parent that a walk reaches, until a call that answers a bool
-    // answers true; true then. A call that takes a second argument is told with each child
-    // whether a change overtook the walk: only then may the child have been told meanwhile what
-    // the walk tells it (taken out and put back), so a guard against that asks the child nothing
-    // in the common case.
-    template <class Call>
-    static bool forEach(const Node* parent, Call call) {
-        // Most nodes of a tree are leaves, which need no walk.
-        if (parent->_children.empty()) {
-            return false;
-        }
-        for (ChildWalk walk(parent); Node* child = walk.current(); walk.advance()) {
-            if constexpr (std::is_invocable_v<Call&, Node*, bool>) {
-                if (answered(call, child, walk._walk->copied)) {
-                    return true;
-                }
-            } else if (answered(call, child)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Called before every change that erases or reorders the children of parent. A walk that is
-    // over needs no copy.
-    static void beforeChange(const Node* parent) {
-        if (parent->_walksOver == 0) {
-            return;
-        }
-        for (std::size_t at = 0; at < s_walksUnderWay; ++at) {
-            WalkState& walk = s_walkStates[at];
-            if (walk.parent == parent && !walk.copied && walk.index < walk.end) {
-                copyRemaining(&walk);
-            }
-        }
-    }
-
-private:
-    // What call answers when it answers a bool, else false.
-    template <class Call, class... Args>
-    static bool answered(Call& call, Args... args) {
-        if constexpr (std::is_same_v<decltype(call(args...)), bool>) {
-            return call(args...);
-        } else {
-            call(args...);
-            return false;
-        }
-    }
-
-    // A walk changes nothing of the node but its count of walks and its references.
-    ChildWalk(const Node* parent, bool held) : _walk(start(const_cast<Node*>(parent), held)) {}
-
-    // The rare paths and the bookkeeping are out of line, so that a level of a visit keeps its
-    // stack frame small.
-    __attribute__((noinline)) static WalkState* start(Node* parent, bool held) {
-        if (s_walksUnderWay == s_walkStates.size()) {
-            s_walkStates.emplace_back();
-        }
-        WalkState* walk = &s_walkStates[s_walksUnderWay++];
-        walk->parent = parent;
-        walk->index = 0;
-        walk->end = parent->_children.size();
-        walk->copied = false;
-        walk->held = held;
-        if (held) {
-            parent->retain();
-        }
-        // Once at the ceiling, the count stays there, and every change looks the walks up.
-        if (parent->_walksOver != Node::kWalksOverCeiling) {
-            ++parent->_walksOver;
-        }
-        if (parent->_childrenLeaving) {
-            copyRemaining(walk);
-        }
-        return walk;
-    }
-
-    __attribute__((noinline)) static void copyRemaining(WalkState* walk) {
-        const auto children = walk->parent->_children.begin();
-        walk->copy.assign(children + static_cast<std::ptrdiff_t>(walk->index),
-                          children + static_cast<std::ptrdiff_t>(walk->end));
-        if (walk->held) {
-            for (Node* child : walk->copy) {
-                child->retain();
-            }
-        }
-        walk->copied = true;
-        walk->end -= walk->index;
-        walk->index = 0;
-    }
-
-    __attribute__((noinline)) static Node* currentInCopy(WalkState* walk) {
-        while (walk->index < walk->end) {
-            Node* child = walk->copy[walk->index];
-            if (child->_parent == walk->parent) {
-                return child;
-            }
-            passInCopy(walk);
-        }
-        return nullptr;
-    }
-
-    // Moves past the child whose turn it is; a held one is let go once the walk has moved, since
-    // its end may walk other children.
-    __attribute__((noinline)) static void passInCopy(WalkState* walk) {
-        Node* const held = walk->held ? walk->copy[walk->index] : nullptr;
-        ++walk->index;
-        if (held != nullptr) {
-            held->release();
-        }
-    }
-
-    // Lets go of what the walk holds, the rest of its copy first, while it is still under way, as
-    // the walks that those ends start go above it.
-    __attribute__((noinline)) static void finish(WalkState* walk) {
-        if (walk->copied) {
-            while (walk->index < walk->end) {
-                passInCopy(walk);
-            }
-            walk->copy.clear();
-        }
-        Node* const parent = walk->parent;
-        const bool held = walk->held;
-        --s_walksUnderWay;
-        if (parent->_walksOver != Node::kWalksOverCeiling) {
-            --parent->_walksOver;
-        }
-        // Last: the node, and its children with it, may go now.
-        if (held) {
-            parent->release();
-        }
-    }
-
-    WalkState* const _walk;
-};
-
-namespace {
-
 // The channel of a colour or the opacity after the parent's: real × parent / 255, truncated.
 GLubyte cascaded(GLubyte real, GLubyte parent) {
     return static_cast<GLubyte>(static_cast<int>(real * parent / 255.0));
@@ -352,6 +80,24 @@ bool enumerateRecursively(const Node* node, const std::vector<std::regex>& level
                return enumerateRecursively(child, levels, callback);
            });
 }
+
+// Holds a node through a visit made from outside the walks. Should the visit have let go of every
+// other holder, the node is kept until what it queued is rendered, as the commands live in it.
+class VisitHold {
+public:
+    explicit VisitHold(Node* node) : _node(node) { _node->retain(); }
+    ~VisitHold() {
+        if (_node->getReferenceCount() == 1) {
+            VisitScope::keepUntilRendered(_node);
+        }
+        _node->release();
+    }
+    VisitHold(const VisitHold&) = delete;
+    VisitHold& operator=(const VisitHold&) = delete;
+
+private:
+    Node* const _node;
+};
 
 // Marks the lifecycle call a caller makes on a node for its base's call to take. A call of the same
 // node under way, whose override has not reached the base's yet, gets its mark back once this one
@@ -826,10 +572,21 @@ void Node::addChild(Node* child, int localZOrder) {
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
-    attachChild(child, localZOrder, tag, std::string(), true);
+    // Held: the child's entry may let go of this node, and an override goes on after it.
+    const RefPtr<Node> held(this);
+    doAddChild(child, localZOrder, tag);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    const RefPtr<Node> held(this);
+    doAddChild(child, localZOrder, name);
+}
+
+void Node::doAddChild(Node* child, int localZOrder, int tag) {
+    attachChild(child, localZOrder, tag, std::string(), true);
+}
+
+void Node::doAddChild(Node* child, int localZOrder, const std::string& name) {
     attachChild(child, localZOrder, INVALID_TAG, name, false);
 }
 
@@ -886,6 +643,10 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     if (_cascadeOpacityEnabled) {
         updateCascadeOpacity();
     }
+}
+
+bool Node::staysWithParent(const Node* child) {
+    return child->_parent != nullptr && !child->_beingRemoved;
 }
 
 bool Node::childrenRun() const {
@@ -1015,6 +776,13 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
+    // Held: the child's exit or cleanup may let go of this node, and an override goes on after
+    // it.
+    const RefPtr<Node> held(this);
+    doRemoveChild(child, cleanup);
+}
+
+void Node::doRemoveChild(Node* child, bool cleanup) {
     if (_children.empty()) {
         return;
     }
@@ -1041,33 +809,47 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // Held: the children's exit calls and cleanups may let go of this node, and an override goes
+    // on after them.
+    const RefPtr<Node> held(this);
+    doRemoveAllChildren(cleanup);
+}
+
+void Node::doRemoveAllChildren(bool cleanup) {
     // Every child present now leaves exactly once, in vector order, also when its calls remove
     // it or a sibling; one that is already leaving is left to the removal under way. Children
     // added by the calls stay.
-    // Those that left stay in the vector until all have, so that emptying it moves nothing.
     if (_children.empty()) {
         return;
     }
-    // The walk holds this node to the end: the calls may let go of it.
     ChildWalk walk(this);
-    {
-        const bool wereLeaving = _childrenLeaving;
-        _childrenLeaving = true;
-        const struct Left {
-            bool& leaving;
-            const bool before;
-            ~Left() { leaving = before; }
-        } left{_childrenLeaving, wereLeaving};
-        for (; Node* child = walk.current(); walk.advance()) {
-            if (!child->_beingRemoved) {
-                exitAndDetach(child, cleanup);
+    // Those that left stay in the vector until all have, so that emptying it moves nothing. Then
+    // they are erased, also when a call throws, so that parents and children agree after it.
+    class Leaving {
+    public:
+        explicit Leaving(Node* node) : _node(node), _before(node->_childrenLeaving) {
+            _node->_childrenLeaving = true;
+        }
+        ~Leaving() {
+            _node->_childrenLeaving = _before;
+            // From the back, so that emptying the whole vector moves nothing.
+            for (std::size_t i = _node->_children.size(); i-- > 0;) {
+                if (_node->_children.at(i)->_parent != _node) {
+                    _node->eraseChild(i);
+                }
             }
         }
-    }
-    // From the back, so that emptying the whole vector moves nothing.
-    for (std::size_t i = _children.size(); i-- > 0;) {
-        if (_children.at(i)->_parent != this) {
-            eraseChild(i);
+        Leaving(const Leaving&) = delete;
+        Leaving& operator=(const Leaving&) = delete;
+
+    private:
+        Node* const _node;
+        const bool _before;
+    };
+    const Leaving leaving(this);
+    for (; Node* child = walk.current(); walk.advance()) {
+        if (!child->_beingRemoved) {
+            exitAndDetach(child, cleanup);
         }
     }
 }
@@ -1077,23 +859,36 @@ void Node::detachChild(Node* child, std::ptrdiff_t index, bool doCleanup) {
     if (child->_beingRemoved) {
         return;
     }
-    // The child is held through its callbacks, which may themselves remove it.
-    const RefPtr<Node> held(child);
+    // The child is held through its callbacks, which may themselves remove it. Once they are
+    // over, also when one throws, it leaves its place here unless it is still this node's child;
+    // put back meanwhile, it has left its place already.
+    class Erasing {
+    public:
+        Erasing(Node* node, Node* child, std::size_t index)
+            : _node(node), _child(child), _index(index) {}
+        ~Erasing() {
+            const std::ptrdiff_t now = findChild(_node->_children, _child.get(), _index);
+            if (now != -1 && _child->_parent != _node) {
+                _node->eraseChild(static_cast<std::size_t>(now));
+            }
+        }
+        Erasing(const Erasing&) = delete;
+        Erasing& operator=(const Erasing&) = delete;
+
+    private:
+        Node* const _node;
+        const RefPtr<Node> _child;
+        const std::size_t _index;
+    };
+    const Erasing erasing(this, child, static_cast<std::size_t>(index));
     exitAndDetach(child, doCleanup);
-    // Put back meanwhile, it has left its place already.
-    const std::ptrdiff_t now = findChild(_children, child, static_cast<std::size_t>(index));
-    if (now != -1 && child->_parent != this) {
-        eraseChild(static_cast<std::size_t>(now));
-    }
 }
 
 void Node::eraseChild(std::size_t index) {
     ChildWalk::beforeChange(this);
-    if (s_visitDepth > 0) {
-        releasedAfterVisit().pushBack(_children.at(index));
-    } else {
-        keepUntilRenderedIfQueued(_children.at(index));
-    }
+    // The child may have queued commands that live in it: a visit may be under way, or done
+    // earlier in the frame.
+    VisitScope::keepUntilRendered(_children.at(index));
     _children.erase(index);
 }
 
@@ -1413,27 +1208,17 @@ void Node::draw() {
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) {
-        return;
-    }
-    // The outermost visit first opens the scope, which keeps this node too, should it leave.
-    if (s_visitDepth == 0) {
-        visitInScope(this, renderer, parentTransform, parentFlags);
-        return;
-    }
-
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, visibleByCamera);
-
-    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    visitChildrenAndDraw(renderer, flags, visibleByCamera);
-
-    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    // Made from outside the walks, on a node that the visit may let go of: a root that its draw
+    // lets go of, or a scene that a render texture's draw visits. The scope is opened first, so
+    // that a node let go of is kept in it until what it queued is rendered.
+    const VisitScope scope(renderer);
+    const VisitHold held(this);
+    doVisit(renderer, parentTransform, parentFlags);
 }
 
-void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
+// Inlined into the node's visit, so that a level of a visit of a deep tree takes one stack frame.
+__attribute__((always_inline)) inline void Node::visitLevel(Renderer* renderer, uint32_t flags,
+                                                            bool visibleByCamera) {
     if (!_children.empty()) {
         // A child's visit, or this node's draw, may take children out of this vector or this
         // node out of the tree: the scope keeps what leaves until the visit is over.
@@ -1443,7 +1228,7 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
         Node* child = walk.current();
         for (; child != nullptr && child->getLocalZOrder() < 0;
              walk.advance(), child = walk.current()) {
-            child->visit(renderer, _modelViewTransform, flags);
+            child->doVisit(renderer, _modelViewTransform, flags);
         }
         if (visibleByCamera) {
             draw(renderer, _modelViewTransform, flags);
@@ -1451,11 +1236,30 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visible
             child = walk.current();
         }
         for (; child != nullptr; walk.advance(), child = walk.current()) {
-            child->visit(renderer, _modelViewTransform, flags);
+            child->doVisit(renderer, _modelViewTransform, flags);
         }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
+}
+
+void Node::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) {
+        return;
+    }
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    const uint32_t flags = applyParentFlags(parentTransform, parentFlags, visibleByCamera);
+
+    _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    visitLevel(renderer, flags, visibleByCamera);
+
+    _director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera) {
+    visitLevel(renderer, flags, visibleByCamera);
 }
 
 void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
@@ -1463,7 +1267,7 @@ void Node::visitChildren(Renderer* renderer, const Mat4& transform, uint32_t fla
     const VisitScope scope(renderer);
     for (ChildWalk walk(this, scope); Node* child = walk.current(); walk.advance()) {
         if (child != except) {
-            child->visit(renderer, transform, flags);
+            child->doVisit(renderer, transform, flags);
         }
     }
 }

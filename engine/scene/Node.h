@@ -137,12 +137,18 @@ public:
 
     /// Adds a child with its own local z-order and name. Null, this node and its ancestors are
     /// refused with a log line. A child added to a running node enters before this returns.
-    virtual void addChild(Node* child);
-    virtual void addChild(Node* child, int localZOrder);
+    ///
+    /// The calls that call out to a child or a draw, and that code outside the engine makes on a
+    /// node directly (the additions, the removals, enumerateChildren and visit), are not virtual:
+    /// each holds this node through the whole call and runs, inside that hold, the part a
+    /// subclass overrides (doAddChild, doRemoveChild, doRemoveAllChildren, doVisit). Whatever the
+    /// calls let go of, no override, present or future, works on a node they freed.
+    void addChild(Node* child);
+    void addChild(Node* child, int localZOrder);
     /// Sets the child's tag; its name is left alone.
-    virtual void addChild(Node* child, int localZOrder, int tag);
+    void addChild(Node* child, int localZOrder, int tag);
     /// Sets the child's name; its tag is left alone.
-    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    void addChild(Node* child, int localZOrder, const std::string& name);
     /// The first child with the tag, or null.
     virtual Node* getChildByTag(int tag) const;
     /// The first child with the name, or null.
@@ -151,8 +157,8 @@ public:
     /// is a regular expression matched against whole names: "//" in front searches at any depth,
     /// "a/b" names b under a, and "/.." at the end names the children of alphanumeric children.
     /// An invalid expression matches nothing (with a log line).
-    virtual void enumerateChildren(const std::string& name,
-                                   const std::function<bool(Node*)>& callback) const;
+    void enumerateChildren(const std::string& name,
+                           const std::function<bool(Node*)>& callback) const;
     virtual Vector<Node*>& getChildren();
     virtual const Vector<Node*>& getChildren() const;
     virtual std::size_t getChildrenCount() const;
@@ -161,15 +167,15 @@ public:
     virtual Node* getParent();
     virtual const Node* getParent() const;
 
-    virtual void removeFromParent();
-    virtual void removeFromParentAndCleanup(bool cleanup);
+    void removeFromParent();
+    void removeFromParentAndCleanup(bool cleanup);
     /// A child that is not present is ignored. A running child exits first; with cleanup its
     /// actions and timers are dropped.
-    virtual void removeChild(Node* child, bool cleanup = true);
-    virtual void removeChildByTag(int tag, bool cleanup = true);
-    virtual void removeChildByName(const std::string& name, bool cleanup = true);
-    virtual void removeAllChildren();
-    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeChildByName(const std::string& name, bool cleanup = true);
+    void removeAllChildren();
+    void removeAllChildrenWithCleanup(bool cleanup);
     /// Gives the child a new local z-order and a fresh order of arrival, so it goes behind its
     /// siblings of equal z-order.
     virtual void reorderChild(Node* child, int localZOrder);
@@ -220,9 +226,10 @@ public:
     ///
     /// What a call is still to touch after a callback returns stays alive and whole, whatever
     /// the callback lets go of: each of these walks holds the node it walks and the child whose
-    /// turn it is, an addition or a removal holds the child, and a node that leaves during a
-    /// visit, which holds nothing, is kept until the outermost visit is over and what it queued
-    /// is rendered. So each of these calls is made on a node its caller holds, as the walks,
+    /// turn it is, an addition or a removal holds the node and the child, overrides included, a
+    /// visit from outside the walks holds its node, and a node that leaves during a visit, which
+    /// holds nothing per child, is kept until the outermost visit is over and what it queued is
+    /// rendered. So each lifecycle call is made on a node its caller holds, as the walks,
     /// additions, removals and the Director do; a caller that makes one itself holds the node
     /// through it.
     ///
@@ -247,9 +254,12 @@ public:
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
     virtual void draw();
     /// Brings the model-view transform up to date and draws this node between its children of
-    /// negative and of other local z-order.
-    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
-    virtual void visit();
+    /// negative and of other local z-order. A visit made from outside the walks (the root of a
+    /// frame, a scene visited by a render texture's draw, a node visited on its own) holds the
+    /// node through it, and should the visit have let go of the node's last holder, keeps it
+    /// until what it queued is rendered.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    void visit();
 
     /// The scene at the root of this node's parent chain; null without a parent, or when the
     /// root is no scene.
@@ -362,6 +372,20 @@ protected:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
+    /// The parts of the public calls above that a subclass overrides, each run inside its call's
+    /// hold; an override calls its base class's part for the node's work.
+    virtual void doAddChild(Node* child, int localZOrder, int tag);
+    virtual void doAddChild(Node* child, int localZOrder, const std::string& name);
+    virtual void doRemoveChild(Node* child, bool cleanup);
+    virtual void doRemoveAllChildren(bool cleanup);
+    /// A walk over the children visits each child with this directly: the visit from outside
+    /// holds its root, and its scope keeps what leaves.
+    virtual void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+
+    /// Whether child has a parent it stays with: one that a removal is stepping out has none,
+    /// as a call of that removal may put it back.
+    static bool staysWithParent(const Node* child);
+
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();
     virtual void updateCascadeColor();
@@ -381,6 +405,8 @@ protected:
     /// visited once, whatever the draws remove, add or reorder; a child added meanwhile waits
     /// for the next visit.
     void visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool visibleByCamera);
+    /// The same, as the node's own visit makes it.
+    void visitLevel(Renderer* renderer, uint32_t flags, bool visibleByCamera);
     /// The same walk over every child but except, without this node's draw: for a node that
     /// draws its children inside its own draw.
     void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,

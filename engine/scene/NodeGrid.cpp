@@ -47,7 +47,7 @@ void NodeGrid::onGridEndDraw() {
     }
 }
 
-void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+void NodeGrid::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) {
         return;
     }

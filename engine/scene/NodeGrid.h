@@ -25,11 +25,10 @@ public:
     void setGrid(GridBase* grid);
     GridBase* getGrid() const { return _nodeGrid.get(); }
 
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
-    using Node::visit;
-
 protected:
     NodeGrid();
+
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     void onGridBeginDraw();
     void onGridEndDraw();

@@ -385,8 +385,11 @@ void ParticleSystem::resetSystem() {
 // ---- lifecycle ----
 
 void ParticleSystem::onEnter() {
-    Node::onEnter();
+    // Before the base's call, as the node is not running yet: the update waits paused until the
+    // base resumes the node, and a callback of the entry that takes the emitter out with cleanup
+    // drops it.
     scheduleUpdateWithPriority(1);
+    Node::onEnter();
 }
 
 void ParticleSystem::onExit() {

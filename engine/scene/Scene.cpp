@@ -85,10 +85,10 @@ std::string Scene::getDescription() const {
     return formatString("<Scene | tag = %d>", _tag);
 }
 
-void Scene::removeAllChildren() {
+void Scene::doRemoveAllChildren(bool cleanup) {
     // The scene's own handle keeps the camera through the removal. A callback of the removal
     // may have given it a parent again (this scene or another); it is then left there.
-    Node::removeAllChildrenWithCleanup(true);
+    Node::doRemoveAllChildren(cleanup);
     if (_defaultCamera != nullptr && _defaultCamera->getParent() == nullptr) {
         addChild(_defaultCamera.get());
     }

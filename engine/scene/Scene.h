@@ -23,9 +23,6 @@ public:
 
     /// "<Scene | tag = %d>" with the tag.
     std::string getDescription() const override;
-    /// Removes every child but the default camera, which is added back (also when an earlier
-    /// removal took it out: the scene keeps its default camera).
-    void removeAllChildren() override;
     /// Content size = the Director's window size.
     bool init() override;
 
@@ -52,6 +49,10 @@ public:
 
 protected:
     Scene();
+
+    /// Removes every child but the default camera, which is added back (also when an earlier
+    /// removal took it out: the scene keeps its default camera).
+    void doRemoveAllChildren(bool cleanup) override;
 
     friend class Camera;
     class CamerasInRender;

@@ -573,49 +573,46 @@ bool Sprite::acceptsChild(Node* child) const {
         logMessage("Sprite::addChild: a batched sprite takes only sprites as children");
         return false;
     }
-    if (child->getParent() != nullptr) {
+    if (staysWithParent(child)) {
         logMessage("Sprite::addChild: the sprite already has a parent");
         return false;
     }
     return true;
 }
 
-void Sprite::addChild(Node* child, int localZOrder, int tag) {
+void Sprite::doAddChild(Node* child, int localZOrder, int tag) {
     if (!acceptsChild(child)) {
         return;
     }
     if (_batchNode != nullptr && child != nullptr && !_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }
-    Node::addChild(child, localZOrder, tag);
-    if (_batchNode != nullptr && child != nullptr && child->getParent() == this) {
-        _batchNode->appendChild(static_cast<Sprite*>(child));
-    }
+    const SpriteBatchNode::KeptInAtlas kept(this, child);
+    Node::doAddChild(child, localZOrder, tag);
 }
 
-void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
+void Sprite::doAddChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsChild(child)) {
         return;
     }
     if (_batchNode != nullptr && child != nullptr && !_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }
-    Node::addChild(child, localZOrder, name);
-    if (_batchNode != nullptr && child != nullptr && child->getParent() == this) {
-        _batchNode->appendChild(static_cast<Sprite*>(child));
-    }
+    const SpriteBatchNode::KeptInAtlas kept(this, child);
+    Node::doAddChild(child, localZOrder, name);
 }
 
-void Sprite::removeChild(Node* child, bool cleanup) {
+void Sprite::doRemoveChild(Node* child, bool cleanup) {
     if (_batchNode != nullptr && child != nullptr && child->getParent() == this) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) {
             _batchNode->removeSpriteFromAtlas(sprite);
         }
     }
-    Node::removeChild(child, cleanup);
+    const SpriteBatchNode::KeptInAtlas kept(this, child);
+    Node::doRemoveChild(child, cleanup);
 }
 
-void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
+void Sprite::doRemoveAllChildren(bool cleanup) {
     if (_batchNode != nullptr) {
         for (Node* child : _children) {
             if (auto* sprite = dynamic_cast<Sprite*>(child)) {
@@ -623,7 +620,8 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
             }
         }
     }
-    Node::removeAllChildrenWithCleanup(cleanup);
+    const SpriteBatchNode::KeptInAtlas kept(this);
+    Node::doRemoveAllChildren(cleanup);
 }
 
 void Sprite::reorderChild(Node* child, int localZOrder) {

@@ -62,12 +62,6 @@ public:
     /// Also tells a batch node parent, which otherwise takes the stored z-order for no change.
     void setLocalZOrder(int localZOrder) override;
 
-    using Node::addChild;
-    /// While batched only sprites without a parent are taken; their quads join the atlas.
-    void addChild(Node* child, int localZOrder, int tag) override;
-    void addChild(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     void reorderChild(Node* child, int localZOrder) override;
     void sortAllChildren() override;
 
@@ -141,6 +135,13 @@ public:
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
 protected:
+    /// While batched only sprites without a parent (or leaving theirs) are taken; their quads
+    /// join the atlas.
+    void doAddChild(Node* child, int localZOrder, int tag) override;
+    void doAddChild(Node* child, int localZOrder, const std::string& name) override;
+    void doRemoveChild(Node* child, bool cleanup) override;
+    void doRemoveAllChildren(bool cleanup) override;
+
     Sprite();
 
     void updateColor() override;

@@ -122,34 +122,30 @@ bool SpriteBatchNode::acceptsChild(Node* child) const {
         logMessage("SpriteBatchNode::addChild: only sprites can be children of a batch node");
         return false;
     }
-    if (child->getParent() != nullptr) {
+    if (staysWithParent(child)) {
         logMessage("SpriteBatchNode::addChild: the sprite already has a parent");
         return false;
     }
     return true;
 }
 
-void SpriteBatchNode::addChild(Node* child, int localZOrder, int tag) {
+void SpriteBatchNode::doAddChild(Node* child, int localZOrder, int tag) {
     if (!acceptsChild(child)) {
         return;
     }
-    Node::addChild(child, localZOrder, tag);
-    if (child != nullptr && child->getParent() == this) {
-        appendChild(static_cast<Sprite*>(child));
-    }
+    const KeptInAtlas kept(this, child);
+    Node::doAddChild(child, localZOrder, tag);
 }
 
-void SpriteBatchNode::addChild(Node* child, int localZOrder, const std::string& name) {
+void SpriteBatchNode::doAddChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsChild(child)) {
         return;
     }
-    Node::addChild(child, localZOrder, name);
-    if (child != nullptr && child->getParent() == this) {
-        appendChild(static_cast<Sprite*>(child));
-    }
+    const KeptInAtlas kept(this, child);
+    Node::doAddChild(child, localZOrder, name);
 }
 
-void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
+void SpriteBatchNode::doRemoveChild(Node* child, bool cleanup) {
     if (child == nullptr) {
         return;
     }
@@ -158,18 +154,20 @@ void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
             removeSpriteFromAtlas(sprite);
         }
     }
-    Node::removeChild(child, cleanup);
+    const KeptInAtlas kept(this, child);
+    Node::doRemoveChild(child, cleanup);
 }
 
-void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+void SpriteBatchNode::doRemoveAllChildren(bool cleanup) {
     for (Sprite* sprite : _descendants) {
         sprite->setBatchNode(nullptr);
     }
-    Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();
     if (_textureAtlas != nullptr) {
         _textureAtlas->removeAllQuads();
     }
+    const KeptInAtlas kept(this);
+    Node::doRemoveAllChildren(cleanup);
 }
 
 void SpriteBatchNode::reorderChild(Node* child, int localZOrder) {
@@ -184,6 +182,48 @@ void SpriteBatchNode::reorderChild(Node* child, int localZOrder) {
 }
 
 // ---- the atlas ----
+
+SpriteBatchNode::KeptInAtlas::KeptInAtlas(Node* parent, SpriteBatchNode* batchNode, Sprite* sprite,
+                                          Node* child, bool everyChild)
+    : _parent(parent),
+      _batchNode(batchNode),
+      _sprite(sprite),
+      _child(child),
+      _everyChild(everyChild) {}
+
+SpriteBatchNode::KeptInAtlas::KeptInAtlas(SpriteBatchNode* batchNode, Node* child)
+    : KeptInAtlas(batchNode, batchNode, nullptr, child, false) {}
+
+SpriteBatchNode::KeptInAtlas::KeptInAtlas(Sprite* sprite, Node* child)
+    : KeptInAtlas(sprite, nullptr, sprite, child, false) {}
+
+SpriteBatchNode::KeptInAtlas::KeptInAtlas(SpriteBatchNode* batchNode)
+    : KeptInAtlas(batchNode, batchNode, nullptr, nullptr, true) {}
+
+SpriteBatchNode::KeptInAtlas::KeptInAtlas(Sprite* sprite)
+    : KeptInAtlas(sprite, nullptr, sprite, nullptr, true) {}
+
+SpriteBatchNode::KeptInAtlas::~KeptInAtlas() {
+    // A sprite's batch is the one it is in now: the calls may have moved it.
+    SpriteBatchNode* batchNode = _sprite != nullptr ? _sprite->getBatchNode() : _batchNode;
+    if (batchNode == nullptr) {
+        return;
+    }
+    if (!_everyChild) {
+        batchNode->appendIfOut(_parent, _child.get());
+        return;
+    }
+    for (Node* child : _parent->getChildren()) {
+        batchNode->appendIfOut(_parent, child);
+    }
+}
+
+void SpriteBatchNode::appendIfOut(const Node* parent, Node* child) {
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (sprite != nullptr && sprite->getParent() == parent && sprite->getBatchNode() != this) {
+        appendChild(sprite);
+    }
+}
 
 bool SpriteBatchNode::increaseAtlasCapacity() {
     const ssize_t capacity = _textureAtlas->getCapacity();
@@ -275,7 +315,9 @@ void SpriteBatchNode::insertDescendantWithoutQuad(Sprite* sprite, int localZOrde
         _descendants.begin(), _descendants.end(),
         [localZOrder](Sprite* other) { return other->getAtlasIndex() >= localZOrder; });
     _descendants.insert(place, sprite);
-    Node::addChild(sprite, localZOrder, tag);
+    // Held: the sprite's entry may let go of this node.
+    const RefPtr<Node> held(this);
+    Node::doAddChild(sprite, localZOrder, tag);
     _reorderChildDirty = false;
 }
 
@@ -353,7 +395,8 @@ void SpriteBatchNode::swapAtlasEntries(ssize_t oldIndex, ssize_t newIndex) {
 
 // ---- drawing ----
 
-void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+void SpriteBatchNode::doVisit(Renderer* renderer, const Mat4& parentTransform,
+                              uint32_t parentFlags) {
     if (!_visible || !isVisitableByVisitingCamera()) {
         return;
     }

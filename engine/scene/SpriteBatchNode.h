@@ -42,21 +42,12 @@ public:
     bool initWithTexture(Texture2D* texture, ssize_t capacity);
     bool initWithFile(const std::string& fileImage, ssize_t capacity);
 
-    using Node::addChild;
-    /// Takes only sprites without a parent; their quads (and their sprite children's) join the
-    /// atlas.
-    void addChild(Node* child, int localZOrder, int tag) override;
-    void addChild(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildrenWithCleanup(bool cleanup) override;
     /// Nothing when the z-order is the child's current one.
     void reorderChild(Node* child, int localZOrder) override;
     /// After a change of order: sorts the sprite tree and moves the quads into its order.
     void sortAllChildren() override;
     /// Queues the batch command after the sprites have written their changed quads.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    /// Draws the subtree through the atlas; the children are not visited.
-    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     Texture2D* getTexture() const override;
     void setTexture(Texture2D* texture) override;
@@ -81,8 +72,47 @@ public:
     /// Adds the sprite as a child with the z-order as its atlas index, without a quad.
     void insertDescendantWithoutQuad(Sprite* sprite, int localZOrder, int tag);
 
+    /// A guard over an addition or a removal under a node of a batch (the batch node itself, or
+    /// a sprite of its subtree): once the call is over, also when one of its calls threw, the
+    /// sprites it leaves under that node are in the atlas of the node's batch at that time. One
+    /// put back by its own exit, added anew by a call, or kept there by a throw, is drawn.
+    class KeptInAtlas {
+    public:
+        /// For the child of the batch node, or of the sprite.
+        KeptInAtlas(SpriteBatchNode* batchNode, Node* child);
+        KeptInAtlas(Sprite* sprite, Node* child);
+        /// For every child of the batch node, or of the sprite.
+        explicit KeptInAtlas(SpriteBatchNode* batchNode);
+        explicit KeptInAtlas(Sprite* sprite);
+        ~KeptInAtlas();
+
+        KeptInAtlas(const KeptInAtlas&) = delete;
+        KeptInAtlas& operator=(const KeptInAtlas&) = delete;
+
+    private:
+        KeptInAtlas(Node* parent, SpriteBatchNode* batchNode, Sprite* sprite, Node* child,
+                    bool everyChild);
+
+        Node* const _parent;
+        SpriteBatchNode* const _batchNode;
+        Sprite* const _sprite;
+        const RefPtr<Node> _child;
+        const bool _everyChild;
+    };
+
 protected:
     SpriteBatchNode();
+
+    /// Takes only sprites without a parent (or leaving theirs); their quads (and their sprite
+    /// children's) join the atlas.
+    void doAddChild(Node* child, int localZOrder, int tag) override;
+    void doAddChild(Node* child, int localZOrder, const std::string& name) override;
+    void doRemoveChild(Node* child, bool cleanup) override;
+    /// The atlas is emptied first: a sprite put back or added by the children's calls joins it
+    /// and is drawn.
+    void doRemoveAllChildren(bool cleanup) override;
+    /// Draws the subtree through the atlas; the children are not visited.
+    void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     /// The blend function and opacity flag of the atlas texture's alpha kind.
     void updateBlendFunc();
@@ -95,6 +125,8 @@ protected:
     void swapAtlasEntries(ssize_t oldIndex, ssize_t newIndex);
     /// Refuses, with a log line, a child the batch node cannot draw.
     bool acceptsChild(Node* child) const;
+    /// Appends child when it is a sprite under parent that is out of the atlas.
+    void appendIfOut(const Node* parent, Node* child);
 
     RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

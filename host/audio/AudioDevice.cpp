@@ -26,17 +26,36 @@ std::mutex gDeviceMutex;
 AudioDevice* gDevice = nullptr;
 AudioDevice* gRenderedOnRequest = nullptr;
 std::atomic<bool> gUnavailable{false};
-/// Set under gDeviceMutex once exit begins stopping the output; gOutputUsers counts the work
-/// under way in withOutput, which the stop waits for, and tOutputWork the part of it that the
-/// calling thread runs.
-bool gOutputStopped = false;
-int gOutputUsers = 0;
-thread_local int tOutputWork = 0;
+/// Set (under gDeviceMutex) once exit begins stopping the output. gOutputUses counts the output
+/// uses under way, which the stop waits for, and tOutputUses the part of them the calling thread
+/// holds. A use counts itself before it reads the flag and the stop sets the flag before it reads
+/// the count, both sequentially consistent: either the use sees the stop and steps back, or the
+/// stop sees the use and waits for it.
+std::atomic<bool> gOutputStopped{false};
+std::atomic<int> gOutputUses{0};
+thread_local int tOutputUses = 0;
 
-/// Signalled when the last work under way ends. Never destroyed: exit waits on it.
+/// Signalled when a use ends once the stop has begun. Never destroyed: exit waits on it.
 std::condition_variable& outputIdle() {
     static auto* idle = new std::condition_variable();
     return *idle;
+}
+
+/// What exit's stop runs to end the threads that use the output on their own; guarded by
+/// gDeviceMutex. Never destroyed: exit reads it.
+std::vector<void (*)()>& stopWork() {
+    static auto* work = new std::vector<void (*)()>();
+    return *work;
+}
+
+/// Ends one use counted in gOutputUses, waking the stop once it waits.
+void endOutputUse() {
+    gOutputUses.fetch_sub(1);
+    if (gOutputStopped.load()) {
+        // Taken and let go so that the wake-up cannot fall between the stop's test and its wait.
+        { std::lock_guard<std::mutex> lock(gDeviceMutex); }
+        outputIdle().notify_all();
+    }
 }
 
 constexpr int kSilentFrames = 441;  // 10 ms a turn
@@ -88,7 +107,7 @@ std::mutex& AudioDevice::outputMutex() {
 
 AudioDevice* AudioDevice::open() {
     std::lock_guard<std::mutex> lock(gDeviceMutex);
-    if (gUnavailable.load() || gOutputStopped) {
+    if (gUnavailable.load() || gOutputStopped.load()) {
         return nullptr;
     }
     if (gRenderedOnRequest) {
@@ -119,9 +138,12 @@ AudioDevice* AudioDevice::open() {
 }
 
 void AudioDevice::close() {
+    // Closing the device calls OpenAL: once exit has begun stopping the output, the device is left
+    // to the stop, which closes it with whatever is still on it.
+    const OutputUse use;
     {
         std::lock_guard<std::mutex> lock(gDeviceMutex);
-        if (--_references > 0) {
+        if (--_references > 0 || !use) {
             return;
         }
         if (gDevice == this) {
@@ -174,27 +196,38 @@ void AudioDevice::startSilentOutput() {
     }
 }
 
-bool AudioDevice::withOutput(const std::function<void()>& work) {
-    {
-        std::lock_guard<std::mutex> lock(gDeviceMutex);
-        if (gOutputStopped) {
-            return false;
-        }
-        ++gOutputUsers;
+AudioDevice::OutputUse::OutputUse() {
+    gOutputUses.fetch_add(1);
+    _granted = !gOutputStopped.load();
+    if (!_granted) {
+        endOutputUse();
+        return;
     }
-    ++tOutputWork;
-    const struct Done {
-        ~Done() {
-            --tOutputWork;
-            {
-                std::lock_guard<std::mutex> lock(gDeviceMutex);
-                --gOutputUsers;
-            }
-            outputIdle().notify_all();
-        }
-    } done;
-    work();
-    return true;
+    ++tOutputUses;
+}
+
+AudioDevice::OutputUse::~OutputUse() {
+    if (_granted) {
+        --tOutputUses;
+        endOutputUse();
+    }
+}
+
+bool AudioDevice::withOutput(const std::function<void()>& work) {
+    const OutputUse use;
+    if (use) {
+        work();
+    }
+    return static_cast<bool>(use);
+}
+
+bool AudioDevice::outputStopped() {
+    return gOutputStopped.load();
+}
+
+void AudioDevice::addStopWork(void (*work)()) {
+    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    stopWork().push_back(work);
 }
 
 void* AudioDevice::handle() const {
@@ -203,38 +236,49 @@ void* AudioDevice::handle() const {
 }
 
 void stopOutputAtExit() {
-    AudioDevice::Renderer* renderer;
+    std::vector<void (*)()> work;
     {
         std::unique_lock<std::mutex> lock(gDeviceMutex);
-        // Other threads' work that uses the output finishes first, and none begins from now on.
-        // Work of this thread, which called exit from inside it, is not waited for: it is
-        // suspended in the call to exit, between two of its calls into OpenAL, and exit never
-        // returns to it.
-        gOutputStopped = true;
-        outputIdle().wait(lock, [] { return gOutputUsers == tOutputWork; });
-        if (!gDevice) {
-            return;
+        // Other threads' uses of the output finish first, and none is granted from now on. Uses of
+        // this thread, which called exit from inside them, are not waited for: they are suspended
+        // in the call to exit, between two of their calls into OpenAL, and exit never returns to
+        // them.
+        gOutputStopped.store(true);
+        outputIdle().wait(lock, [] { return gOutputUses.load() == tOutputUses; });
+        work = stopWork();
+    }
+    // The threads that use the output on their own end before the device closes, joined with the
+    // lock let go.
+    for (void (*end)() : work) {
+        end();
+    }
+    AudioDevice::Renderer* renderer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        if (gDevice) {
+            renderer = std::exchange(gDevice->_renderer, nullptr);
         }
-        renderer = std::exchange(gDevice->_renderer, nullptr);
     }
     // Its thread is joined with the lock let go.
     delete renderer;
     std::lock_guard<std::mutex> lock(gDeviceMutex);
-    if (!gDevice) {
-        return;
-    }
-    ALCdevice* handle = static_cast<ALCdevice*>(gDevice->_handle);
-    if (!gDevice->_silent && alcIsExtensionPresent(handle, "ALC_SOFT_pause_device")) {
-        auto pause =
-            reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(handle, "alcDevicePauseSOFT"));
-        if (pause) {
-            pause(handle);
+    for (AudioDevice* device : {gDevice, gRenderedOnRequest}) {
+        if (!device) {
+            continue;
         }
+        ALCdevice* handle = static_cast<ALCdevice*>(device->_handle);
+        if (!device->isLoopback() && alcIsExtensionPresent(handle, "ALC_SOFT_pause_device")) {
+            auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
+                alcGetProcAddress(handle, "alcDevicePauseSOFT"));
+            if (pause) {
+                pause(handle);
+            }
+        }
+        // Its mixing stopped, the device is closed with the contexts still on it, so that
+        // OpenAL's own teardown finds none left open; the device object stays for any late close.
+        alcCloseDevice(handle);
+        device->_handle = nullptr;
     }
-    // Its mixing stopped, the device is closed with the contexts still on it, so that OpenAL's
-    // own teardown finds none left open; the device object stays for any late close.
-    alcCloseDevice(handle);
-    gDevice->_handle = nullptr;
 }
 
 void AudioDevice::registerExitWork() {

@@ -15,14 +15,15 @@ namespace host {
 /// sources play and finish as they would on a card.
 ///
 /// Exit stops the shared output (see registerExitWork). From then on nothing opens the device or
-/// makes a context on it again, and work that uses OpenAL is refused (see withOutput), since
+/// makes a context on it again, and work that uses OpenAL is refused (see OutputUse), since
 /// OpenAL's own teardown follows.
 class AudioDevice {
 public:
     /// The shared device with one more reference; null when no output can be made, or once exit
     /// has begun stopping the output.
     static AudioDevice* open();
-    /// Drops one reference; the last closes the device.
+    /// Drops one reference; the last closes the device, unless exit has begun stopping the output:
+    /// then the stop closes it.
     void close();
 
     /// Registers, once for the process, the exit work that stops the shared output (open does
@@ -31,14 +32,37 @@ public:
     /// registers the wait, so that the output is stopped only after the thread is done with it.
     static void registerExitWork();
 
-    /// Runs work that opens or closes the device, makes or destroys contexts, or calls OpenAL on
-    /// them, unless exit has begun stopping the shared output: then the work is refused and false
-    /// comes back. Exit's stop waits for work under way on other threads and refuses work asked
-    /// for after it begins, so no thread is inside OpenAL while the process takes it down. Any
-    /// thread may ask, also from inside such work; the work must not wait for the thread that
-    /// exits. Work may itself exit (a handler it calls ending the process, say): exit does not
-    /// wait for it then, since exit never returns to it.
+    /// Work that opens or closes the device, makes or destroys contexts, or calls OpenAL on them,
+    /// runs while one of these lives on its thread: granted (true) unless exit has begun stopping
+    /// the shared output, and then refused (false), the work left undone. Exit's stop waits for the
+    /// uses under way on other threads and refuses those asked for after it begins, so no thread is
+    /// inside OpenAL while the process takes it down. Any thread may ask, also from inside another
+    /// use; a use must not wait for the thread that exits. Work may itself exit (a handler it calls
+    /// ending the process, say): exit does not wait for the uses of that thread, since exit never
+    /// returns to them. Granting costs a few atomic operations and takes no lock, so every call
+    /// into OpenAL may ask.
+    class OutputUse {
+    public:
+        OutputUse();
+        ~OutputUse();
+        OutputUse(const OutputUse&) = delete;
+        OutputUse& operator=(const OutputUse&) = delete;
+
+        explicit operator bool() const { return _granted; }
+
+    private:
+        bool _granted;
+    };
+
+    /// Runs the work under an OutputUse; false, the work not run, when the use is refused.
     static bool withOutput(const std::function<void()>& work);
+    /// True from the moment exit begins stopping the shared output: no use is granted from then on.
+    static bool outputStopped();
+    /// Registers work that ends what uses the output on threads of its own (the streaming players'
+    /// threads). Exit's stop runs every such work once the uses under way have ended and before it
+    /// closes the device. A thread that uses the output on its own is started, and made known to
+    /// its work, inside an OutputUse: so the stop either finds it or it never starts.
+    static void addStopWork(void (*work)());
 
     /// Makes open answer null while true: a machine with no output at all.
     static void setUnavailable(bool unavailable);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -30,15 +29,6 @@ constexpr auto kTurnGuard = std::chrono::seconds(30);
 
 }  // namespace
 
-namespace {
-
-/// Players that outlive main (the music of a process-long audio manager) must stop streaming
-/// before the process tears OpenAL down: at exit every streaming thread is ended and joined.
-std::mutex gLiveStreamsMutex;
-std::vector<AudioPlayer::Stream*>* gLiveStreams = nullptr;
-
-}  // namespace
-
 /// What the player and its streaming thread share. The thread keeps it alive while it runs;
 /// owner is cleared when the player goes, so late finish reports find no one.
 struct AudioPlayer::Stream {
@@ -50,7 +40,7 @@ struct AudioPlayer::Stream {
     // Requests, applied by the thread.
     bool playing = false;
     bool quit = false;
-    /// Set by the first close: the output is let go then, and plays are refused.
+    /// Set by the first close, or by exit's stop of the output: plays are refused from then on.
     bool closed = false;
     bool seekPending = false;
     std::int64_t seekFrame = 0;
@@ -78,53 +68,98 @@ struct AudioPlayer::Stream {
     std::string path;
     std::thread thread;
 
+    /// The first close runs the closing; a close on another thread meanwhile waits for it.
+    std::once_flag closing;
+    /// The first finish joins the thread; another one meanwhile waits for the join.
+    std::once_flag threadEnding;
+
     void run();
     /// Posts the end to the main thread; called with the stream's mutex held, so that the post is
     /// made before anyone can see the player stopped.
     void reportFinish(bool successfully);
-    /// Ends the streaming thread and waits for it; safe to call twice.
+    /// Ends the streaming thread and returns once it has ended, from any thread and however many
+    /// finish at once.
     void finish();
+    /// Falls silent for good: plays are refused and the streaming thread ends.
+    void stopForGood();
 };
 
 void AudioPlayer::Stream::finish() {
+    std::call_once(threadEnding, [this] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        turned.notify_all();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    });
+}
+
+void AudioPlayer::Stream::stopForGood() {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        quit = true;
+        closed = true;
+        playing = false;
     }
-    wake.notify_all();
-    turned.notify_all();
-    if (thread.joinable()) {
-        thread.join();
+    finish();
+}
+
+namespace {
+
+/// The streams whose thread may still run: every streaming thread is ended and joined by exit's
+/// stop of the output, before the device closes, wherever and whenever its player was made (a
+/// player that outlives main, or one made by exit-time code). A stream stays here until its
+/// thread has ended. Never destroyed: exit reads it.
+struct LiveStreams {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<AudioPlayer::Stream>> streams;
+};
+
+LiveStreams& liveStreams() {
+    static auto* live = new LiveStreams();
+    return *live;
+}
+
+/// The output's stop: every streaming thread ends, its player silent for good.
+void endLiveStreams() {
+    std::vector<std::shared_ptr<AudioPlayer::Stream>> streams;
+    {
+        std::lock_guard<std::mutex> lock(liveStreams().mutex);
+        streams = liveStreams().streams;
+    }
+    // Joined with the lock let go; a player's close on another thread meanwhile waits for the
+    // same join.
+    for (const std::shared_ptr<AudioPlayer::Stream>& stream : streams) {
+        stream->stopForGood();
     }
 }
 
-static void finishLiveStreams() {
-    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
-    for (AudioPlayer::Stream* stream : *gLiveStreams) {
-        stream->finish();
-    }
-    gLiveStreams->clear();
+/// Called inside the output use that makes the stream's context, so that the output's stop either
+/// finds the stream or is not yet under way.
+void addLiveStream(const std::shared_ptr<AudioPlayer::Stream>& stream) {
+    static const bool registered = [] {
+        AudioDevice::addStopWork(endLiveStreams);
+        return true;
+    }();
+    (void)registered;
+    std::lock_guard<std::mutex> lock(liveStreams().mutex);
+    liveStreams().streams.push_back(stream);
 }
 
-static void addLiveStream(AudioPlayer::Stream* stream) {
-    // The run loop that streams report their finish to is made before the exit work that ends
-    // the streams is registered, so that it outlives them.
-    RunLoop::main();
-    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
-    if (!gLiveStreams) {
-        gLiveStreams = new std::vector<AudioPlayer::Stream*>();
-        std::atexit(finishLiveStreams);
-    }
-    gLiveStreams->push_back(stream);
+void removeLiveStream(const AudioPlayer::Stream* stream) {
+    std::lock_guard<std::mutex> lock(liveStreams().mutex);
+    std::vector<std::shared_ptr<AudioPlayer::Stream>>& streams = liveStreams().streams;
+    streams.erase(std::remove_if(streams.begin(), streams.end(),
+                                 [stream](const std::shared_ptr<AudioPlayer::Stream>& live) {
+                                     return live.get() == stream;
+                                 }),
+                  streams.end());
 }
 
-static void removeLiveStream(AudioPlayer::Stream* stream) {
-    std::lock_guard<std::mutex> lock(gLiveStreamsMutex);
-    if (gLiveStreams) {
-        gLiveStreams->erase(std::remove(gLiveStreams->begin(), gLiveStreams->end(), stream),
-                            gLiveStreams->end());
-    }
-}
+}  // namespace
 
 void AudioPlayer::Stream::reportFinish(bool successfully) {
     if (!owner) {
@@ -319,16 +354,15 @@ std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::s
         }
         return nullptr;
     }
-    AudioDevice* device = nullptr;
-    al::Context* context = nullptr;
-    AudioDevice::withOutput([&] {
-        device = AudioDevice::open();
-        context = device ? al::createContext(device) : nullptr;
-        if (device && !context) {
+    // Made inside a use of the output: exit's stop either finds the streaming thread, and ends it
+    // before the device closes, or has begun and refuses the player.
+    const AudioDevice::OutputUse use;
+    AudioDevice* device = use ? AudioDevice::open() : nullptr;
+    al::Context* context = device ? al::createContext(device) : nullptr;
+    if (!context) {
+        if (device) {
             device->close();
         }
-    });
-    if (!context) {
         if (error) {
             *error = "no audio output device";
         }
@@ -347,10 +381,9 @@ std::unique_ptr<AudioPlayer> AudioPlayer::create(const std::string& path, std::s
     stream->context = context;
     stream->path = path;
     player->_stream = stream;
-    // The session exists before the exit handler is registered, so it outlives the handler.
     AudioSession::sharedInstance().addPlayer(player.get());
     stream->thread = std::thread([stream] { stream->run(); });
-    addLiveStream(stream.get());
+    addLiveStream(stream);
     return player;
 }
 
@@ -361,37 +394,35 @@ AudioPlayer::~AudioPlayer() {
 }
 
 void AudioPlayer::close() {
-    {
-        std::lock_guard<std::mutex> lock(_stream->mutex);
-        if (_stream->closed) {
-            return;
-        }
-        _stream->closed = true;
-        _stream->playing = false;
-    }
-    AudioSession::sharedInstance().removePlayer(this);
-    removeLiveStream(_stream.get());
-    // The streaming thread ends before its context goes. Once exit has stopped the output, the
-    // thread has been ended and the context let go with the device.
     Stream& stream = *_stream;
-    if (!AudioDevice::withOutput([&stream] {
-            stream.finish();
-            al::destroyContext(stream.context);
-            stream.device->close();
-        })) {
-        stream.finish();
+    // Whichever close comes first lets go of the output; a close on another thread meanwhile
+    // returns only once that is done, as the first does.
+    std::call_once(stream.closing, [this, &stream] {
+        {
+            // The streaming thread ends before its context goes. Once exit has begun stopping the
+            // output, its stop ends the thread too (the first to come joins it, the other waits)
+            // and the context goes with the device.
+            const AudioDevice::OutputUse use;
+            stream.stopForGood();
+            if (use) {
+                al::destroyContext(stream.context);
+            }
+        }
+        AudioSession::sharedInstance().removePlayer(this);
+        removeLiveStream(&stream);
         stream.device->close();
-    }
+    });
 }
 
 bool AudioPlayer::waitForStreamTurns() {
-    std::lock_guard<std::mutex> streams(gLiveStreamsMutex);
-    if (!gLiveStreams) {
-        return true;
+    std::vector<std::shared_ptr<Stream>> streams;
+    {
+        std::lock_guard<std::mutex> lock(liveStreams().mutex);
+        streams = liveStreams().streams;
     }
     // Every thread is asked first, so that they turn side by side.
     std::vector<std::uint64_t> targets;
-    for (Stream* stream : *gLiveStreams) {
+    for (const std::shared_ptr<Stream>& stream : streams) {
         {
             std::lock_guard<std::mutex> lock(stream->mutex);
             targets.push_back(stream->turnsBegun + 1);
@@ -401,10 +432,10 @@ bool AudioPlayer::waitForStreamTurns() {
     }
     bool allTurned = true;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        Stream* stream = (*gLiveStreams)[i];
-        std::unique_lock<std::mutex> lock(stream->mutex);
-        allTurned = stream->turned.wait_for(lock, kTurnGuard, [&] {
-            return stream->quit || stream->turnsDone >= targets[i];
+        Stream& stream = *streams[i];
+        std::unique_lock<std::mutex> lock(stream.mutex);
+        allTurned = stream.turned.wait_for(lock, kTurnGuard, [&] {
+            return stream.quit || stream.turnsDone >= targets[i];
         }) && allTurned;
     }
     return allTurned;

@@ -24,7 +24,9 @@ public:
 /// context as its thread context, so nothing done to the process-wide current context (an
 /// interruption clears it) touches the music. Control calls return at once; the streaming
 /// thread applies them within a few milliseconds. Control calls and close may come from any
-/// thread.
+/// thread. Exit's stop of the shared output ends every player's streaming thread before the device
+/// closes, whenever the player was made (by exit-time code too): from then on the player is
+/// silent for good, as a closed one, and no player can be made.
 class AudioPlayer {
 public:
     /// A player on the file, or null with the reason in error (a file that cannot be decoded,
@@ -36,8 +38,9 @@ public:
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
     /// Stops for good and lets go of the output: the streaming thread has ended and the context
-    /// is gone when it returns. The player stays usable, silent: play is refused from then on.
-    /// Any thread may close it, also while another uses it; its end does it too.
+    /// is gone when it returns, also when another thread closes it at the same time. The player
+    /// stays usable, silent: play is refused from then on. Any thread may close it, also while
+    /// another uses it; its end does it too.
     void close();
 
     /// Gets ready to start without delay; true.

@@ -46,8 +46,16 @@ bool AudioSession::isActive() const {
 }
 
 void AudioSession::setDelegate(AudioSessionDelegate* delegate) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _delegate = delegate;
+    bool takesOver;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _delegate = delegate;
+        _delegateTold = false;
+        takesOver = delegate && _interrupted;
+    }
+    if (takesOver) {
+        askFor(Interruption::TakenOver);
+    }
 }
 
 AudioSessionDelegate* AudioSession::delegate() const {
@@ -126,10 +134,16 @@ void AudioSession::deliverAskedInterruptions() {
             next = _askedInterruptions.front();
             _askedInterruptions.pop_front();
         }
-        if (next == Interruption::Begins) {
-            deliverBeginInterruption();
-        } else {
-            deliverEndInterruption();
+        switch (next) {
+            case Interruption::Begins:
+                deliverBeginInterruption();
+                break;
+            case Interruption::Ends:
+                deliverEndInterruption();
+                break;
+            case Interruption::TakenOver:
+                deliverTakeOver();
+                break;
         }
     }
 }
@@ -142,6 +156,8 @@ void AudioSession::deliverBeginInterruption() {
         players = _players;
         delegate = _delegate;
         _active = false;
+        _interrupted = true;
+        _delegateTold = delegate != nullptr;
     }
     std::vector<AudioPlayer*> paused;
     for (AudioPlayer* player : players) {
@@ -177,6 +193,8 @@ void AudioSession::deliverEndInterruption() {
         std::lock_guard<std::mutex> lock(_mutex);
         delegate = _delegate;
         paused.swap(_interruptedPlayers);
+        _interrupted = false;
+        _delegateTold = false;
     }
     if (delegate) {
         delegate->endInterruption();
@@ -193,6 +211,19 @@ void AudioSession::deliverEndInterruption() {
     }
 }
 
+void AudioSession::deliverTakeOver() {
+    AudioSessionDelegate* delegate;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_interrupted || !_delegate || _delegateTold) {
+            return;
+        }
+        delegate = _delegate;
+        _delegateTold = true;
+    }
+    delegate->beginInterruption();
+}
+
 void AudioSession::reset() {
     std::lock_guard<std::mutex> lock(_mutex);
     _category = AudioSessionCategory::SoloAmbient;
@@ -203,6 +234,8 @@ void AudioSession::reset() {
     _activationRequests = 0;
     _interruptedPlayers.clear();
     _askedInterruptions.clear();
+    _interrupted = false;
+    _delegateTold = false;
 }
 
 void AudioSession::addPlayer(AudioPlayer* player) {

@@ -41,7 +41,10 @@ public:
     bool setActive(bool active);
     bool isActive() const;
     /// Not retained; null for none. Deliveries the main thread begins after the call reach the
-    /// new delegate.
+    /// new delegate. A delegate set while an interruption is under way (its begin delivered, its
+    /// end not yet) takes it over: it hears that the interruption begins, as the delegate it
+    /// replaces did, delivered as the interruptions are (on the main thread, in turn with those
+    /// asked for before), unless it has heard so by then or the interruption has ended.
     void setDelegate(AudioSessionDelegate* delegate);
     AudioSessionDelegate* delegate() const;
 
@@ -79,12 +82,14 @@ private:
     AudioSession() = default;
     void addPlayer(AudioPlayer* player);
     void removePlayer(AudioPlayer* player);
-    enum class Interruption { Begins, Ends };
+    /// TakenOver: the delegate set during an interruption hears that it begins.
+    enum class Interruption { Begins, Ends, TakenOver };
     void askFor(Interruption interruption);
     /// On the main thread: delivers the interruptions asked for, oldest first, until none waits.
     void deliverAskedInterruptions();
     void deliverBeginInterruption();
     void deliverEndInterruption();
+    void deliverTakeOver();
 
     mutable std::mutex _mutex;
     AudioSessionCategory _category = AudioSessionCategory::SoloAmbient;
@@ -96,6 +101,10 @@ private:
     int _activationRequests = 0;
     std::vector<AudioPlayer*> _players;
     std::vector<AudioPlayer*> _interruptedPlayers;
+    /// An interruption's begin is delivered and its end not yet.
+    bool _interrupted = false;
+    /// The delegate has heard that the interruption under way begins; cleared by setDelegate.
+    bool _delegateTold = false;
     /// Interruptions asked for and not yet delivered, in the order asked for.
     std::deque<Interruption> _askedInterruptions;
     /// The main thread's: true while it delivers interruptions.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <ostream>
@@ -233,7 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
                         s.a->onStop = [&s] { s.manager->removeAction(s.a); };
                     },
                     {"a 0", "b 0", "c 0"},
-                    {"a 1", "stop a", "b 0.5", "c 0.5"}}),
+                    {"a 1", "stop a", "b 0.5", "c 0.5"}},
+        // The stopped action leaves the node it finished on, whatever node it runs on next: the
+        // parent, whose new record is stepped after the node's in the same update.
+        SalvageCase{"FinishedActionRunsItselfOnAnotherNodeInItsStop",
+                    [](Stage& s) {
+                        s.a->setDuration(0.5f);
+                        s.a->onStop = [&s] { s.manager->addAction(s.a, s.parent, false); };
+                    },
+                    {"a 0", "b 0", "c 0"},
+                    {"a 1", "stop a", "b 0.5", "c 0.5", "a 0"}}),
     [](const ::testing::TestParamInfo<SalvageCase>& info) { return info.param.name; });
 
 TEST_F(ActionManagerTest, RunningActionAndItsNodeAreHeldUntilTheActionFinishes) {
@@ -255,6 +265,32 @@ TEST_F(ActionManagerTest, RunningActionAndItsNodeAreHeldUntilTheActionFinishes) 
     EXPECT_EQ(action->getTarget(), nullptr);
     EXPECT_EQ(action->getOriginalTarget(), node);
     action->release();
+}
+
+// A spark of 0.1 s that, when it ends, runs on the next of four nodes: it finishes once on each.
+TEST_F(ActionManagerTest, AnActionHandedOnInItsStopFinishesOnceOnEachNode) {
+    Node* nodes[4] = {Node::create(), Node::create(), Node::create(), Node::create()};
+    auto* spark = new ScriptedAction("spark", &log, 0.1f);
+    int next = 0;
+    std::function<void()> handOn = [&] {
+        if (++next < 4) {
+            spark->onStop = handOn;
+            manager->addAction(spark, nodes[next], false);
+        }
+    };
+    spark->onStop = handOn;
+    manager->addAction(spark, nodes[0], false);
+
+    for (int frame = 0; frame < 30; ++frame) {
+        manager->update(0.05f);
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "stop spark"), 4);
+    EXPECT_EQ(next, 4);
+    for (Node* node : nodes) {
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+    }
+    EXPECT_EQ(spark->getReferenceCount(), 1u);
+    spark->release();
 }
 
 TEST_F(ActionManagerTest, NodesStepInTheOrderTheyFirstGotAnAction) {

@@ -19,17 +19,31 @@
 #include "engine/actions/Sequence.h"
 #include "engine/actions/TransitionCrossFade.h"
 #include "engine/actions/TransitionFade.h"
+#include "engine/actions/TransitionFadeBL.h"
+#include "engine/actions/TransitionFadeDown.h"
+#include "engine/actions/TransitionFadeTR.h"
+#include "engine/actions/TransitionFadeUp.h"
+#include "engine/actions/TransitionFlipAngular.h"
+#include "engine/actions/TransitionFlipX.h"
+#include "engine/actions/TransitionFlipY.h"
 #include "engine/actions/TransitionJumpZoom.h"
 #include "engine/actions/TransitionMoveInB.h"
 #include "engine/actions/TransitionMoveInL.h"
 #include "engine/actions/TransitionMoveInR.h"
 #include "engine/actions/TransitionMoveInT.h"
 #include "engine/actions/TransitionRotoZoom.h"
+#include "engine/actions/TransitionSceneOriented.h"
 #include "engine/actions/TransitionShrinkGrow.h"
 #include "engine/actions/TransitionSlideInB.h"
 #include "engine/actions/TransitionSlideInL.h"
 #include "engine/actions/TransitionSlideInR.h"
 #include "engine/actions/TransitionSlideInT.h"
+#include "engine/actions/TransitionSplitCols.h"
+#include "engine/actions/TransitionSplitRows.h"
+#include "engine/actions/TransitionTurnOffTiles.h"
+#include "engine/actions/TransitionZoomFlipAngular.h"
+#include "engine/actions/TransitionZoomFlipX.h"
+#include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -165,6 +179,57 @@ const std::vector<Kind>& kinds() {
     return all;
 }
 
+// The bottom-left tile wave, which has no factory of its own.
+class FadeTRForTest : public TransitionFadeTR {
+public:
+    static FadeTRForTest* create(float t, Scene* scene) {
+        auto* transition = new FadeTRForTest();
+        return autoreleasedOrNull(transition, transition->initWithDuration(t, scene));
+    }
+};
+
+template <class T>
+Factory factory() {
+    return [](float t, Scene* s) -> TransitionScene* { return T::create(t, s); };
+}
+
+// Every transition the engine has, by name.
+const std::vector<std::pair<const char*, Factory>>& everyKind() {
+    static const std::vector<std::pair<const char*, Factory>> all = {
+        {"RotoZoom", factory<TransitionRotoZoom>()},
+        {"JumpZoom", factory<TransitionJumpZoom>()},
+        {"MoveInL", factory<TransitionMoveInL>()},
+        {"MoveInR", factory<TransitionMoveInR>()},
+        {"MoveInT", factory<TransitionMoveInT>()},
+        {"MoveInB", factory<TransitionMoveInB>()},
+        {"SlideInL", factory<TransitionSlideInL>()},
+        {"SlideInR", factory<TransitionSlideInR>()},
+        {"SlideInT", factory<TransitionSlideInT>()},
+        {"SlideInB", factory<TransitionSlideInB>()},
+        {"ShrinkGrow", factory<TransitionShrinkGrow>()},
+        {"Fade", factory<TransitionFade>()},
+        {"CrossFade", factory<TransitionCrossFade>()},
+        {"SceneOriented",
+         [](float t, Scene* s) -> TransitionScene* {
+             return TransitionSceneOriented::create(t, s, TransitionScene::Orientation::LEFT_OVER);
+         }},
+        {"FlipX", factory<TransitionFlipX>()},
+        {"FlipY", factory<TransitionFlipY>()},
+        {"FlipAngular", factory<TransitionFlipAngular>()},
+        {"ZoomFlipX", factory<TransitionZoomFlipX>()},
+        {"ZoomFlipY", factory<TransitionZoomFlipY>()},
+        {"ZoomFlipAngular", factory<TransitionZoomFlipAngular>()},
+        {"TurnOffTiles", factory<TransitionTurnOffTiles>()},
+        {"SplitCols", factory<TransitionSplitCols>()},
+        {"SplitRows", factory<TransitionSplitRows>()},
+        {"FadeTR", factory<FadeTRForTest>()},
+        {"FadeBL", factory<TransitionFadeBL>()},
+        {"FadeUp", factory<TransitionFadeUp>()},
+        {"FadeDown", factory<TransitionFadeDown>()},
+    };
+    return all;
+}
+
 // A scene of one colour with a probe that logs "draw:<name>" when it is drawn.
 Scene* colouredScene(const std::string& name, const Color4B& color, Log* draws) {
     Scene* scene = Scene::create();
@@ -232,9 +297,9 @@ TEST_F(TransitionTest, CrossFadeEntersExitsAndFreesTheScenesInOrder) {
     EXPECT_EQ(drawsIn(probes), (Log{"draw:B"}));  // the frame of the switch
 
     // The incoming scene learns that its transition finished once it runs, after the
-    // transition has left.
+    // transition has left and before it is cleaned up.
     EXPECT_EQ(log, (Log{"enter:T", "exiting:A", "enter:B", "entered:T", "exiting:T", "exit:T",
-                        "exit:A", "cleanup:T", "cleanup:A", "entered:B", "free:T", "free:A"}));
+                        "exit:A", "entered:B", "cleanup:T", "cleanup:A", "free:T", "free:A"}));
     EXPECT_TRUE(b->isRunning());
     EXPECT_TRUE(atRest(b));
     EXPECT_EQ(b->getReferenceCount(), 3u);  // the test, the scene stack and the running scene
@@ -691,6 +756,181 @@ TEST_F(TransitionTest, ATransitionAskedForWhileTheRunningSceneLeavesNeverEntersI
             // The next case starts from a Director without a scene, its actions stepped.
             director->restart();
         }
+    }
+}
+
+// A node carried from the outgoing scene into the incoming one without cleanup (a HUD that
+// stays on screen) keeps its actions and its update when a call of the switch carries it before
+// the outgoing scene is cleaned up: its exit calls, and every call of a scene that a transition
+// hands over, which hears its transition finish before the transition is cleaned up with its
+// outgoing scene. A node that a later call carries was cleaned up with its scene.
+TEST_F(TransitionTest, ANodeCarriedOutOfTheOutgoingSceneBeforeItsCleanupKeepsItsActionsAndUpdate) {
+    struct Way {
+        const char* name;
+        std::function<void(Director*, Scene* b)> to;
+        bool handsOver;
+    };
+    const std::vector<Way> ways = {
+        {"a plain replacement", [](Director* d, Scene* b) { d->replaceScene(b); }, false},
+        {"a cross fade",
+         [](Director* d, Scene* b) { d->replaceScene(TransitionCrossFade::create(0.1f, b)); },
+         true},
+        {"a fade replaced halfway",
+         [this](Director* d, Scene* b) {
+             d->replaceScene(TransitionFade::create(0.4f, Scene::create()));
+             frame();
+             frame();
+             d->replaceScene(b);
+         },
+         false},
+    };
+    struct Point {
+        const char* name;
+        std::function<void(Scene* a, Scene* b, const std::function<void()>& carry)> hook;
+        bool beforeTheCleanup;
+    };
+    const std::vector<Point> points = {
+        {"the outgoing scene's exit start",
+         [](Scene* a, Scene*, const std::function<void()>& carry) {
+             a->setOnExitTransitionDidStartCallback(carry);
+         },
+         true},
+        {"the outgoing scene's exit",
+         [](Scene* a, Scene*, const std::function<void()>& carry) { a->setOnExitCallback(carry); },
+         true},
+        {"the incoming scene's entry",
+         [](Scene*, Scene* b, const std::function<void()>& carry) { b->setOnEnterCallback(carry); },
+         false},
+        {"the incoming scene's transition finished",
+         [](Scene*, Scene* b, const std::function<void()>& carry) {
+             b->setOnEnterTransitionDidFinishCallback(carry);
+         },
+         false},
+    };
+    for (const Way& way : ways) {
+        for (const Point& point : points) {
+            SCOPED_TRACE(std::string(point.name) + ", " + way.name);
+            const RefPtr<Scene> a(Scene::create());
+            ProbeNode* hud = ProbeNode::create("hud", &probes);
+            a->addChild(hud);
+            hud->runAction(RepeatForever::create(DelayTime::create(1)));
+            hud->scheduleUpdate();
+            show(a.get());
+            const RefPtr<Scene> b(Scene::create());
+            Scene* const from = a.get();
+            Scene* const to = b.get();
+            point.hook(a.get(), b.get(), [hud, from, to] {
+                if (hud->getParent() == from) {
+                    const RefPtr<Node> held(hud);
+                    hud->removeFromParentAndCleanup(false);
+                    to->addChild(hud);
+                }
+            });
+
+            way.to(director, b.get());
+            ASSERT_LE(framesUntilRunning(b.get(), 40), 40);
+            probes.clear();
+            frame();
+            frame();
+            const bool kept = way.handsOver || point.beforeTheCleanup;
+            EXPECT_EQ(hud->getParent(), b.get());
+            EXPECT_TRUE(hud->isRunning());
+            EXPECT_EQ(hud->getNumberOfRunningActions(), kept ? 1 : 0);
+            EXPECT_EQ(std::count(probes.begin(), probes.end(), "update:hud"), kept ? 2 : 0);
+
+            director->restart();
+        }
+    }
+}
+
+// Runs an action on the scene each time it enters, so that a test sees what its entry started.
+void startsAnActionAsItEnters(Scene* scene) {
+    scene->setOnEnterCallback(
+        [scene] { scene->runAction(RepeatForever::create(DelayTime::create(1))); });
+}
+
+// A transition cut short ("tap to skip": the scene it shows asked for at once; or another one)
+// leaves both its scenes as its end would, shown: neither runs on, or comes back later, hidden,
+// moved, scaled or turned. The scene that runs then was cleaned up before it entered afresh, and
+// keeps what that entry started.
+TEST_F(TransitionTest, ATransitionCutShortLeavesBothScenesAtRestWhateverTheKind) {
+    struct Way {
+        const char* name;
+        // Asks for a scene in the transition's middle and answers it.
+        std::function<Scene*(Director*, Scene* a, Scene* b)> cut;
+    };
+    const std::vector<Way> ways = {
+        {"the incoming scene asked for again",
+         [](Director* d, Scene*, Scene* b) {
+             d->replaceScene(b);
+             return b;
+         }},
+        {"the outgoing scene asked for again",
+         [](Director* d, Scene* a, Scene*) {
+             d->replaceScene(a);
+             return a;
+         }},
+        {"another scene asked for",
+         [](Director* d, Scene*, Scene*) {
+             Scene* c = Scene::create();
+             startsAnActionAsItEnters(c);
+             d->replaceScene(c);
+             return c;
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const auto& [name, create] : everyKind()) {
+            SCOPED_TRACE(std::string(name) + ", " + way.name);
+            const RefPtr<Scene> a(Scene::create());
+            startsAnActionAsItEnters(a.get());
+            show(a.get());
+            const RefPtr<Scene> b(Scene::create());
+            startsAnActionAsItEnters(b.get());
+            director->replaceScene(create(0.4f, b.get()));
+            for (int n = 0; n < 12; ++n) {
+                frame();
+            }
+
+            Scene* next = way.cut(director, a.get(), b.get());
+            ASSERT_LE(framesUntilRunning(next, 3), 3);
+            frame();
+            EXPECT_TRUE(atRest(a.get())) << "the outgoing scene";
+            EXPECT_TRUE(atRest(b.get())) << "the incoming scene";
+            EXPECT_TRUE(next->isRunning());
+            EXPECT_EQ(next->getNumberOfRunningActions(), 1);
+
+            director->restart();
+        }
+    }
+}
+
+// A start-over (a reset, then the incoming scene run) from the incoming scene's own onEnter, as
+// a transition to it enters, leaves the transition before its own part starts: the scene then
+// runs at rest, and nothing of the transition reaches it later.
+TEST_F(TransitionTest, AStartOverAsTheTransitionEntersRunsItsSceneAtRestWhateverTheKind) {
+    for (const auto& [name, create] : everyKind()) {
+        SCOPED_TRACE(name);
+        show(Scene::create());
+        const RefPtr<Scene> b(Scene::create());
+        Director* const d = director;
+        Scene* const scene = b.get();
+        b->setOnEnterCallback([d, scene] {
+            scene->setOnEnterCallback(nullptr);
+            d->reset();
+            d->runFirstScene(scene);
+            d->startAnimation();
+        });
+        director->replaceScene(create(0.4f, b.get()));
+        ASSERT_LE(framesUntilRunning(b.get(), 3), 3);
+        for (int n = 0; n < 30; ++n) {
+            frame();
+        }
+        EXPECT_EQ(director->getRunningScene(), b.get());
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_TRUE(atRest(b.get()));
+        EXPECT_EQ(b->getNumberOfRunningActions(), 0);
+
+        director->restart();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/audio/ios/CDBufferLoadRequest.h"
@@ -10,6 +11,10 @@
 #include "tests/support/WaitUntil.h"
 
 namespace audio {
+
+std::string shippedSound(const char* name) {
+    return std::string(std::getenv("ENGINE_TEST_RESOURCES")) + "/Sounds/" + name;
+}
 
 bool loadAsynchronously(CDSoundEngine* soundEngine, const std::string& file, int first, int count,
                         const std::function<void()>& between) {

@@ -21,6 +21,9 @@ T* owned(T* object) {
     return object;
 }
 
+/// A sound the game ships, by its full path: an exit scenario's process makes no bundle.
+std::string shippedSound(const char* name);
+
 /// Asks for the file in ids first to first + count - 1 on the engine's loader thread and waits
 /// for the loads to announce their end, calling between on this thread meanwhile; false when the
 /// hang guard runs out first.

@@ -19,6 +19,7 @@
 #include "engine/audio/ios/CDBufferLoadRequest.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/audio/ios/CDSoundSource.h"
 #include "engine/core/AutoreleasePool.h"
 #include "host/app/Clock.h"
 #include "host/app/NotificationCenter.h"
@@ -778,6 +779,84 @@ TEST_F(CDAudioManagerTest, ManagersHandedOverToTheMainThreadHoldNoOutputThreads)
     host::RunLoop::main().runRefreshes(1);
 }
 
+// A loading screen's thread makes the manager, loads sounds and ends it, over and over, while the
+// main thread waits for it: each end leaves no thread of its manager running, its loader thread
+// included, though the main thread lets the managers go only at its next turn.
+TEST_F(CDAudioManagerTest, ManagersEndedOnAnotherThreadLeaveNoThreadOfTheirOwn) {
+    writeTone(bundle.path("tick.wav"), SoundFileKind::Wav16, 0.01, 22050, 1);
+    const long threadsBefore = threadsInProcess();
+    std::thread([] {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_TRUE(loadAsynchronously(CDAudioManager::sharedManager()->soundEngine(),
+                                           "tick.wav", 0, 1, [] {}));
+            CDAudioManager::end();
+        }
+    }).join();
+    EXPECT_LE(threadsInProcess(), threadsBefore);
+    host::RunLoop::main().runRefreshes(1);
+}
+
+// A game ends its sound in the background and makes it again on the next sound, during a call.
+// The manager made then takes the interruption over, whichever thread makes it and whether the
+// main thread delivers the interruption's begin before, or while, another thread remakes it: its
+// effects' context is not current and the session stays inactive until the interruption ends,
+// which activates the session and makes its context current again.
+TEST_F(CDAudioManagerTest, AManagerMadeDuringAnInterruptionTakesItOver) {
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    const struct {
+        const char* what;
+        bool remadeOnAnotherThread;
+        bool beginDeliveredMeanwhile;
+    } cases[] = {
+        {"remade here", false, false},
+        {"remade on another thread", true, false},
+        {"remade on another thread while the begin is delivered here", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager()->playBackgroundMusic("music.wav", true);
+        CDAudioManager* fresh = nullptr;
+        const auto remake = [&fresh] {
+            CDAudioManager::end();
+            fresh = CDAudioManager::sharedManager();
+        };
+        if (!c.remadeOnAnotherThread) {
+            session.beginInterruption();
+            remake();
+        } else if (!c.beginDeliveredMeanwhile) {
+            session.beginInterruption();
+            std::thread(remake).join();
+        } else {
+            std::atomic<int> done{0};
+            std::thread platform([&done] {
+                host::AudioSession::sharedInstance().beginInterruption();
+                ++done;
+            });
+            std::thread remaking([&] {
+                remake();
+                ++done;
+            });
+            while (done.load() < 2) {
+                host::RunLoop::main().runRefreshes(1);
+            }
+            platform.join();
+            remaking.join();
+        }
+        host::RunLoop::main().runRefreshes(1);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(fresh, manager());
+        EXPECT_TRUE(fresh->interrupted());
+        EXPECT_FALSE(session.isActive());
+        EXPECT_EQ(host::al::getCurrentContext(), nullptr);
+
+        session.endInterruption();
+        EXPECT_FALSE(fresh->interrupted());
+        EXPECT_TRUE(session.isActive());
+        EXPECT_TRUE(fresh->audioSessionActive());
+        EXPECT_EQ(host::al::getCurrentContext(), fresh->soundEngine()->openALContext());
+    }
+}
+
 TEST(CDAudioManagerExit, AProcessExitingWhileTheManagerIsMadeInTheBackgroundEndsCleanly) {
     // Exit takes the process's objects down while the background thread may still make the
     // manager with them. Each run exits at another moment of the making.
@@ -812,9 +891,8 @@ TEST(CDAudioManagerExit, AProcessExitingWhileALoadsObserverEndsTheManagerEndsCle
                                    "once the observer has ended it"};
     const std::string scenario = freshRunScenario();
     if (!scenario.empty()) {
-        const std::string sounds = std::string(std::getenv("ENGINE_TEST_RESOURCES")) + "/Sounds/";
         CDAudioManager* shared = CDAudioManager::sharedManager();
-        shared->playBackgroundMusic(sounds + "bg_menu_main.mp3", true);
+        shared->playBackgroundMusic(shippedSound("bg_menu_main.mp3"), true);
         // As after the game's first frame: the manager holds the only references to its parts.
         engine::ReleasePoolManager::getInstance()->getCurrentPool()->clear();
         // 1 while the observer ends the manager, 2 once it has.
@@ -828,7 +906,7 @@ TEST(CDAudioManagerExit, AProcessExitingWhileALoadsObserverEndsTheManagerEndsCle
                 }
             });
         shared->soundEngine()->loadBuffersAsynchronously(
-            {CDBufferLoadRequest::create(0, sounds + "yum.mp3")});
+            {CDBufferLoadRequest::create(0, shippedSound("yum.mp3"))});
         const int moment = static_cast<int>(
             std::find(std::begin(moments), std::end(moments), scenario) - std::begin(moments));
         while (step.load() < moment) {
@@ -921,6 +999,71 @@ TEST(CDAudioManagerExit, AManagerAskedForOnceExitHasStoppedTheOutputIsNotMade) {
         ++lines;
     }
     EXPECT_EQ(lines, 1u) << exited.output;
+}
+
+// The game's manager, made at launch, plays music and an effect and holds a sound source. Once
+// exit has stopped the output, every call of the manager, its sound engine, the source and the
+// music's player does nothing and reaches no OpenAL; the engine says so once, in one line.
+TEST(CDAudioManagerExit, TheGamesManagerAndItsPartsDoNothingOnceExitHasStoppedTheOutput) {
+    const char* const scenario = "the game's manager used once the output has stopped";
+    if (freshRunScenario() == scenario) {
+        // Made before the sound classes register their exit work, so it goes after all of it.
+        static struct AfterTheOutputStops {
+            CDAudioManager* manager = nullptr;
+            CDSoundSource* source = nullptr;
+            ~AfterTheOutputStops() {
+                std::string wrong;
+                const auto expect = [&wrong](bool held, const char* what) {
+                    if (!held) {
+                        wrong += std::string(what) + "\n";
+                    }
+                };
+                CDSoundEngine* effects = manager->soundEngine();
+                host::AudioPlayer* player = manager->backgroundMusic()->audioSourcePlayer();
+                expect(CDAudioManager::sharedManager() == nullptr, "the manager is handed out");
+                expect(!manager->isBackgroundMusicPlaying(), "the music plays on");
+                expect(!player->play(), "the music's player plays again");
+                manager->playBackgroundMusic(shippedSound("bg_game1.mp3"), true);
+                expect(!manager->isBackgroundMusicPlaying(), "other music plays");
+                expect(!effects->functioning(), "the effects function");
+                expect(effects->playSound(0, 0, 1, 0, 1, false) == CD_MUTE, "an effect plays");
+                expect(!effects->loadBuffer(1, shippedSound("yum.mp3")), "an effect loads");
+                expect(!source->play(), "the source plays");
+                effects->setMasterGain(0.5f);
+                effects->stopAllSounds();
+                source->setGain(0.5f);
+                source->stop();
+                manager->setMute(true);
+                manager->audioSessionInterrupted();
+                manager->audioSessionResumed();
+                if (!wrong.empty()) {
+                    std::fputs(wrong.c_str(), stderr);
+                    std::_Exit(3);
+                }
+            }
+        } afterTheOutputStops;
+        CDAudioManager* shared = CDAudioManager::sharedManager();
+        afterTheOutputStops.manager = shared;
+        shared->playBackgroundMusic(shippedSound("bg_menu_main.mp3"), true);
+        CDSoundEngine* effects = shared->soundEngine();
+        if (!effects->loadBuffer(0, shippedSound("yum.mp3")) ||
+            effects->playSound(0, 0, 1, 0, 1, true) == CD_MUTE) {
+            std::fputs("no effect plays at launch\n", stderr);
+            std::_Exit(3);
+        }
+        afterTheOutputStops.source = effects->soundSourceForSound(0, 0);
+        afterTheOutputStops.source->retain();
+        afterTheOutputStops.source->play();
+        std::exit(0);
+    }
+    const FreshRun exited = runInFreshProgram(scenario);
+    EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+        << "status " << exited.status << ":\n"
+        << exited.output;
+    const std::string told = "CDSoundEngine: the sound output has stopped";
+    const std::size_t at = exited.output.find(told);
+    EXPECT_NE(at, std::string::npos) << exited.output;
+    EXPECT_EQ(exited.output.find(told, at + 1), std::string::npos) << exited.output;
 }
 
 }  // namespace

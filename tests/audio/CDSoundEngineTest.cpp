@@ -34,11 +34,6 @@ namespace {
 
 namespace al = host::al;
 
-/// A sound the game ships, by its full path: an exit scenario's process makes no bundle.
-std::string shippedSound(const char* name) {
-    return std::string(std::getenv("ENGINE_TEST_RESOURCES")) + "/Sounds/" + name;
-}
-
 class CDSoundEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

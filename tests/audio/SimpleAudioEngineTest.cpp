@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/ios/CDAudioManager.h"
@@ -16,6 +19,9 @@
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "host/app/AssertionHandler.h"
 #include "host/audio/AudioDevice.h"
+#include "host/audio/AudioPlayer.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/CleanExit.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TempBundle.h"
@@ -167,6 +173,32 @@ TEST_F(SimpleAudioEngineTest, TheFirstCallMakesThePlatformEngineTheManagerAndThe
     secondManager->release();
 }
 
+// A bare end of the audio manager, which any thread may call, ends the manager the facade plays
+// through: the facade follows it, playing its next call through the next manager, where the
+// effects it had loaded are loaded again as they are asked for.
+TEST_F(SimpleAudioEngineTest, TheFacadeFollowsTheManagerAcrossAnEndOnAnyThread) {
+    const struct {
+        const char* where;
+        std::function<void()> end;
+    } cases[] = {
+        {"ended here", [] { CDAudioManager::end(); }},
+        {"ended on another thread", [] { std::thread([] { CDAudioManager::end(); }).join(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        audio->preloadEffect("Sounds/eat.mp3");
+        audio->playBackgroundMusic("Sounds/music.mp3", true);
+        c.end();
+        const unsigned int played = audio->playEffect("Sounds/eat.mp3");
+        EXPECT_NE(played, CD_MUTE);
+        EXPECT_NE(played, CD_NO_SOURCE);
+        EXPECT_TRUE(effects()->validateBufferId(0));
+        EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+        audio->playBackgroundMusic("Sounds/music.mp3", true);
+        EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    }
+}
+
 TEST(SimpleAudioEngineWithoutDevice, EveryCallIsSilentAndNothingBreaks) {
     SoundGuard soundGuard;
     TempBundle bundle;
@@ -226,44 +258,168 @@ std::vector<FacadeCall> everyFacadeCall() {
     };
 }
 
-// Once exit has begun stopping the sound output, no audio manager and so no platform engine can
-// be made: a facade call made then (from a static object's destructor, say) does nothing,
-// answers false, 0 or 0xFEEDBAB, and says so in one line naming the call.
+// Once exit has begun stopping the sound output, there is no platform engine to be had: a facade
+// call made then (from a static object's destructor, say) does nothing, answers false, 0 or
+// 0xFEEDBAB, and says so in one line naming the call. That holds whether the game's engine was
+// made at launch and still plays, or the first use comes then.
 TEST(SimpleAudioEngineExit, CallsOnceTheOutputHasStoppedDoNothingAndSaySo) {
-    const char* const scenario = "first used once the output has stopped";
-    if (freshRunScenario() == scenario) {
-        // Made before the sound classes register their exit work, so it goes after all of it.
-        static struct AfterTheOutputStops {
-            ~AfterTheOutputStops() {
-                for (const FacadeCall& call : everyFacadeCall()) {
-                    if (!call.answersNothing(*SimpleAudioEngine::getInstance())) {
-                        std::fprintf(stderr, "%s answered as if sound were there\n", call.name);
-                        std::_Exit(3);
+    const struct {
+        const char* scenario;
+        std::function<void()> atLaunch;
+    } cases[] = {
+        {"the game's engine, made at launch",
+         [] {
+             SimpleAudioEngine* audio = SimpleAudioEngine::getInstance();
+             audio->preloadEffect(shippedSound("yum.mp3").c_str());
+             audio->playEffect(shippedSound("yum.mp3").c_str(), true);
+             audio->playBackgroundMusic(shippedSound("bg_menu_main.mp3").c_str(), true);
+         }},
+        {"first used once the output has stopped",
+         [] {
+             CDAudioManager::sharedManager();
+             CDAudioManager::end();
+         }},
+    };
+    for (const auto& c : cases) {
+        if (freshRunScenario() == c.scenario) {
+            // Made before the sound classes register their exit work, so it goes after all of it.
+            static struct AfterTheOutputStops {
+                ~AfterTheOutputStops() {
+                    for (const FacadeCall& call : everyFacadeCall()) {
+                        if (!call.answersNothing(*SimpleAudioEngine::getInstance())) {
+                            std::fprintf(stderr, "%s answered as if sound were there\n", call.name);
+                            std::_Exit(3);
+                        }
                     }
+                }
+            } afterTheOutputStops;
+            c.atLaunch();
+            std::exit(0);
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const FreshRun exited = runInFreshProgram(c.scenario);
+        EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+            << "status " << exited.status << ":\n"
+            << exited.output;
+        const std::string said = "SimpleAudioEngine: no sound engine; ";
+        std::vector<std::string> told;
+        std::istringstream lines(exited.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(said, 0) == 0) {
+                told.push_back(line.substr(said.size()));
+            }
+        }
+        std::vector<std::string> expected;
+        for (const FacadeCall& call : everyFacadeCall()) {
+            expected.push_back(std::string(call.name) + " does nothing");
+        }
+        EXPECT_EQ(told, expected) << exited.output;
+    }
+}
+
+void playMusicAtExit() {
+    SimpleAudioEngine::getInstance()->playBackgroundMusic(shippedSound("bg_game1.mp3").c_str(),
+                                                          true);
+}
+
+/// Made before the sound classes register their exit work, so it goes after all of it: by then
+/// no music may play, and no player's streaming thread may turn.
+struct NoMusicOnceTheOutputStops {
+    ~NoMusicOnceTheOutputStops() {
+        const CDAudioManager* manager = CDAudioManager::sharedManagerIfMade();
+        if (manager && manager->isBackgroundMusicPlaying()) {
+            std::fputs("music plays once the output has stopped\n", stderr);
+            std::_Exit(3);
+        }
+        for (int turn = 0; turn < 5; ++turn) {
+            host::AudioPlayer::waitForStreamTurns();
+        }
+    }
+};
+
+// Exit-time code plays music: an atexit handler registered once the manager was made, or a static
+// object's destructor, while the game's music plays. The player made then, as exit runs, ends
+// with the output's stop like every other, before OpenAL is taken down.
+TEST(SimpleAudioEngineExit, MusicStartedByExitTimeCodeEndsWithTheOutput) {
+    const auto playTheGamesMusic = [] {
+        SimpleAudioEngine::getInstance()->playBackgroundMusic(
+            shippedSound("bg_menu_main.mp3").c_str(), true);
+    };
+    expectCleanExits({
+        {"an atexit handler plays music", 4,
+         [&] {
+             static const NoMusicOnceTheOutputStops noMusic;
+             SimpleAudioEngine::getInstance()->setEffectsVolume(1.0f);
+             std::atexit(playMusicAtExit);
+             playTheGamesMusic();
+         }},
+        {"a static object's destructor plays music", 4,
+         [&] {
+             static const NoMusicOnceTheOutputStops noMusic;
+             SimpleAudioEngine::getInstance()->setEffectsVolume(1.0f);
+             static const struct PlaysAtExit {
+                 ~PlaysAtExit() { playMusicAtExit(); }
+             } playsAtExit;
+             playTheGamesMusic();
+         }},
+    });
+}
+
+// The game's engine, made at launch, plays effects on the main thread while another thread exits
+// (a load's observer or a fatal-error handler calling exit, say). A play that meets the output's
+// stop is refused with 0xFEEDBAB and never reaches OpenAL while the process takes it down; from
+// the stop on, every play is refused so and says so.
+TEST(SimpleAudioEngineExit, PlaysWhileAnotherThreadExitsAreRefusedFromTheOutputsStop) {
+    const char* const scenario = "another thread exits while this one plays";
+    if (freshRunScenario() == scenario) {
+        // Made before the sound classes register their exit work, so it goes after all of it:
+        // the process ends only once this thread has seen the stop.
+        static struct AfterTheOutputStops {
+            std::atomic<bool> seen{false};
+            ~AfterTheOutputStops() {
+                while (!seen.load()) {
+                    std::this_thread::yield();
                 }
             }
         } afterTheOutputStops;
-        CDAudioManager::sharedManager();
-        CDAudioManager::end();
-        std::exit(0);
-    }
-    const FreshRun exited = runInFreshProgram(scenario);
-    EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
-        << "status " << exited.status << ":\n"
-        << exited.output;
-    const std::string said = "SimpleAudioEngine: no sound engine; ";
-    std::vector<std::string> told;
-    std::istringstream lines(exited.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(said, 0) == 0) {
-            told.push_back(line.substr(said.size()));
+        static std::atomic<int> played{0};
+        SimpleAudioEngine* audio = SimpleAudioEngine::getInstance();
+        const std::string effect = shippedSound("yum.mp3");
+        audio->preloadEffect(effect.c_str());
+        std::thread([] {
+            while (played.load() < 3) {
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        }).detach();
+        for (unsigned int sound = 0; sound != CD_MUTE; ++played) {
+            sound = audio->playEffect(effect.c_str());
+            if (sound == CD_NO_SOURCE || (sound == CD_MUTE && played.load() < 3)) {
+                std::fprintf(stderr, "a play answered 0x%X\n", sound);
+                std::_Exit(3);
+            }
+        }
+        if (audio->playEffect(effect.c_str()) != CD_MUTE) {
+            std::fputs("a play after the stop was not refused\n", stderr);
+            std::_Exit(3);
+        }
+        afterTheOutputStops.seen.store(true);
+        // The exiting thread ends the process.
+        for (;;) {
+            pause();
         }
     }
-    std::vector<std::string> expected;
-    for (const FacadeCall& call : everyFacadeCall()) {
-        expected.push_back(std::string(call.name) + " does nothing");
+    for (int run = 0; run < 8; ++run) {
+        const FreshRun exited = runInFreshProgram(scenario);
+        EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+            << "status " << exited.status << ":\n"
+            << exited.output;
+        EXPECT_NE(exited.output.find("SimpleAudioEngine: no sound engine; playEffect does nothing"),
+                  std::string::npos)
+            << exited.output;
     }
-    EXPECT_EQ(told, expected) << exited.output;
 }
 
 }  // namespace

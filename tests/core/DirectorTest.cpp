@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/CallFunc.h"
@@ -14,6 +15,8 @@
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/ios/CCDirectorCaller.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "host/app/Clock.h"
 #include "host/app/RunLoop.h"
@@ -261,6 +264,68 @@ TEST_F(DirectorTest, ResetAndRestartInsideAFrameTakeEffectAtOnce) {
             director->end();
             director->mainLoop();
         }
+    }
+}
+
+// A node whose draw queues a command of its own for the frame's render; its render and its end
+// go into the log.
+class QueuesItsOwnCommand : public Node {
+public:
+    static QueuesItsOwnCommand* create(std::vector<std::string>* log) {
+        auto* node = new QueuesItsOwnCommand(log);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~QueuesItsOwnCommand() override { _log->push_back("gone"); }
+
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _command.init(_globalZOrder, transform, flags);
+        _command.func = [this] { _log->push_back("render"); };
+        renderer->addCommand(&_command);
+    }
+
+private:
+    explicit QueuesItsOwnCommand(std::vector<std::string>* log) : _log(log) {}
+
+    std::vector<std::string>* _log;
+    CustomCommand _command;
+};
+
+// A game that draws its level for the frame (into a picture of it, say) and then starts over
+// inside a scoped autorelease pool of its own: the pool closes before the frame renders, and the
+// scene the Director let go must still be there for what it queued.
+TEST_F(DirectorTest, WhatAResetInsideAFrameLetsGoOutlivesThePoolsTheGameOpens) {
+    const std::vector<std::pair<const char*, std::function<void(Director*)>>> calls = {
+        {"reset", [](Director* d) { d->reset(); }},
+        {"restart", [](Director* d) { d->restart(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        useCurrentDirector();
+        Scene* scene = Scene::create();
+        scene->addChild(QueuesItsOwnCommand::create(&log));
+        director->runFirstScene(scene);
+        director->mainLoop();
+
+        static int key;
+        Director* const d = director;
+        director->getScheduler()->schedulePerFrame(
+            [d, scene, start = call](float) {
+                d->getScheduler()->unscheduleUpdate(&key);
+                const AutoreleasePool pool("the game's");
+                scene->visit();
+                start(d);
+                d->runFirstScene(Scene::create());
+            },
+            &key, 5, false);
+        log.clear();
+        director->mainLoop();
+        // The scene the update drew is rendered, then goes with the frame.
+        EXPECT_EQ(log, (std::vector<std::string>{"poll", "render", "swap", "gone"}));
+
+        director->end();
+        director->mainLoop();
     }
 }
 

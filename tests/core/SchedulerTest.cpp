@@ -147,7 +147,17 @@ TEST_F(SchedulerTest, SchedulingTheSameSelectorAgainOnlyChangesTheInterval) {
     scheduler->schedule(kTick, &probe, 1.0f, 0, 0.0f, false);
     tick(0.3f, 2);  // armed, elapsed 0.3
 
+    // Another interval alone is taken without a word; the refused repeat and delay are told.
+    testing::internal::CaptureStdout();
+    scheduler->schedule(kTick, &probe, 0.9f, 0, 0.0f, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
     scheduler->schedule(kTick, &probe, 0.5f, kRepeatForever, 2.0f, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("only its interval changes, its repeat 0 and delay 0 stay"),
+              std::string::npos)
+        << out;
+
     tick(0.3f);  // 0.6 reaches the new interval; the new delay was ignored
     ASSERT_EQ(probe.ticks.size(), 1u);
     EXPECT_NEAR(probe.ticks[0], 0.6f, 1e-5f);
@@ -351,18 +361,148 @@ TEST_F(SchedulerTest, PerFrameEntryRemovedAndRevivedInOneTick) {
         [&](float) {
             calls.push_back('R');
             if (revived++ == 0) {
-                // Same target, other callback and priority: the marked entry is revived as is.
+                // Same target, other callback and priority: the entry is revived with the new
+                // callback at its old priority, where the walk has passed it.
                 scheduler->unscheduleUpdate(&remover);
                 scheduler->schedulePerFrame([&](float) { calls.push_back('x'); }, &victim, 5,
                                             false);
             }
         },
         &reviver, 1, false);
+    testing::internal::CaptureStdout();
     tick(0.016f);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("a priority change asked for during a tick is ignored"), std::string::npos)
+        << out;
     EXPECT_EQ(calls, (std::vector<char>{'r', 'R'}));
     calls.clear();
     tick(0.016f);
-    EXPECT_EQ(calls, (std::vector<char>{'v', 'R'}));
+    EXPECT_EQ(calls, (std::vector<char>{'x', 'R'}));
+}
+
+// Three per-frame updates, "a" and "b" at priority 0 (in that order) and "c" at priority 1. Each
+// logs its name and, on its first call, runs its hook (if the case gave one) and then logs
+// "<name> done", reading its captures after the hook as a state machine's update goes on after
+// it swapped itself out.
+struct ReplaceStage {
+    explicit ReplaceStage(Scheduler* scheduler) : scheduler(scheduler) {}
+
+    void scheduleAll() {
+        const std::pair<const char*, int> updates[] = {{"a", 0}, {"b", 0}, {"c", 1}};
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = updates[i].first;
+            scheduler->schedulePerFrame(
+                [this, name, hook = &hooks[i]](float) {
+                    calls.push_back(name);
+                    if (*hook) {
+                        const std::function<void()> run = std::move(*hook);
+                        *hook = nullptr;
+                        run();
+                        calls.push_back(name + " done");
+                    }
+                },
+                &keys[i], updates[i].second, false);
+        }
+    }
+    // A replacement that only logs name.
+    void replace(int key, const std::string& name, int priority, bool paused = false) {
+        scheduler->schedulePerFrame([this, name](float) { calls.push_back(name); }, &keys[key],
+                                    priority, paused);
+    }
+
+    Scheduler* scheduler;
+    std::vector<std::string> calls;
+    int keys[3] = {};
+    std::function<void()> hooks[3];
+};
+
+struct ReplaceCase {
+    const char* name;
+    std::function<void(ReplaceStage&)> arrange;
+    std::vector<std::string> firstTick;
+    std::vector<std::string> secondTick;
+    // The log line of a refused priority change.
+    bool refused;
+};
+
+TEST_F(SchedulerTest, TheLastScheduleOfATargetsPerFrameUpdateWins) {
+    constexpr int a = 0, b = 1, c = 2;
+    const std::vector<ReplaceCase> cases = {
+        {"outside a tick, in its place",
+         [](ReplaceStage& s) { s.replace(a, "A", 0); },
+         {"A", "b", "c"},
+         {"A", "b", "c"},
+         false},
+        {"outside a tick, paused as asked",
+         [](ReplaceStage& s) { s.replace(a, "A", 0, true); },
+         {"b", "c"},
+         {"b", "c"},
+         false},
+        {"by itself after an unschedule, inside its tick",
+         [](ReplaceStage& s) {
+             s.hooks[a] = [&s] {
+                 s.scheduler->unscheduleUpdate(&s.keys[a]);
+                 s.replace(a, "A", 0);
+             };
+         },
+         {"a", "a done", "b", "c"},
+         {"A", "b", "c"},
+         false},
+        {"by itself without an unschedule, inside its tick",
+         [](ReplaceStage& s) { s.hooks[c] = [&s] { s.replace(c, "C", 1); }; },
+         {"a", "b", "c", "c done"},
+         {"a", "b", "C"},
+         false},
+        {"by an earlier update, which the walk reaches later in the tick",
+         [](ReplaceStage& s) { s.hooks[a] = [&s] { s.replace(b, "B", 0); }; },
+         {"a", "a done", "B", "c"},
+         {"a", "B", "c"},
+         false},
+        {"after an unschedule by an earlier update",
+         [](ReplaceStage& s) {
+             s.hooks[a] = [&s] {
+                 s.scheduler->unscheduleUpdate(&s.keys[c]);
+                 s.replace(c, "C", 1);
+             };
+         },
+         {"a", "a done", "b", "C"},
+         {"a", "b", "C"},
+         false},
+        {"by a later update, which the walk has passed",
+         [](ReplaceStage& s) { s.hooks[c] = [&s] { s.replace(a, "A", 0); }; },
+         {"a", "b", "c", "c done"},
+         {"A", "b", "c"},
+         false},
+        {"with another priority inside a tick, which keeps the old one",
+         [](ReplaceStage& s) { s.hooks[a] = [&s] { s.replace(a, "A", 5); }; },
+         {"a", "a done", "b", "c"},
+         {"A", "b", "c"},
+         true},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplaceStage s(scheduler);
+        s.scheduleAll();
+        c.arrange(s);
+
+        testing::internal::CaptureStdout();
+        tick(0.016f);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s.calls, c.firstTick);
+        EXPECT_EQ(
+            out.find("a priority change asked for during a tick is ignored") != std::string::npos,
+            c.refused)
+            << out;
+        s.calls.clear();
+        tick(0.016f);
+        EXPECT_EQ(s.calls, c.secondTick);
+
+        // Every entry, replaced ones included, goes with the targets.
+        scheduler->unscheduleAll();
+        s.calls.clear();
+        tick(0.016f);
+        EXPECT_TRUE(s.calls.empty());
+    }
 }
 
 TEST_F(SchedulerTest, RemovedPerFrameUpdateStopsForTheRestOfTheTick) {

@@ -402,5 +402,118 @@ TEST_F(RenderTextureTest, ATextureThatDrawsItselfInsideItsOwnCaptureLeavesTheFra
         << out;
 }
 
+// Render texture a begun inside b begun inside a, each begin closed by its end, as an outer
+// capture that holds a capture of its own holding the first again.
+TEST_F(RenderTextureTest, NestedCapturesPutBackWhatWasBoundBeforeEachBegin) {
+    RenderTexture* a = RenderTexture::create(16, 8);
+    RenderTexture* b = RenderTexture::create(8, 4);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    director->setViewport();
+    GLint framebufferBefore = 0;
+    std::array<GLint, 4> viewportBefore{};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferBefore);
+    glGetIntegerv(GL_VIEWPORT, viewportBefore.data());
+    const Mat4 projectionBefore = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+
+    Probe inA, inB, inBAfterA, inAAfterB, after;
+    a->begin();
+    inA.queue(renderer);
+    b->begin();
+    inB.queue(renderer);
+    a->begin();
+    a->end();
+    inBAfterA.queue(renderer);
+    b->end();
+    inAAfterB.queue(renderer);
+    a->end();
+    after.queue(renderer);
+    testing::internal::CaptureStdout();
+    renderer->render();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    // a's group, queued again inside b's, is met inside itself there and skipped.
+    EXPECT_NE(out.find("Renderer: group command inside its own render queue"), std::string::npos)
+        << out;
+    EXPECT_NE(inA.framebuffer, framebufferBefore);
+    EXPECT_NE(inB.framebuffer, framebufferBefore);
+    EXPECT_NE(inB.framebuffer, inA.framebuffer);
+    EXPECT_EQ(inA.viewport, (std::array<GLint, 4>{0, 0, 16, 8}));
+    EXPECT_EQ(inB.viewport, (std::array<GLint, 4>{0, 0, 8, 4}));
+    // Each end puts back what its begin found, the enclosing capture's framebuffer and viewport.
+    EXPECT_EQ(inBAfterA.framebuffer, inB.framebuffer);
+    EXPECT_EQ(inBAfterA.viewport, inB.viewport);
+    EXPECT_EQ(inAAfterB.framebuffer, inA.framebuffer);
+    EXPECT_EQ(inAAfterB.viewport, inA.viewport);
+    EXPECT_EQ(after.framebuffer, framebufferBefore);
+    EXPECT_EQ(after.viewport, viewportBefore);
+    GLint framebufferAfter = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAfter);
+    EXPECT_EQ(framebufferAfter, framebufferBefore);
+    const Mat4 projectionAfter = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(projectionAfter.m[i], projectionBefore.m[i]) << i;
+    }
+}
+
+TEST_F(RenderTextureTest, AnEndWithoutABeginChangesNothingAndSaysSo) {
+    RenderTexture* rt = RenderTexture::create(16, 8);
+    ASSERT_NE(rt, nullptr);
+    director->setViewport();
+    glViewport(1, 2, 30, 40);
+    GLint framebufferBefore = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferBefore);
+
+    testing::internal::CaptureStdout();
+    rt->end();
+    renderer->render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("RenderTexture: an end without a begin"), std::string::npos) << out;
+    GLint framebufferAfter = 0;
+    std::array<GLint, 4> viewportAfter{};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAfter);
+    glGetIntegerv(GL_VIEWPORT, viewportAfter.data());
+    EXPECT_EQ(framebufferAfter, framebufferBefore);
+    EXPECT_EQ(viewportAfter, (std::array<GLint, 4>{1, 2, 30, 40}));
+    director->setViewport();
+}
+
+TEST_F(RenderTextureTest, NestedCapturesInTheSceneLeaveEveryFrameDrawnOnTheScreen) {
+    RenderTexture* a = RenderTexture::create(64, 64);
+    RenderTexture* b = RenderTexture::create(32, 32);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // a captures b's capture, which captures a's again, which holds the red upper half; the
+    // green sprite over the window is drawn after them all.
+    Node* inner = Node::create();
+    inner->addChild(upperHalfRed());
+    Node* middle = Node::create();
+    middle->addChild(CaptureNode::create(a, inner));
+    Node* outer = Node::create();
+    outer->addChild(CaptureNode::create(b, middle));
+    Scene* scene = Scene::create();
+    scene->addChild(CaptureNode::create(a, outer));
+    Sprite* green = Sprite::createWithTexture(solid(Color4B(0, 255, 0, 255)));
+    green->setScale(8);
+    green->setPosition(32, 32);
+    scene->addChild(green);
+    director->runFirstScene(scene);
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        testing::internal::CaptureStdout();
+        frame();
+        testing::internal::GetCapturedStdout();
+        const host::PixelImage shown = GLTestContext::readViewPixels(view);
+        savePicture(shown, "render-texture-nested.png");
+        EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {0, 255, 0, 255}));
+        EXPECT_TRUE(pixelIs(shown.pixel(50, 50), {0, 255, 0, 255}));
+        // The inner capture drew into a, whose group it is part of.
+        const host::PixelImage stored = readTexture(a->getSprite()->getTexture());
+        EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
+        EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/CallFunc.h"
@@ -19,8 +20,12 @@
 #include "engine/events/EventListenerCustom.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace engine {
@@ -183,6 +188,25 @@ bool noneAfterTheFirstGone(const Log& log, const std::string& what) {
         log.begin(), log.end(), [](const std::string& e) { return e.rfind("gone:", 0) == 0; });
     return std::none_of(firstGone, log.end(),
                         [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+}
+
+// Writes "gone:<name>" into the log when it is destroyed: given to a node as its user object, it
+// says when the node went, whatever the node's class.
+class GoneMark : public Ref {
+public:
+    GoneMark(std::string name, Log* log) : _name(std::move(name)), _log(log) {}
+    ~GoneMark() override { _log->push_back("gone:" + _name); }
+
+private:
+    const std::string _name;
+    Log* const _log;
+};
+
+// Marks node so that it writes "gone:<name>" into the log when it goes.
+void markGone(Node* node, const std::string& name, Log* log) {
+    auto* mark = new GoneMark(name, log);
+    node->setUserObject(mark);
+    mark->release();
 }
 
 class NodeCallbackTest : public SceneFixture {
@@ -451,34 +475,59 @@ TEST_F(NodeCallbackTest, ANodeThatLeavesInItsDrawAfterQueueingGoesOnceItsCommand
     }
 }
 
-// A node visited on its own, outside a frame, that leaves the tree in its draw, where the tree
-// held it alone: whether or not it has children and queued a command, its visit finishes with
-// it, and it goes once the visit is over, or once its command is rendered.
-TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnThatLeavesInItsDrawGoesOnceItsVisitIsOver) {
-    for (const bool withChild : {false, true}) {
-        for (const bool queues : {false, true}) {
-            SCOPED_TRACE(std::string(withChild ? "with a child" : "without children") +
-                         (queues ? ", queues a command" : ", queues nothing"));
-            log.clear();
-            const RefPtr<HookNode> root(HookNode::create("root", &log));
-            HookNode* node = HookNode::create("node", &log);
-            if (withChild) {
-                node->addChild(HookNode::create("child", &log));
-            }
-            node->queuesCommand = queues;
-            node->onDraw = [node] { node->removeFromParent(); };
-            root->addChild(node);
-            drainPool();
+// A node visited on its own whose draw lets go of it: it leaves the tree, where the tree held it
+// alone, or it has no parent and its last holder lets go of it, as a render texture's draw visits
+// an off-screen scene that the game holds alone. Outside any visit or from another node's draw,
+// whether or not it has children and queued a command, its visit finishes with it, and it goes
+// once the visit is over, or once its command is rendered.
+TEST_F(NodeCallbackTest, ANodeVisitedOnItsOwnThatItsDrawLetsGoOfGoesOnceItsVisitIsOver) {
+    for (const bool leavesTheTree : {true, false}) {
+        for (const bool inAnotherVisit : {false, true}) {
+            for (const bool withChild : {false, true}) {
+                for (const bool queues : {false, true}) {
+                    SCOPED_TRACE(std::string(leavesTheTree ? "leaves the tree" : "let go of") +
+                                 (inAnotherVisit ? ", inside another visit" : ", on its own") +
+                                 (withChild ? ", with a child" : ", without children") +
+                                 (queues ? ", queues a command" : ", queues nothing"));
+                    log.clear();
+                    const RefPtr<HookNode> root(HookNode::create("root", &log));
+                    // The game's only handle on a node without a parent.
+                    RefPtr<HookNode> game(HookNode::create("node", &log));
+                    HookNode* node = game.get();
+                    if (withChild) {
+                        node->addChild(HookNode::create("child", &log));
+                    }
+                    node->queuesCommand = queues;
+                    if (leavesTheTree) {
+                        root->addChild(node);
+                        game.reset();
+                        node->onDraw = [node] { node->removeFromParent(); };
+                    } else {
+                        node->onDraw = [&game] { game.reset(); };
+                    }
+                    const RefPtr<HookNode> outer(HookNode::create("outer", &log));
+                    outer->onDraw = [node] { node->visit(); };
+                    drainPool();
 
-            node->visit();
-            EXPECT_EQ(root->getChildrenCount(), 0u);
-            EXPECT_EQ(count(log, "draw", "node"), 1);
-            EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
-            director->getRenderer()->render();
-            EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
-            EXPECT_EQ(count(log, "gone", "node"), 1);
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
-            EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
+                    if (inAnotherVisit) {
+                        visit(outer.get());
+                    } else {
+                        node->visit();
+                    }
+                    EXPECT_EQ(root->getChildrenCount(), 0u);
+                    Log drawn = inAnotherVisit ? Log{"outer", "node"} : Log{"node"};
+                    if (withChild) {
+                        drawn.push_back("child");
+                    }
+                    EXPECT_EQ(entries(log, "draw"), drawn);
+                    EXPECT_EQ(count(log, "gone", "node"), queues ? 0 : 1);
+                    director->getRenderer()->render();
+                    EXPECT_EQ(count(log, "render", "node"), queues ? 1 : 0);
+                    EXPECT_EQ(count(log, "gone", "node"), 1);
+                    EXPECT_TRUE(noneAfterTheFirstGone(log, "draw"));
+                    EXPECT_TRUE(noneAfterTheFirstGone(log, "render"));
+                }
+            }
         }
     }
 }
@@ -1410,6 +1459,191 @@ TEST_F(NodeCallbackTest, AWalkWhoseCallbackLetsGoOfTheNodeItWalksFinishesFirst) 
         if (root->isRunning()) {
             root->onExit();
         }
+    }
+}
+
+// A call made on a node whose child's own call, in the middle of it, takes the node out of the
+// tree that held it alone, in the node and in every class that overrides the call: the call,
+// the override's own work after its base's part among it, finishes on the node, which goes only
+// once the call is over, and every child ends where the call puts it.
+TEST_F(NodeCallbackTest, ACallWhoseChildTakesItsNodeOutFinishesInEveryOverride) {
+    enum class Call { RemoveChild, RemoveAllChildren, AddChild };
+    struct Case {
+        std::string name;
+        // Makes the node the call is made on, under root (perhaps under a holder of its own),
+        // where the tree alone holds it.
+        std::function<Node*(Node* root)> place;
+        // Makes a child of the kind the node takes.
+        std::function<Node*()> child;
+        Call call;
+    };
+    const auto texture = RefPtr<Texture2D>::adopt(new Texture2D());
+    const auto sprite = [] { return static_cast<Node*>(Sprite::create()); };
+    const auto plain = [] { return Node::create(); };
+    const auto under = [](Node* node) {
+        return [node](Node* root) {
+            root->addChild(node);
+            return node;
+        };
+    };
+    const auto batch = [&texture](Node* root) {
+        Node* node = SpriteBatchNode::createWithTexture(texture.get());
+        root->addChild(node);
+        return node;
+    };
+    // A sprite in a batch, which the batch holds alone.
+    const auto batchedSprite = [&texture](Node* root) {
+        Node* holder = SpriteBatchNode::createWithTexture(texture.get());
+        root->addChild(holder);
+        Node* node = Sprite::create();
+        holder->addChild(node);
+        return node;
+    };
+    std::vector<Case> cases;
+    for (const Call call : {Call::RemoveChild, Call::RemoveAllChildren, Call::AddChild}) {
+        const std::string name = call == Call::RemoveChild         ? ", removeChild"
+                                 : call == Call::RemoveAllChildren ? ", removeAllChildren"
+                                                                   : ", addChild";
+        cases.push_back({"Node" + name, [under](Node* root) { return under(Node::create())(root); },
+                         plain, call});
+        cases.push_back({"SpriteBatchNode" + name, batch, sprite, call});
+        cases.push_back({"batched Sprite" + name, batchedSprite, sprite, call});
+        if (call != Call::AddChild) {
+            cases.push_back({"Menu" + name,
+                             [under](Node* root) { return under(Menu::create())(root); }, plain,
+                             call});
+        }
+    }
+    cases.push_back({"Scene, removeAllChildren",
+                     [under](Node* root) { return under(Scene::create())(root); }, plain,
+                     Call::RemoveAllChildren});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<Node> root(Node::create());
+        Node* node = c.place(root.get());
+        markGone(node, "node", &log);
+        const RefPtr<Node> first(c.child());
+        const RefPtr<Node> second(c.child());
+        if (c.call != Call::AddChild) {
+            node->addChild(first.get());
+            node->addChild(second.get());
+        }
+        root->onEnter();
+        drainPool();
+        // The first child's own call takes the node out, once.
+        const auto leave = [node] { node->removeFromParent(); };
+        if (c.call == Call::AddChild) {
+            first->setOnEnterCallback([&first, leave] {
+                first->setOnEnterCallback(nullptr);
+                leave();
+            });
+        } else {
+            first->setOnExitCallback([&first, leave] {
+                first->setOnExitCallback(nullptr);
+                leave();
+            });
+        }
+
+        switch (c.call) {
+            case Call::RemoveChild:
+                node->removeChild(first.get());
+                break;
+            case Call::RemoveAllChildren:
+                node->removeAllChildren();
+                break;
+            case Call::AddChild:
+                node->addChild(first.get());
+                break;
+        }
+        EXPECT_EQ(count(log, "gone", "node"), 1);
+        // The node went with its children, or they left it.
+        EXPECT_EQ(first->getParent(), nullptr);
+        EXPECT_FALSE(first->isRunning());
+        if (c.call == Call::RemoveAllChildren) {
+            EXPECT_EQ(second->getParent(), nullptr);
+        }
+        root->onExit();
+    }
+}
+
+// A call that throws out of a removal, from a child's onExit or its cleanup, after the children
+// before it left, or after it moved itself into another parent: once the throw is out, parents
+// and children agree both ways (each child in a vector has that node as its parent, and a node
+// with a parent is in its vector once), and a later removal of all takes every child out once.
+TEST_F(NodeCallbackTest, AThrowOutOfARemovalLeavesParentsAndChildrenAgreeing) {
+    struct Thrown {};
+    struct Case {
+        const char* name;
+        // Arms b to throw (and perhaps to move itself into other first).
+        std::function<void(HookNode* b, Node* other)> arm;
+        bool removesAll;
+    };
+    const auto throwing = [] { throw Thrown(); };
+    const std::vector<Case> cases = {
+        {"removeAllChildren, from b's onExit",
+         [throwing](HookNode* b, Node*) { b->setOnExitCallback(throwing); }, true},
+        {"removeAllChildren, from b's cleanup",
+         [throwing](HookNode* b, Node*) { b->onCleanup = throwing; }, true},
+        {"removeAllChildren, from b's cleanup once it moved itself",
+         [throwing](HookNode* b, Node* other) {
+             b->setOnExitCallback([b, other] { other->addChild(b); });
+             b->onCleanup = throwing;
+         },
+         true},
+        {"removeChild, from b's cleanup once it moved itself",
+         [throwing](HookNode* b, Node* other) {
+             b->setOnExitCallback([b, other] { other->addChild(b); });
+             b->onCleanup = throwing;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const RefPtr<HookNode> parent(HookNode::create("parent", &log));
+        const RefPtr<HookNode> other(HookNode::create("other", &log));
+        std::vector<RefPtr<HookNode>> children;
+        for (const char* name : {"a", "b", "c"}) {
+            children.emplace_back(HookNode::create(name, &log));
+            parent->addChild(children.back().get());
+        }
+        parent->onEnter();
+        other->onEnter();
+        HookNode* b = children[1].get();
+        c.arm(b, other.get());
+        drainPool();
+
+        if (c.removesAll) {
+            EXPECT_THROW(parent->removeAllChildren(), Thrown);
+        } else {
+            EXPECT_THROW(parent->removeChild(b), Thrown);
+        }
+        for (Node* node : {static_cast<Node*>(parent.get()), static_cast<Node*>(other.get())}) {
+            for (Node* child : node->getChildren()) {
+                EXPECT_EQ(child->getParent(), node) << child->getName();
+            }
+        }
+        for (const RefPtr<HookNode>& child : children) {
+            if (Node* at = child->getParent()) {
+                const Vector<Node*>& siblings = at->getChildren();
+                EXPECT_EQ(std::count(siblings.begin(), siblings.end(), child.get()), 1)
+                    << child->getName();
+            }
+        }
+
+        b->setOnExitCallback(nullptr);
+        b->onCleanup = nullptr;
+        log.clear();
+        parent->removeAllChildren();
+        other->removeAllChildren();
+        EXPECT_EQ(parent->getChildrenCount(), 0u);
+        for (const RefPtr<HookNode>& child : children) {
+            EXPECT_EQ(child->getParent(), nullptr);
+            EXPECT_LE(count(log, "exit", child->getName()), 1);
+        }
+        parent->onExit();
+        other->onExit();
     }
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
@@ -202,6 +204,32 @@ TEST_F(ParticleEmission, ResetKillsTheLiveParticlesAtTheNextUpdate) {
     emitter->update(0);
     EXPECT_EQ(emitter->getParticleCount(), 0);
     EXPECT_TRUE(emitter->isActive());
+}
+
+// An emitter whose own onEnter callback takes it out again, with cleanup or without, has exited,
+// and its exit took its update away: nothing schedules it after that, so resumed by hand it
+// still emits nothing.
+TEST_F(ParticleEmission, AnEmitterTakenOutByItsOwnEntryHasNoUpdate) {
+    for (const bool cleanup : {true, false}) {
+        SCOPED_TRACE(cleanup ? "with cleanup" : "without cleanup");
+        const RefPtr<Node> root(Node::create());
+        root->onEnter();
+        const RefPtr<ParticleSystemQuad> emitter(make(gravityList()));
+        ASSERT_NE(emitter, nullptr);
+        ParticleSystemQuad* const self = emitter.get();
+        emitter->setOnEnterCallback([self, cleanup] {
+            self->setOnEnterCallback(nullptr);
+            self->removeFromParentAndCleanup(cleanup);
+        });
+        root->addChild(emitter.get());
+        EXPECT_EQ(emitter->getParent(), nullptr);
+        EXPECT_FALSE(emitter->isRunning());
+
+        emitter->resume();
+        Director::getInstance()->getScheduler()->update(0.1f);
+        EXPECT_EQ(emitter->getParticleCount(), 0);
+        root->onExit();
+    }
 }
 
 // ---- loading ----

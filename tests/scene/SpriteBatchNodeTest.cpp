@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -342,6 +343,115 @@ TEST_F(SpriteBatchNodeTest, RandomEditsKeepTheAtlasInDrawingOrder) {
         }
     }
     EXPECT_GT(batch->getTextureAtlas()->getCapacity(), 29);
+}
+
+// Every sprite under the batch node, depth first.
+void spritesUnder(Node* node, std::vector<Sprite*>* out) {
+    for (Node* child : node->getChildren()) {
+        if (auto* s = dynamic_cast<Sprite*>(child)) {
+            out->push_back(s);
+        }
+        spritesUnder(child, out);
+    }
+}
+
+// Whether the batch node draws exactly the sprites under it, each once.
+::testing::AssertionResult drawsExactlyItsSprites(SpriteBatchNode* batch) {
+    std::vector<Sprite*> under;
+    spritesUnder(batch, &under);
+    std::vector<Sprite*> drawn = batch->getDescendants();
+    std::sort(under.begin(), under.end());
+    std::sort(drawn.begin(), drawn.end());
+    if (drawn != under) {
+        return ::testing::AssertionFailure()
+               << under.size() << " sprites under the batch, " << drawn.size() << " in its atlas";
+    }
+    if (batch->getTextureAtlas()->getTotalQuads() != static_cast<ssize_t>(drawn.size())) {
+        return ::testing::AssertionFailure() << batch->getTextureAtlas()->getTotalQuads()
+                                             << " quads for " << drawn.size() << " sprites";
+    }
+    for (Sprite* s : drawn) {
+        if (s->getBatchNode() != batch) {
+            return ::testing::AssertionFailure() << "a sprite in the atlas is not batched";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A sprite leaving a running batch, or a batched sprite, by a removal of it or of all the
+// children: its own exit puts it back where it leaves (an object pool in a batch), adds a new
+// sprite there (an enemy dropping debris), or throws. Once the removal is over, the sprite put
+// back and the one added are children there, and the batch draws exactly the sprites under it,
+// before and after a visit.
+TEST_F(SpriteBatchNodeTest, WhatALeavingSpritesExitPutsIntoTheBatchIsDrawn) {
+    struct Thrown {};
+    enum class Exit { PutsItselfBack, AddsDebris, Throws };
+    struct Case {
+        const char* name;
+        bool underSprite;
+        bool removesAll;
+        Exit exit;
+    };
+    std::vector<Case> cases;
+    for (const bool underSprite : {false, true}) {
+        for (const bool removesAll : {false, true}) {
+            cases.push_back({"puts itself back", underSprite, removesAll, Exit::PutsItselfBack});
+            cases.push_back({"adds debris", underSprite, removesAll, Exit::AddsDebris});
+            cases.push_back({"throws", underSprite, removesAll, Exit::Throws});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.underSprite ? ", under a batched sprite" : "") +
+                     (c.removesAll ? ", removeAllChildren" : ", removeChild"));
+        const RefPtr<Node> root(Node::create());
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+        root->addChild(batch);
+        Node* parent = batch;
+        if (c.underSprite) {
+            parent = sprite();
+            batch->addChild(parent);
+        }
+        const RefPtr<Sprite> leaving(sprite(1, 1));
+        parent->addChild(sprite(2, 2));
+        parent->addChild(leaving.get());
+        parent->addChild(sprite(3, 3));
+        const RefPtr<Sprite> debris(sprite(4, 4));
+        root->onEnter();
+        Sprite* const self = leaving.get();
+        leaving->setOnExitCallback([&c, self, parent, &debris] {
+            self->setOnExitCallback(nullptr);
+            switch (c.exit) {
+                case Exit::PutsItselfBack:
+                    parent->addChild(self);
+                    break;
+                case Exit::AddsDebris:
+                    parent->addChild(debris.get());
+                    break;
+                case Exit::Throws:
+                    throw Thrown();
+            }
+        });
+
+        try {
+            if (c.removesAll) {
+                parent->removeAllChildren();
+            } else {
+                parent->removeChild(leaving.get());
+            }
+        } catch (const Thrown&) {
+            EXPECT_EQ(c.exit, Exit::Throws);
+        }
+        if (c.exit == Exit::PutsItselfBack) {
+            EXPECT_EQ(leaving->getParent(), parent);
+        }
+        if (c.exit == Exit::AddsDebris) {
+            EXPECT_EQ(debris->getParent(), parent);
+        }
+        EXPECT_TRUE(drawsExactlyItsSprites(batch));
+        visit(root.get());
+        EXPECT_TRUE(drawsExactlyItsSprites(batch));
+        root->onExit();
+    }
 }
 
 class SpriteBatchNodeFrameTest : public test::FrameLoopFixture {

@@ -32,7 +32,9 @@ std::recursive_mutex& classLock() {
     return *lock;
 }
 
-CDAudioManager* gSharedManager = nullptr;
+/// Set under the class lock, read without it: a manager goes on the main thread only, so one read
+/// there stays whole for the main thread's call, lock or not.
+std::atomic<CDAudioManager*> gSharedManager{nullptr};
 bool gConfigured = false;
 int gConfiguredMode = kAMM_FxPlusMusicIfNoOtherAudio;
 int gSharedManagerState = kAMStateUninitialised;
@@ -139,6 +141,17 @@ host::OperationQueue& initialisingQueue() {
     return queue;
 }
 
+/// Once exit has begun stopping the output there is no manager to be had: none is made, as it
+/// would open the device again while the process takes OpenAL down, and the one made before is
+/// not handed out, its calls doing nothing from then on. Said once, in one line.
+CDAudioManager* noManagerOnceTheOutputStops() {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        engine::logMessage("CDAudioManager: the sound output has stopped; there is no manager");
+    }
+    return nullptr;
+}
+
 void postNotification(const char* name) {
     host::Notification notification;
     notification.name = name;
@@ -151,26 +164,28 @@ CDAudioManager* CDAudioManager::sharedManager() {
     if (handedOver().waiting.load() && host::RunLoop::isMainThread()) {
         letHandedOverGo();
     }
+    if (host::AudioDevice::outputStopped()) {
+        return noManagerOnceTheOutputStops();
+    }
+    if (CDAudioManager* manager = gSharedManager.load()) {
+        return manager;
+    }
     CDAudioManager* manager;
     bool made = false;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        if (!gSharedManager) {
+        manager = gSharedManager.load();
+        if (!manager) {
             const int mode = gConfigured ? gConfiguredMode : kAMM_FxPlusMusicIfNoOtherAudio;
-            // Made while the output runs: once exit has begun stopping it, none is made, as it
-            // would open the device again while the process takes OpenAL down.
-            made = host::AudioDevice::withOutput([mode] { gSharedManager = alloc(mode); });
-            if (!made) {
-                static std::atomic<bool> told{false};
-                if (!told.exchange(true)) {
-                    engine::logMessage(
-                        "CDAudioManager: the process is exiting; no manager is made");
-                }
-                return nullptr;
+            // Made in one use of the output, so whole before exit's stop of it begins, or not
+            // made at all.
+            if (!host::AudioDevice::withOutput([mode, &manager] { manager = alloc(mode); })) {
+                return noManagerOnceTheOutputStops();
             }
+            gSharedManager.store(manager);
             gSharedManagerState = kAMStateInitialised;
+            made = true;
         }
-        manager = gSharedManager;
     }
     // Announced with the class lock let go: an observer may wait for a call on another thread
     // that is asking for the manager or its state.
@@ -181,8 +196,7 @@ CDAudioManager* CDAudioManager::sharedManager() {
 }
 
 CDAudioManager* CDAudioManager::sharedManagerIfMade() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
-    return gSharedManager;
+    return gSharedManager.load();
 }
 
 int CDAudioManager::sharedManagerState() {
@@ -213,9 +227,8 @@ void CDAudioManager::end() {
     std::vector<std::shared_ptr<host::OperationQueue>> loads;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        if (gSharedManager) {
-            manager = gSharedManager;
-            gSharedManager = nullptr;
+        manager = gSharedManager.exchange(nullptr);
+        if (manager) {
             gSharedManagerState = kAMStateUninitialised;
             // Out of use at once: the next sharedManager makes a new one, and the session
             // delivers to this one no more (a delivery the main thread has begun finishes with
@@ -252,6 +265,15 @@ void CDAudioManager::end() {
             queue->waitUntilAllOperationsAreFinished();
         }
     }
+    // Let go here, so that closing the output below lets the loader thread go with its queue.
+    loads.clear();
+    ownLoads.reset();
+    if (manager) {
+        // Silent at once, whichever thread ends it: every sound stops, and the sound engine's
+        // context and loader thread and the music's players and their threads are let go, while
+        // the manager stays whole for the main thread, which may be inside it now.
+        manager->closeOutput();
+    }
     if (mainThread) {
         // Managers other threads ended go here too.
         letHandedOverGo();
@@ -261,10 +283,8 @@ void CDAudioManager::end() {
         return;
     }
     // The manager, its players, its selector, its sound engine and their reference counts are
-    // the main thread's, which may be inside them now: the manager falls silent here, letting go
-    // of its output, and the rest is handed over.
+    // the main thread's: the rest is handed over.
     if (manager) {
-        manager->closeOutput();
         handOver(manager);
     }
 }
@@ -272,7 +292,7 @@ void CDAudioManager::end() {
 CDAudioManager* CDAudioManager::alloc(int mode) {
     registerExitWork();
     std::lock_guard<std::recursive_mutex> lock(classLock());
-    if (gSharedManager) {
+    if (gSharedManager.load()) {
         host::handleAssertionFailure(kCDSecondSingletonMessage);
     }
     auto* manager = new (std::nothrow) CDAudioManager();
@@ -328,7 +348,8 @@ CDAudioManager::~CDAudioManager() {
     {
         // A manager that is no longer the shared one leaves the session to the one that is.
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        if (!gSharedManager || gSharedManager == this) {
+        const CDAudioManager* shared = gSharedManager.load();
+        if (!shared || shared == this) {
             audioSessionSetActive(false);
         }
     }

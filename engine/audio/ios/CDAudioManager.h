@@ -37,7 +37,9 @@ inline constexpr int kASC_Right = 1;
 
 /// The process's owner of sound: picks the audio session's category from a mode, owns the
 /// sound-effect engine and two long-audio channels (channel 0 plays the background music), and
-/// keeps OpenAL working across audio-session interruptions.
+/// keeps OpenAL working across audio-session interruptions. A manager made during an
+/// interruption takes it over, as the session tells its new delegate that the interruption begins:
+/// it is interrupted until the interruption ends.
 ///
 /// Threads: the manager, its players, its sound engine, its completion selector and listener,
 /// and all their reference counts are the main thread's: its instance calls are made there, and
@@ -48,7 +50,10 @@ inline constexpr int kASC_Right = 1;
 /// main-thread call is ever inside a manager that goes and no reference count of it is touched
 /// from two threads: ended on another thread, it falls silent at once but stays whole for the
 /// main thread until the main thread lets it go (see end). A manager from alloc is released on
-/// the main thread too.
+/// the main thread too. From the moment exit begins stopping the sound output, every call of a
+/// manager, of its sound engine and sound sources, and of its music's players does nothing and
+/// reaches no OpenAL, on any thread: the engine answers as one without a device does (see
+/// CDSoundEngine), and the players are silent for good (see host::AudioPlayer).
 class CDAudioManager : public engine::Ref,
                        public CDAudioInterruptProtocol,
                        public CDLongAudioSourceDelegate,
@@ -58,9 +63,10 @@ public:
     /// "kCDN_AudioManagerInitialised" is posted on the making thread. Any thread may ask; the
     /// manager is whole before the session delivers to it. The class lock is let go before the
     /// notice is posted. On the main thread it first lets go of the managers other threads ended.
-    /// Once exit has begun stopping the sound output, none is made: null comes back (told once,
-    /// in one log line), as a manager would open the output again while OpenAL is taken down; a
-    /// manager being made then is whole before the output stops.
+    /// Once exit has begun stopping the sound output there is none to be had: null comes back
+    /// (told once, in one log line), whether a manager was made before or not, as a manager would
+    /// open the output again while OpenAL is taken down; a manager being made then is whole before
+    /// the output stops.
     static CDAudioManager* sharedManager();
     /// The shared manager, or null when there is none; makes none and lets none go, so that the
     /// manager's own parts may ask from inside any of its calls.
@@ -79,13 +85,16 @@ public:
     /// way returns only once the loads that end waits for have run too. So an observer of a
     /// load's end must not wait for the main thread (by posting to the main run loop and waiting
     /// for the answer, say): the main thread may be in end, or in exit, waiting for it.
-    /// Called on the main thread, end lets the manager go before it returns, and with it the
-    /// managers other threads ended. Called on another thread, it stops every sound of the
-    /// manager and lets go of its output (the sound engine's context, the music's players and
-    /// their threads) before it returns, and hands the rest over to the main thread, which may be
-    /// inside it and finds it whole and silent: it goes at the main thread's next end or
-    /// sharedManager, at the main run loop's next turn, or at exit, whichever comes first (at
-    /// exit once every load has run; an exit on another thread leaves it to the process's end).
+    /// On any thread, end stops every sound of the manager and lets go of its output (the sound
+    /// engine's context and loader thread, the music's players and their threads) before it
+    /// returns, so that no thread of the manager runs once it has returned (but the caller's, when
+    /// an observer of a load's end calls it on the loader thread: that thread ends once the
+    /// observer returns). Called on the main thread, end lets the manager go before it returns,
+    /// and with it the managers other threads ended. Called on another thread, it hands the rest
+    /// over to the main thread, which may be inside it and finds it whole and silent: it goes at
+    /// the main thread's next end or sharedManager, at the main run loop's next turn, or at exit,
+    /// whichever comes first (at exit once every load has run; an exit on another thread leaves
+    /// it to the process's end).
     static void end();
     /// A new manager (retained by the caller). Making one while the shared manager exists is a
     /// programming error, reported as such.
@@ -144,8 +153,9 @@ public:
 private:
     CDAudioManager() = default;
     bool init(int mode);
-    /// On any thread, for a manager out of use: every sound stops and the sound engine and the
-    /// channels let go of their output, while the manager stays whole for the main thread.
+    /// On any thread, for a manager out of use: every sound stops and the sound engine (its loader
+    /// thread with it) and the channels let go of their output, while the manager stays whole for
+    /// the main thread.
     void closeOutput();
 
     engine::RefPtr<CDSoundEngine> soundEngine_;

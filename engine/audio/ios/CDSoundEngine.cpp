@@ -88,6 +88,22 @@ void CDSoundEngine::setMixerSampleRate(float sampleRate) {
     gMixerRate = sampleRate;
 }
 
+CDSoundEngine::OutputLock::OutputLock(const CDSoundEngine& soundEngine)
+    : _lock(soundEngine._mutexBufferLoad), _open(_use && soundEngine.functioning_.load()) {
+    if (!_use && soundEngine.functioning_.exchange(false)) {
+        engine::logMessage("CDSoundEngine: the sound output has stopped; sound effects are off");
+    }
+}
+
+bool CDSoundEngine::functioning() const {
+    return functioning_.load() && !host::AudioDevice::outputStopped();
+}
+
+host::al::Context* CDSoundEngine::openALContext() const {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    return functioning() ? context : nullptr;
+}
+
 bool CDSoundEngine::init() {
     asynchLoadProgress_ = 0.0f;
     bufferTotal_ = CD_BUFFERS_START;
@@ -115,24 +131,22 @@ bool CDSoundEngine::_initOpenAL() {
     }
     setOpenALMixerOutputRate(rate);
 
-    // Once exit has begun stopping the output, no device opens: the engine has none.
-    host::AudioDevice::withOutput([this] {
-        _device = host::AudioDevice::open();
-        if (!_device) {
-            return;
-        }
-        context = al::createContext(_device);
+    {
+        // Once exit has begun stopping the output, no device opens: the engine has none.
+        const host::AudioDevice::OutputUse use;
+        _device = use ? host::AudioDevice::open() : nullptr;
+        context = _device ? al::createContext(_device) : nullptr;
         if (context) {
             al::makeContextCurrent(context);
             _generateBuffers(0, bufferTotal_ - 1);
             _generateSources();
-        } else {
+            al::getError();
+        } else if (_device) {
             // Without a context there are no sources and no buffers: loads fail, plays are
             // refused.
             engine::logMessage("CDSoundEngine: no OpenAL context; sound effects are off");
         }
-        al::getError();
-    });
+    }
     if (!_device) {
         engine::logMessage("CDSoundEngine: no audio device; sound effects are off");
         return false;
@@ -176,7 +190,8 @@ void CDSoundEngine::_generateBuffers(int startIndex, int endIndex) {
 }
 
 void CDSoundEngine::_testGetGain() {
-    if (sourceTotal_ == 0) {
+    const OutputLock output(*this);
+    if (!output.open() || sourceTotal_ == 0) {
         getGainWorks_ = false;
         return;
     }
@@ -297,46 +312,49 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock) {
 
 unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan,
                                       float gain, bool loop) {
-    std::unique_lock<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!enabled_ || !functioning_ || soundId < 0 || soundId >= bufferTotal_) {
-        return CD_MUTE;
-    }
-    if (sourceGroupId < 0 || static_cast<unsigned int>(sourceGroupId) >= _sourceGroupTotal) {
-        return CD_NO_SOURCE;
-    }
-    const _bufferInfo& buffer = _buffers[static_cast<std::size_t>(soundId)];
-    if (buffer.bufferState != CD_BS_LOADED ||
-        _sourceGroups[static_cast<std::size_t>(sourceGroupId)].enabled) {
-        return CD_MUTE;
-    }
-    const int index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == static_cast<int>(CD_NO_SOURCE)) {
-        return CD_NO_SOURCE;
-    }
-    _sourceInfo& info = _sources[index];
-    const al::Uint source = info.sourceId;
-    al::getError();
-    al::Int state = al::kStopped;
-    al::getSourcei(source, al::kSourceState, &state);
-    if (state == al::kPlaying) {
-        al::sourceStop(source);
-    }
-    al::sourcei(source, al::kBuffer, static_cast<al::Int>(buffer.bufferId));
-    al::sourcef(source, al::kPitch, pitch);
-    al::sourcei(source, al::kLooping, loop ? 1 : 0);
-    al::sourcef(source, al::kGain, gain);
-    al::source3f(source, al::kPosition, pan, 0.0f, 0.0f);
-    al::getError();
-    al::sourcePlay(source);
-    const al::Enum error = al::getError();
-    lastErrorCode_ = error;
-    if (error == al::kNoError) {
-        info.attachedBufferId = buffer.bufferId;
-        return source;
+    bool contextLost = false;
+    {
+        const OutputLock output(*this);
+        if (!enabled_ || !output.open() || soundId < 0 || soundId >= bufferTotal_) {
+            return CD_MUTE;
+        }
+        if (sourceGroupId < 0 || static_cast<unsigned int>(sourceGroupId) >= _sourceGroupTotal) {
+            return CD_NO_SOURCE;
+        }
+        const _bufferInfo& buffer = _buffers[static_cast<std::size_t>(soundId)];
+        if (buffer.bufferState != CD_BS_LOADED ||
+            _sourceGroups[static_cast<std::size_t>(sourceGroupId)].enabled) {
+            return CD_MUTE;
+        }
+        const int index = _getSourceIndexForSourceGroup(sourceGroupId);
+        if (index == static_cast<int>(CD_NO_SOURCE)) {
+            return CD_NO_SOURCE;
+        }
+        _sourceInfo& info = _sources[index];
+        const al::Uint source = info.sourceId;
+        al::getError();
+        al::Int state = al::kStopped;
+        al::getSourcei(source, al::kSourceState, &state);
+        if (state == al::kPlaying) {
+            al::sourceStop(source);
+        }
+        al::sourcei(source, al::kBuffer, static_cast<al::Int>(buffer.bufferId));
+        al::sourcef(source, al::kPitch, pitch);
+        al::sourcei(source, al::kLooping, loop ? 1 : 0);
+        al::sourcef(source, al::kGain, gain);
+        al::source3f(source, al::kPosition, pan, 0.0f, 0.0f);
+        al::getError();
+        al::sourcePlay(source);
+        const al::Enum error = al::getError();
+        lastErrorCode_ = error;
+        if (error == al::kNoError) {
+            info.attachedBufferId = buffer.bufferId;
+            return source;
+        }
+        contextLost = !al::getCurrentContext();
     }
     // Posted with the lock let go: an observer may play or load in turn.
-    lock.unlock();
-    if (!al::getCurrentContext()) {
+    if (contextLost) {
         host::Notification notification;
         notification.name = kCDN_BadAlContext;
         host::NotificationCenter::defaultCenter().postNotification(notification);
@@ -345,9 +363,9 @@ unsigned int CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitc
 }
 
 void CDSoundEngine::setContextCurrent(bool current) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    const OutputLock output(*this);
     // An engine without an output leaves the process's current context (another engine's) alone.
-    if (!functioning_) {
+    if (!output.open()) {
         return;
     }
     al::makeContextCurrent(current ? context : nullptr);
@@ -379,8 +397,8 @@ bool CDSoundEngine::_loadBufferFromData(int soundId, void* soundData, host::al::
                                         int size, int freq, const std::string& filePath) {
     const std::string what =
         filePath.empty() ? std::string("sound data") : "sound \"" + filePath + "\"";
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!functioning_ || soundId < 0) {
+    const OutputLock output(*this);
+    if (!output.open() || soundId < 0) {
         return false;
     }
     if (soundId >= bufferTotal_) {
@@ -433,8 +451,8 @@ bool CDSoundEngine::_resizeBuffers(int increment) {
 }
 
 bool CDSoundEngine::unloadBuffer(int soundId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!functioning_ || soundId < 0 || soundId >= bufferTotal_) {
+    const OutputLock output(*this);
+    if (!output.open() || soundId < 0 || soundId >= bufferTotal_) {
         return false;
     }
     _bufferInfo& buffer = _buffers[static_cast<std::size_t>(soundId)];
@@ -508,9 +526,9 @@ int CDSoundEngine::bufferFrequencyInHertz(int soundId) const {
 }
 
 float CDSoundEngine::masterGain() const {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    const OutputLock output(*this);
     // Without an output the gain is kept for later, as while muted.
-    if (mute_ || !functioning_) {
+    if (mute_ || !output.open()) {
         return _preMuteGain;
     }
     float gain = 1.0f;
@@ -519,8 +537,8 @@ float CDSoundEngine::masterGain() const {
 }
 
 void CDSoundEngine::setMasterGain(float gain) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (mute_ || !functioning_) {
+    const OutputLock output(*this);
+    if (mute_ || !output.open()) {
         _preMuteGain = gain;
     } else {
         al::listenerf(al::kGain, gain);
@@ -528,14 +546,14 @@ void CDSoundEngine::setMasterGain(float gain) {
 }
 
 void CDSoundEngine::setMute(bool mute) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    const OutputLock output(*this);
     if (mute == mute_) {
         return;
     }
     if (mute) {
         _preMuteGain = masterGain();
         mute_ = true;
-        if (functioning_) {
+        if (output.open()) {
             al::listenerf(al::kGain, 0.0f);
         }
     } else {
@@ -564,22 +582,22 @@ bool isRefusal(unsigned int sourceId) {
 }  // namespace
 
 void CDSoundEngine::stopSound(unsigned int sourceId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (functioning_ && !isRefusal(sourceId)) {
+    const OutputLock output(*this);
+    if (output.open() && !isRefusal(sourceId)) {
         al::sourceStop(sourceId);
     }
 }
 
 void CDSoundEngine::pauseSound(unsigned int sourceId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (functioning_ && !isRefusal(sourceId)) {
+    const OutputLock output(*this);
+    if (output.open() && !isRefusal(sourceId)) {
         al::sourcePause(sourceId);
     }
 }
 
 void CDSoundEngine::resumeSound(unsigned int sourceId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!functioning_ || isRefusal(sourceId)) {
+    const OutputLock output(*this);
+    if (!output.open() || isRefusal(sourceId)) {
         return;
     }
     al::Int state = 0;
@@ -590,8 +608,8 @@ void CDSoundEngine::resumeSound(unsigned int sourceId) {
 }
 
 void CDSoundEngine::stopAllSounds() {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!functioning_) {
+    const OutputLock output(*this);
+    if (!output.open()) {
         return;
     }
     for (int i = 0; i < sourceTotal_; ++i) {
@@ -612,8 +630,8 @@ void CDSoundEngine::resumeAllSounds() {
 }
 
 void CDSoundEngine::_sourceGroupStop(int sourceGroupId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!functioning_) {
+    const OutputLock output(*this);
+    if (!output.open()) {
         return;
     }
     const _sourceGroup& group = _sourceGroups[static_cast<std::size_t>(sourceGroupId)];
@@ -623,8 +641,7 @@ void CDSoundEngine::_sourceGroupStop(int sourceGroupId) {
 }
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId) {
-    if (functioning_ && sourceGroupId >= 0 &&
-        static_cast<unsigned int>(sourceGroupId) < _sourceGroupTotal) {
+    if (sourceGroupId >= 0 && static_cast<unsigned int>(sourceGroupId) < _sourceGroupTotal) {
         _sourceGroupStop(sourceGroupId);
     }
 }
@@ -654,15 +671,11 @@ bool CDSoundEngine::sourceGroupEnabled(int sourceGroupId) const {
 }
 
 CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
-    if (!functioning_) {
-        return nullptr;
-    }
     CDSoundSource* soundSource;
     bool attached;
     {
-        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-        // Asked again under the lock: another thread may have closed the output meanwhile.
-        if (!functioning_) {
+        const OutputLock output(*this);
+        if (!output.open()) {
             return nullptr;
         }
         const int index = _getSourceIndexForSourceGroup(sourceGroupId);
@@ -690,8 +703,8 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 }
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId) {
-    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!validateBufferId(soundId)) {
+    const OutputLock output(*this);
+    if (!output.open() || !validateBufferId(soundId)) {
         return false;
     }
     const al::Uint bufferName = _buffers[static_cast<std::size_t>(soundId)].bufferId;
@@ -717,7 +730,7 @@ void CDSoundEngine::loadBuffersAsynchronously(
     auto loader = std::make_shared<CDAsynchBufferLoader>(loadRequests, this);
     {
         std::lock_guard<std::mutex> lock(_asynchLoadLock);
-        if (!_going) {
+        if (!_outputClosed) {
             asynchLoadProgress_ = 0.0f;
             if (!_loadQueue) {
                 _loadQueue = std::make_shared<host::OperationQueue>();
@@ -728,7 +741,7 @@ void CDSoundEngine::loadBuffersAsynchronously(
         }
     }
     // Refused with the lock let go: the end's observers may ask again.
-    loader->refuse("the engine is going");
+    loader->refuse("the engine's output is closed");
 }
 
 std::shared_ptr<host::OperationQueue> CDSoundEngine::_currentLoadQueue() {
@@ -744,28 +757,29 @@ void CDSoundEngine::waitForAsynchronousLoads() {
 }
 
 CDSoundEngine::~CDSoundEngine() {
-    // The loads asked for so far use this engine and run first; from now on loads are refused,
-    // so that none is added while the engine waits and runs once it has gone. Exit may hold the
-    // queue a while longer, so the engine waits for them itself before letting the queue go.
+    _closeOutput();
+}
+
+void CDSoundEngine::_closeOutput() {
+    // The loads asked for so far use the output and run first; from now on loads are refused, so
+    // that none is added while the engine waits and runs once the output has gone. The loader
+    // thread goes with its queue, here unless exit or an end of the audio manager waiting for the
+    // loads holds the queue a while longer.
     std::shared_ptr<host::OperationQueue> queue;
     {
         std::lock_guard<std::mutex> lock(_asynchLoadLock);
-        _going = true;
+        _outputClosed = true;
         queue = std::move(_loadQueue);
     }
     if (queue) {
         forgetForExit(queue);
         queue->waitUntilAllOperationsAreFinished();
+        queue.reset();
     }
-    _closeOutput();
-}
-
-void CDSoundEngine::_closeOutput() {
-    host::AudioDevice* device = nullptr;
-    const auto closeContext = [this, &device](bool outputRuns) {
-        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-        functioning_ = false;
-        if (context && outputRuns) {
+    host::AudioDevice* device;
+    {
+        const OutputLock output(*this);
+        if (output.open() && context) {
             {
                 // Source and buffer names belong to the engine's context: they are stopped and
                 // deleted there, on whatever thread the output closes, and the process-wide
@@ -783,24 +797,17 @@ void CDSoundEngine::_closeOutput() {
             // Current nowhere once destroyed, process-wide included.
             al::destroyContext(context);
         }
+        // Once exit has begun stopping the output, the context goes with the device.
+        functioning_ = false;
         context = nullptr;
         for (_bufferInfo& buffer : _buffers) {
             buffer = _bufferInfo();
         }
         device = std::exchange(_device, nullptr);
-    };
-    // The device is let go with the buffer lock let go: its silent output's thread may be joined.
-    if (!host::AudioDevice::withOutput([&] {
-            closeContext(true);
-            if (device) {
-                device->close();
-            }
-        })) {
-        // Exit has stopped the output, and with it every context on the device.
-        closeContext(false);
-        if (device) {
-            device->close();
-        }
+    }
+    // Let go with the buffer lock let go: its silent output's thread may be joined.
+    if (device) {
+        device->close();
     }
 }
 

@@ -11,10 +11,10 @@
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Value.h"
+#include "host/audio/AudioDevice.h"
 #include "host/audio/OpenAL.h"
 
 namespace host {
-class AudioDevice;
 class OperationQueue;
 }  // namespace host
 
@@ -77,13 +77,19 @@ struct _sourceGroup {
 ///   reference count, and exit waits for every engine's loads before the shared output stops;
 ///   loads asked for after that wait either end before the stop or are refused, as for an engine
 ///   that goes, so that no loader thread is inside OpenAL while the process takes it down.
+/// - Every call into OpenAL, on any thread, is a use of the shared output (see
+///   host::AudioDevice::OutputUse) made under the buffer lock. From the moment exit begins
+///   stopping the output, a call is refused before it reaches OpenAL and the engine, told so, says
+///   it in one log line and from then on answers as one without a device does (plays CD_MUTE,
+///   loads false); a call under way when the stop begins ends before OpenAL is taken down.
 /// - An observer of a load's end runs on the loader thread, which the engine's going, the audio
 ///   manager's end and the process's exit all wait for: it must not wait for the main thread (by
 ///   posting to the main run loop and waiting for the answer, say), since the main thread may be
 ///   the one waiting for it, and then neither ever goes on.
 /// - The audio manager may close the engine's output from any thread (see CDAudioManager::end):
-///   every sound stops, the context and the device go, and from then on the engine answers as one
-///   without a device does, while the main thread may still be using it.
+///   every sound stops, the loads asked for run and the loader thread ends, the context and the
+///   device go, and from then on the engine answers as one without a device does, while the main
+///   thread may still be using it.
 class CDSoundEngine : public engine::Ref, public CDAudioInterruptProtocol {
 public:
     /// A new engine, autoreleased (so on the main thread only). When OpenAL cannot be set up the
@@ -92,8 +98,8 @@ public:
     /// The same engine held by the caller alone, in no autorelease pool: for an owner made on any
     /// thread (the pool is the main thread's). Null when it cannot be made.
     static engine::RefPtr<CDSoundEngine> createOwned();
-    /// Loads asked for before the engine began to go run first; those asked for once it has begun
-    /// are refused (see loadBuffersAsynchronously).
+    /// Closes the output (see _closeOutput): loads asked for before the engine began to go run
+    /// first; those asked for once it has begun are refused (see loadBuffersAsynchronously).
     ~CDSoundEngine() override;
 
     /// The mixer rate engines made later ask for (nothing in the program sets one).
@@ -152,13 +158,14 @@ public:
     /// in the engine's own context (so a load asked for during or across an interruption is
     /// playable once it ends); progress runs from 0 to 1 and "kCDN_AsynchLoadComplete" is posted
     /// at the end (on that thread). Every call's loads run on the same thread, in the order asked
-    /// for, so the engine keeps one thread for them however many calls are made. The engine goes
-    /// only once every load asked for before it began to go has run; asked for while it goes (by
-    /// an observer of a load's end, say), the loads are refused with one log line, and their end
-    /// is posted at once, on the asking thread, with nothing loaded, so that none ever runs on an
-    /// engine that has gone. Loads that would run once exit has begun stopping the sound output
-    /// are refused the same way, on the loader thread. Any thread may ask; see the class's notes
-    /// on what an observer of the end must not do.
+    /// for, so the engine keeps one thread for them however many calls are made, until its output
+    /// closes. The output closes (as the engine goes, or as its audio manager ends) only once
+    /// every load asked for before has run; asked for from then on (by an observer of a load's
+    /// end, say), the loads are refused with one log line, and their end is posted at once, on
+    /// the asking thread, with nothing loaded, so that none ever runs on an engine that has gone.
+    /// Loads that would run once exit has begun stopping the sound output are refused the same way,
+    /// on the loader thread. Any thread may ask; see the class's notes on what an observer of the
+    /// end must not do.
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
     /// Returns once every load asked for so far has run; on the loader thread (in an observer of
     /// a load's end) it runs those still waiting there first. Any thread may wait.
@@ -167,17 +174,17 @@ public:
     /// stops.
     static void waitForEveryLoad();
 
-    /// Null once the output is closed, or without one.
-    host::al::Context* openALContext() const {
-        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-        return context;
-    }
+    /// Null once the output is closed (exit's stop of the shared output closes it too), or
+    /// without one.
+    host::al::Context* openALContext() const;
     /// Makes the engine's context the process-wide current one (true) or none (false) and clears
     /// OpenAL's error, under the buffer lock, so that the switch never falls between a load's
     /// call and its error read.
     void setContextCurrent(bool current);
     int lastErrorCode() const { return lastErrorCode_.load(); }
-    bool functioning() const { return functioning_.load(); }
+    /// False without an output, once it is closed, and from the moment exit begins stopping the
+    /// shared output.
+    bool functioning() const;
     float asynchLoadProgress() const { return asynchLoadProgress_.load(); }
     void setAsynchLoadProgress(float progress) { asynchLoadProgress_.store(progress); }
     bool getGainWorks() const { return getGainWorks_.load(); }
@@ -195,9 +202,26 @@ private:
     CDSoundEngine() = default;
     bool init();
 
-    /// Stops every sound and lets go of the context and the device, under the buffer lock, on
-    /// any thread; OpenAL is left alone once exit has stopped the output. The engine then answers
-    /// as one without a device does: nothing stays loaded, plays and loads are refused.
+    /// Held across each use of the engine's OpenAL state (the context, its sources and buffers,
+    /// and OpenAL's error state, which all threads share): the buffer lock, then a use of the
+    /// shared output, which exit's stop waits for. open() says whether OpenAL may be called: the
+    /// engine functions and the use is granted. The first use refused, once exit has begun
+    /// stopping the output, tells the engine so, in one log line: it functions no more.
+    class OutputLock {
+    public:
+        explicit OutputLock(const CDSoundEngine& soundEngine);
+        bool open() const { return _open; }
+
+    private:
+        std::unique_lock<std::recursive_mutex> _lock;
+        host::AudioDevice::OutputUse _use;
+        bool _open;
+    };
+
+    /// On any thread: refuses loads from now on, runs those asked for and lets the loader thread
+    /// go, then stops every sound and lets go of the context and the device; OpenAL is left alone
+    /// once exit has begun stopping the output. The engine then answers as one without a device
+    /// does: nothing stays loaded, plays and loads are refused.
     void _closeOutput();
     /// The queue the loads run on, null before the first; held, it may be waited on after the
     /// engine has gone.
@@ -227,20 +251,21 @@ private:
     host::AudioDevice* _device = nullptr;
     host::al::Context* context = nullptr;
     /// Guards _buffers, bufferTotal_, the sources' attached buffers, the context and OpenAL's
-    /// error state: held across each call into OpenAL on the engine's context, with the error
-    /// read that follows it; every such call first makes sure the engine still functions.
-    /// Recursive: a load unloads the buffer's old data, and the look-ups call one another.
+    /// error state: held (by an OutputLock) across each call into OpenAL on the engine's context,
+    /// with the error read that follows it. Recursive: a load unloads the buffer's old data, and
+    /// the look-ups call one another.
     mutable std::recursive_mutex _mutexBufferLoad;
     /// Guards the two below.
     std::mutex _asynchLoadLock;
     /// Runs the asynchronous loads; made by the first, and shared with exit, which waits for it.
     std::shared_ptr<host::OperationQueue> _loadQueue;
-    /// Set as the engine begins to go: loads asked for from then on are refused.
-    bool _going = false;
+    /// Set as the output closes: loads asked for from then on are refused.
+    bool _outputClosed = false;
     float _preMuteGain = 1.0f;
     bool mute_ = false;
     bool enabled_ = true;
-    std::atomic<bool> functioning_{false};
+    /// Mutable: the first refused use of the output, in any call, clears it.
+    mutable std::atomic<bool> functioning_{false};
     std::atomic<int> lastErrorCode_{0};
     std::atomic<float> asynchLoadProgress_{0.0f};
     std::atomic<bool> getGainWorks_{false};

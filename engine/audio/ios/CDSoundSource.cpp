@@ -29,8 +29,8 @@ CDSoundSource::~CDSoundSource() {
 
 template <class Call>
 bool CDSoundSource::callOpenAL(Call&& call) {
-    std::lock_guard<std::recursive_mutex> lock(_engine->_mutexBufferLoad);
-    if (!_engine->functioning()) {
+    const CDSoundEngine::OutputLock output(*_engine);
+    if (!output.open()) {
         lastError = al::kInvalidOperation;
         return false;
     }

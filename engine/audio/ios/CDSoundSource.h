@@ -52,9 +52,9 @@ private:
     friend class CDSoundEngine;
     CDSoundSource(host::al::Uint sourceId, int sourceIndex, CDSoundEngine* soundEngine);
 
-    /// Makes one OpenAL call on the source under the engine's lock, keeping the call's own
+    /// Makes one OpenAL call on the source under the engine's output lock, keeping the call's own
     /// error in lastError; false, with an invalid-operation error, without a call when the
-    /// engine's output has closed (its source is gone).
+    /// engine's output has closed (its source is gone) or exit has begun stopping the output.
     template <class Call>
     bool callOpenAL(Call&& call);
 

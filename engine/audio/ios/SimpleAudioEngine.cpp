@@ -16,8 +16,8 @@ namespace {
 SimpleAudioEngine* gInstance = nullptr;
 
 /// Hands the call to the platform engine. There is none to be had once exit has begun stopping
-/// the sound output, when the audio manager cannot be made: the call then does nothing, answers
-/// a value-initialised result (false, 0) and says so in one line naming it.
+/// the sound output, when there is no audio manager: the call then does nothing, answers a
+/// value-initialised result (false, 0) and says so in one line naming it.
 template <typename Call>
 auto forward(const char* name, Call call)
     -> decltype(call(std::declval<ios::SimpleAudioEngine&>())) {

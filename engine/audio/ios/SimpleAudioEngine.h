@@ -4,9 +4,10 @@ namespace audio {
 
 /// The game's one way to sound: background music (one long track at a time) and sound effects.
 /// File names are resolved through the file utilities; every call goes to the platform's simple
-/// audio engine. One instance, made on first use, lives until the process ends. While there is
-/// no platform engine to be had (once exit has begun stopping the sound output), a call does
-/// nothing and answers false, 0 or, from playEffect, 0xFEEDBAB, with one log line.
+/// audio engine, which follows the audio manager across its ends. One instance, made on first use,
+/// lives until the process ends. While there is no platform engine to be had (from the moment
+/// exit begins stopping the sound output, however long the game's engine has played), a call
+/// does nothing and answers false, 0 or, from playEffect, 0xFEEDBAB, with one log line.
 class SimpleAudioEngine {
 public:
     static SimpleAudioEngine* getInstance();

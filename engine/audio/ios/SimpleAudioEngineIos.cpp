@@ -1,12 +1,15 @@
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "engine/audio/ios/CDAudioManager.h"
 #include "engine/audio/ios/CDBufferManager.h"
 #include "engine/audio/ios/CDConfig.h"
 #include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/core/RefPtr.h"
 #include "host/app/AssertionHandler.h"
 
 namespace audio {
@@ -19,33 +22,47 @@ std::recursive_mutex& classLock() {
     return lock;
 }
 
-SimpleAudioEngine* gSharedEngine = nullptr;
-CDAudioManager* am = nullptr;
-CDSoundEngine* soundEngine = nullptr;
-CDBufferManager* bufferManager = nullptr;
+/// Set under the class lock, read without it once made.
+std::atomic<SimpleAudioEngine*> gSharedEngine{nullptr};
+
+/// The effects' buffers and the sound engine they are loaded into, which is held with them: so
+/// another engine, made at the same place once this one has gone, is never taken for it. The main
+/// thread's.
+engine::RefPtr<CDSoundEngine> gBuffersEngine;
+engine::RefPtr<CDBufferManager> gBufferManager;
 
 }  // namespace
 
+/// What a call plays through: the shared audio manager as it is now, its sound engine, and the
+/// buffers loaded into that engine. False when there is no manager to be had.
+struct SimpleAudioEngine::Parts {
+    CDAudioManager* manager = nullptr;
+    CDSoundEngine* soundEngine = nullptr;
+    CDBufferManager* buffers = nullptr;
+
+    explicit operator bool() const { return buffers != nullptr; }
+};
+
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
-    {
-        std::lock_guard<std::recursive_mutex> lock(classLock());
-        if (gSharedEngine) {
-            return gSharedEngine;
-        }
+    // The audio manager is asked for, and made and announced, with no lock of this class held: an
+    // observer of its notice may wait for a call on another thread that is asking for this
+    // engine. With no manager to be had there is no engine either.
+    if (!CDAudioManager::sharedManager()) {
+        return nullptr;
     }
-    // The audio manager is made, and announced, with no lock of this class held: an observer of
-    // its notice may wait for a call on another thread that is asking for this engine.
-    CDAudioManager::sharedManager();
+    if (SimpleAudioEngine* engine = gSharedEngine.load()) {
+        return engine;
+    }
     std::lock_guard<std::recursive_mutex> lock(classLock());
-    if (!gSharedEngine) {
-        gSharedEngine = alloc();
+    if (!gSharedEngine.load()) {
+        gSharedEngine.store(alloc());
     }
-    return gSharedEngine;
+    return gSharedEngine.load();
 }
 
 SimpleAudioEngine* SimpleAudioEngine::alloc() {
     std::lock_guard<std::recursive_mutex> lock(classLock());
-    if (gSharedEngine) {
+    if (gSharedEngine.load()) {
         host::handleAssertionFailure(kCDSecondSingletonMessage);
     }
     auto* engine = new (std::nothrow) SimpleAudioEngine();
@@ -57,108 +74,139 @@ SimpleAudioEngine* SimpleAudioEngine::alloc() {
 }
 
 void SimpleAudioEngine::end() {
-    CDBufferManager* buffers;
+    engine::RefPtr<CDSoundEngine> buffersEngine;
+    engine::RefPtr<CDBufferManager> buffers;
     SimpleAudioEngine* instance;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        am = nullptr;
-        buffers = bufferManager;
-        bufferManager = nullptr;
-        instance = gSharedEngine;
-        gSharedEngine = nullptr;
+        buffersEngine = std::move(gBuffersEngine);
+        buffers = std::move(gBufferManager);
+        instance = gSharedEngine.exchange(nullptr);
     }
     // Let go with the class lock released: the sound engine waits for its loads to end, and an
     // observer of their end may ask for this engine.
     CDAudioManager::end();
-    if (buffers) {
-        buffers->release();
-    }
+    buffers = nullptr;
+    buffersEngine = nullptr;
     if (instance) {
         instance->release();
     }
 }
 
 bool SimpleAudioEngine::init() {
-    am = CDAudioManager::sharedManager();
-    if (!am) {
-        return false;
-    }
-    soundEngine = am->soundEngine();
     // A second instance (a programming error, already reported) shares the first one's buffers
     // instead of forgetting which effects are loaded.
-    if (!bufferManager) {
-        bufferManager = CDBufferManager::create(soundEngine);
-        if (!bufferManager) {
-            return false;
-        }
-        bufferManager->retain();
+    return static_cast<bool>(parts());
+}
+
+SimpleAudioEngine::Parts SimpleAudioEngine::parts() const {
+    Parts parts;
+    parts.manager = CDAudioManager::sharedManager();
+    if (!parts.manager) {
+        return parts;
     }
-    return true;
+    parts.soundEngine = parts.manager->soundEngine();
+    if (gBuffersEngine.get() != parts.soundEngine) {
+        // The manager was ended (on any thread) and another made: the buffers follow it, and the
+        // effects load again into its engine as they are asked for. The switches this instance
+        // set apply to it too.
+        engine::RefPtr<CDBufferManager> buffers(CDBufferManager::create(parts.soundEngine));
+        if (!buffers) {
+            return Parts();
+        }
+        gBuffersEngine = parts.soundEngine;
+        gBufferManager = std::move(buffers);
+        if (mute_) {
+            parts.manager->setMute(true);
+        }
+        if (!enabled_) {
+            parts.manager->setEnabled(false);
+        }
+    }
+    parts.buffers = gBufferManager.get();
+    return parts;
 }
 
 SimpleAudioEngine::~SimpleAudioEngine() {
     // Only the last instance takes the process-wide references with it.
-    if (gSharedEngine && gSharedEngine != this) {
+    const SimpleAudioEngine* shared = gSharedEngine.load();
+    if (shared && shared != this) {
         return;
     }
-    am = nullptr;
-    soundEngine = nullptr;
-    if (bufferManager) {
-        bufferManager->release();
-        bufferManager = nullptr;
-    }
+    gBufferManager = nullptr;
+    gBuffersEngine = nullptr;
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
-    am->preloadBackgroundMusic(filePath);
+    if (const Parts in = parts()) {
+        in.manager->preloadBackgroundMusic(filePath);
+    }
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
-    am->playBackgroundMusic(filePath, true);
+    playBackgroundMusic(filePath, true);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
-    am->playBackgroundMusic(filePath, loop);
+    if (const Parts in = parts()) {
+        in.manager->playBackgroundMusic(filePath, loop);
+    }
 }
 
 void SimpleAudioEngine::stopBackgroundMusic() {
-    am->stopBackgroundMusic();
+    if (const Parts in = parts()) {
+        in.manager->stopBackgroundMusic();
+    }
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
-    am->pauseBackgroundMusic();
+    if (const Parts in = parts()) {
+        in.manager->pauseBackgroundMusic();
+    }
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
-    am->resumeBackgroundMusic();
+    if (const Parts in = parts()) {
+        in.manager->resumeBackgroundMusic();
+    }
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic() {
-    am->rewindBackgroundMusic();
+    if (const Parts in = parts()) {
+        in.manager->rewindBackgroundMusic();
+    }
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() const {
-    return am->isBackgroundMusicPlaying();
+    const Parts in = parts();
+    return in && in.manager->isBackgroundMusicPlaying();
 }
 
 bool SimpleAudioEngine::willPlayBackgroundMusic() const {
-    return am->willPlayBackgroundMusic();
+    const Parts in = parts();
+    return in && in.manager->willPlayBackgroundMusic();
 }
 
 float SimpleAudioEngine::backgroundMusicVolume() const {
-    return am->backgroundMusic()->volume();
+    const Parts in = parts();
+    return in ? in.manager->backgroundMusic()->volume() : 0.0f;
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    am->backgroundMusic()->setVolume(volume);
+    if (const Parts in = parts()) {
+        in.manager->backgroundMusic()->setVolume(volume);
+    }
 }
 
 float SimpleAudioEngine::effectsVolume() const {
-    return soundEngine->masterGain();
+    const Parts in = parts();
+    return in ? in.soundEngine->masterGain() : 0.0f;
 }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    soundEngine->setMasterGain(volume);
+    if (const Parts in = parts()) {
+        in.soundEngine->setMasterGain(volume);
+    }
 }
 
 unsigned int SimpleAudioEngine::playEffect(const std::string& filePath, bool loop) {
@@ -167,65 +215,89 @@ unsigned int SimpleAudioEngine::playEffect(const std::string& filePath, bool loo
 
 unsigned int SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch,
                                            float pan, float gain) {
-    const int soundId = bufferManager->bufferForFile(filePath, true);
+    const Parts in = parts();
+    const int soundId = in ? in.buffers->bufferForFile(filePath, true) : -1;
     if (soundId == -1) {
         return CD_MUTE;
     }
-    return soundEngine->playSound(soundId, 0, pitch, pan, gain, loop);
+    return in.soundEngine->playSound(soundId, 0, pitch, pan, gain, loop);
 }
 
 void SimpleAudioEngine::stopEffect(unsigned int soundId) {
-    soundEngine->stopSound(soundId);
+    if (const Parts in = parts()) {
+        in.soundEngine->stopSound(soundId);
+    }
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
-    soundEngine->pauseSound(soundId);
+    if (const Parts in = parts()) {
+        in.soundEngine->pauseSound(soundId);
+    }
 }
 
 void SimpleAudioEngine::resumeEffect(unsigned int soundId) {
-    soundEngine->resumeSound(soundId);
+    if (const Parts in = parts()) {
+        in.soundEngine->resumeSound(soundId);
+    }
 }
 
 void SimpleAudioEngine::pauseAllEffects() {
-    soundEngine->pauseAllSounds();
+    if (const Parts in = parts()) {
+        in.soundEngine->pauseAllSounds();
+    }
 }
 
 void SimpleAudioEngine::resumeAllEffects() {
-    soundEngine->resumeAllSounds();
+    if (const Parts in = parts()) {
+        in.soundEngine->resumeAllSounds();
+    }
 }
 
 void SimpleAudioEngine::stopAllEffects() {
-    soundEngine->stopAllSounds();
+    if (const Parts in = parts()) {
+        in.soundEngine->stopAllSounds();
+    }
 }
 
 void SimpleAudioEngine::preloadEffect(const std::string& filePath) {
-    bufferManager->bufferForFile(filePath, true);
+    if (const Parts in = parts()) {
+        in.buffers->bufferForFile(filePath, true);
+    }
 }
 
 void SimpleAudioEngine::unloadEffect(const std::string& filePath) {
-    bufferManager->releaseBufferForFile(filePath);
+    if (const Parts in = parts()) {
+        in.buffers->releaseBufferForFile(filePath);
+    }
 }
 
 void SimpleAudioEngine::setMute(bool mute) {
-    if (mute != mute_) {
-        mute_ = mute;
-        am->setMute(mute);
+    if (mute == mute_) {
+        return;
+    }
+    mute_ = mute;
+    if (const Parts in = parts()) {
+        in.manager->setMute(mute);
     }
 }
 
 void SimpleAudioEngine::setEnabled(bool enabled) {
-    if (enabled != enabled_) {
-        enabled_ = enabled;
-        am->setEnabled(enabled);
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (const Parts in = parts()) {
+        in.manager->setEnabled(enabled);
     }
 }
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath) {
-    const int soundId = bufferManager->bufferForFile(filePath, true);
+    const Parts in = parts();
+    const int soundId = in ? in.buffers->bufferForFile(filePath, true) : -1;
     if (soundId == -1) {
         return nullptr;
     }
-    return soundEngine->soundSourceForSound(soundId, 0);
+    return in.soundEngine->soundSourceForSound(soundId, 0);
 }
 
 }  // namespace ios

@@ -15,11 +15,18 @@ namespace ios {
 
 /// The platform side of the simple audio engine: one instance for the process, driving the
 /// audio manager (music), its sound engine (effects) and a buffer manager that loads each effect
-/// file on its first play.
+/// file on its first play into that engine.
+///
+/// Every call plays through the shared audio manager as it is at the call: after any end of the
+/// manager (CDAudioManager::end, on any thread) the next call uses the next manager, with buffers
+/// of its own engine into which the effects load again as they are asked for; while there is no
+/// manager to be had (once exit has begun stopping the sound output) a call does nothing and
+/// answers false, 0 or CD_MUTE. Its instance calls, end and reference counts are the main
+/// thread's, as the manager's are.
 class SimpleAudioEngine : public engine::Ref {
 public:
-    /// The instance, made on first use (under a lock on the class); null while none can be made,
-    /// as the audio manager cannot once exit has begun stopping the sound output.
+    /// The instance, made on first use (under a lock on the class); null while there is no audio
+    /// manager to be had, as once exit has begun stopping the sound output.
     static SimpleAudioEngine* sharedEngine();
     /// A new instance (retained by the caller); making one while the instance exists is a
     /// programming error, reported as such.
@@ -66,8 +73,12 @@ public:
     CDSoundSource* soundSourceForFile(const std::string& filePath);
 
 private:
+    struct Parts;
+
     SimpleAudioEngine() = default;
     bool init();
+    /// The parts this call plays through, following the shared manager.
+    Parts parts() const;
 
     bool mute_ = false;
     bool enabled_ = true;
