@@ -1155,9 +1155,12 @@ int playSoundScenario(std::uint64_t seed, int mainSteps) {
             mainThreadStep(draw);
         }
         turnAFrame();
-        if (!outputStopped()) {
-            expect(threadsInProcess() <= kMostThreads,
-                   "no thread outlives what it served (players, loads, managers)");
+        const long threads = outputStopped() ? 0 : threadsInProcess();
+        if (threads > kMostThreads) {
+            const std::string promise =
+                "no thread outlives what it served (players, loads, managers): " +
+                std::to_string(threads) + " threads";
+            broken(promise.c_str());
         }
     }
 }
