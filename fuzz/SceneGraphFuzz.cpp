@@ -30,7 +30,8 @@
 //
 // The program, read byte by byte (a missing byte reads as 0); at most 64 steps:
 //   step = byte % 5:
-//     0 MAKE  kind parent z      kind % 14: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item,
+//     0 MAKE  kind parent z      kind % 14: 0 node, 1 sprite, 2 layer, 3 menu, 4 menu item
+//                                (a sprite item, its three images its children),
 //                                5 render texture (16 x 16), 6 scene, 7 sprite batch node,
 //                                8 particle system (a few particles, emitting for ever),
 //                                9 particle batch node, 10 motion streak, 11 label (system font),
@@ -273,6 +274,10 @@
 //     update-replaces-itself-by-a-per-frame-callback-in-its-tick.bin: a node's update
 //       unschedules it and schedules a per-frame callback for the node in its place.
 //         00 06 00 00  00 00 01 00  02 10 05 00 00  03 00  01 01 0c 00 13 00 00 00  03 02
+//     sprite-menu-item-emptied-then-tapped.bin: a menu item in a menu loses its images (all its
+//       children, with cleanup), then a tap selects it.
+//         00 06 00 00  00 03 01 00  00 04 02 00  02 10 05 00 00  03 00  02 01 15 00 01  03 00
+//         04 15 00  03 00
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
@@ -344,6 +349,14 @@
 //       callback replaces, in its tick, the per-frame work of another node, every tick.
 //     label-emptied-in-its-visit-draws-its-freed-text-sprite.bin: a label's visit, before the
 //       base's, removes all its children (inside a pool of its own), its text sprite among them.
+//     transition-asked-for-by-the-outgoing-scenes-exit-in-a-plain-switch.bin: as the running
+//       scene leaves in a plain replacement, a node's onExit asks for a jump zoom to the same
+//       incoming scene; the transition, whose outgoing scene has left, hands over at once.
+//     node-grid-draw-visits-itself-into-the-frame.bin: a node grid with its grid action on,
+//       whose draw visits it again into the frame, inside its own capture.
+//     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
+//       outgoing scene runs an action of its own, so the slide's action on it (which finishes
+//       the slide) steps before the one on the incoming scene, in the same frame.
 
 #include <GLES2/gl2.h>
 
@@ -653,6 +666,9 @@ struct Record {
     // Set when the transition this scene enters with cleaned its outgoing scene up before the
     // scene heard that the transition finished.
     bool outgoingCleanedFirst = false;
+    // Set for a transition whose outgoing scene had left when it entered (asked for while that
+    // scene left): it never enters that scene again, and hands over at once.
+    bool outgoingLeftFirst = false;
 };
 
 // A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
@@ -704,6 +720,9 @@ public:
 
     // ---- told by the probes ----
 
+    void transitionEntering(int index, bool outgoingRuns) {
+        _records[index].outgoingLeftFirst = !outgoingRuns;
+    }
     void entered(int index) {
         Record& record = _records[index];
         if (record.entered && !_threw) {
@@ -941,15 +960,17 @@ public:
 
     // Each kind set up as its factory sets it up; a texture for the kinds that draw one.
     bool setUp(Texture2D* texture) {
-        if constexpr (std::is_same_v<Base, MenuItem>) {
-            if (!this->init()) {
-                return false;
+        if constexpr (std::is_same_v<Base, MenuItemSprite>) {
+            // Three images, children of the item that its state switches and that the program
+            // can take out; their size lets a touch land on the item.
+            Sprite* images[3] = {};
+            for (Sprite*& image : images) {
+                image = Sprite::createWithTexture(texture, Rect(0, 0, 16, 16));
+                if (image == nullptr) {
+                    return false;
+                }
             }
-            // A size of its own, so that a touch can land on it, and enabled, as an image item
-            // is.
-            this->setContentSize(Size(16, 16));
-            this->setEnabled(true);
-            return true;
+            return this->initWithNormalSprite(images[0], images[1], images[2], nullptr);
         } else if constexpr (std::is_same_v<Base, RenderTexture>) {
             return this->initWithWidthAndHeight(16, 16, Texture2D::PixelFormat::RGBA8888, 0);
         } else if constexpr (std::is_same_v<Base, ParticleSystemQuad>) {
@@ -998,6 +1019,9 @@ public:
     }
 
     void onEnter() override {
+        if constexpr (std::is_base_of_v<TransitionScene, Base>) {
+            run().transitionEntering(_index, this->getOutScene()->isRunning());
+        }
         run().entered(_index);
         around(kEnterBefore, [this] {
             Base::onEnter();
@@ -1191,7 +1215,7 @@ Made (*const kMakers[])(int, Texture2D*) = {&makeProbe<Node, Texture2D*>,
                                             &makeProbe<Sprite, Texture2D*>,
                                             &makeProbe<Layer, Texture2D*>,
                                             &makeProbe<Menu, Texture2D*>,
-                                            &makeProbe<MenuItem, Texture2D*>,
+                                            &makeProbe<MenuItemSprite, Texture2D*>,
                                             &makeProbe<RenderTexture, Texture2D*>,
                                             &makeProbe<Scene, Texture2D*>,
                                             &makeProbe<SpriteBatchNode, Texture2D*>,
@@ -2061,15 +2085,19 @@ void Run::checkBatch(int index) {
 
 void Run::check() {
     Director* director = Director::getInstance();
-    // The running scene, and the scenes of a transition that runs, are the roots that run.
-    // A transition's outgoing scene may be a transition too, replaced before its end.
+    // The running scene, and the scenes of a transition that runs, are the roots that run (but
+    // an outgoing scene that had left when its transition entered). A transition's outgoing
+    // scene may be a transition too, replaced before its end.
     std::vector<Node*> roots;
     if (Scene* running = director->getRunningScene()) {
         roots.push_back(running);
     }
     for (std::size_t i = 0; i < roots.size(); ++i) {
         if (auto* transition = dynamic_cast<TransitionScene*>(roots[i])) {
-            roots.push_back(transition->getOutScene());
+            const int index = track(transition);
+            if (index < 0 || !_records[index].outgoingLeftFirst) {
+                roots.push_back(transition->getOutScene());
+            }
             roots.push_back(transition->getInScene());
         }
     }

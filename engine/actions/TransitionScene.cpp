@@ -99,10 +99,7 @@ void TransitionScene::onExit() {
         // Left before the Director took the incoming scene (replaced or reset, before its end or
         // after it but before the handover): nothing it started may call back into it once it is
         // gone, and the incoming scene, entered but never run, leaves with the outgoing one.
-        ActionManager* actionManager = _director->getActionManager();
-        for (Action* action : _startedActions) {
-            actionManager->removeAction(action);
-        }
+        stopTimeline();
         _isSendCleanupToScene = _director->isSendCleanupToScene();
         // As its end would have left them, but both shown: either may run on, or come back.
         putScenesAtRest();
@@ -112,6 +109,13 @@ void TransitionScene::onExit() {
     }
     if (!_handedOver && _inScene->isEntered()) {
         _inScene->callMarked(false);
+    }
+}
+
+void TransitionScene::stopTimeline() {
+    ActionManager* actionManager = _director->getActionManager();
+    for (Action* action : _startedActions) {
+        actionManager->removeAction(action);
     }
     _startedActions.clear();
 }
@@ -170,6 +174,10 @@ void TransitionScene::putScenesAtRest() {
 }
 
 void TransitionScene::finish() {
+    // The actions that step after the one that calls this in the same frame would otherwise
+    // take their last step from the scenes at rest (a move by adds its last part again). The
+    // action under way ends its step.
+    stopTimeline();
     putScenesAtRest();
     _outScene->setVisible(false);
 

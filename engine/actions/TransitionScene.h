@@ -106,6 +106,8 @@ protected:
 private:
     /// Both scenes shown, in place, unscaled, unturned and without an additional transform.
     void putScenesAtRest();
+    /// Takes every action the transition started off the action manager.
+    void stopTimeline();
 };
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-Grabber::Grabber() : _FBO(0), _oldFBO(0), _oldClearColor{0.0f, 0.0f, 0.0f, 0.0f} {
+Grabber::Grabber() : _FBO(0) {
     glGenFramebuffers(1, &_FBO);
 }
 
@@ -36,16 +36,25 @@ bool Grabber::grab(Texture2D* texture) {
 }
 
 void Grabber::beforeRender(Texture2D*) {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    BoundBefore bound;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound.framebuffer);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, bound.clearColor.data());
+    _boundBefore.push_back(bound);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, _oldClearColor);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Grabber::afterRender(Texture2D*) {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
-    glClearColor(_oldClearColor[0], _oldClearColor[1], _oldClearColor[2], _oldClearColor[3]);
+    if (_boundBefore.empty()) {
+        logMessage("Grabber: an end of drawing into the texture without a start changes nothing");
+        return;
+    }
+    const BoundBefore bound = _boundBefore.back();
+    _boundBefore.pop_back();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound.framebuffer));
+    glClearColor(bound.clearColor[0], bound.clearColor[1], bound.clearColor[2],
+                 bound.clearColor[3]);
 }
 
 }  // namespace engine

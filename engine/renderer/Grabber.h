@@ -2,6 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <array>
+#include <vector>
+
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -20,9 +23,11 @@ public:
     /// bound. False (with a log line) when there is no frame buffer or GL cannot draw into it.
     bool grab(Texture2D* texture);
     /// Draws into the texture from now on, cleared to transparent black; the bound frame buffer
-    /// and the clear colour are saved.
+    /// and the clear colour are saved, once for each call, so that a grab met inside itself (a
+    /// grid's draw that visits its node again) puts back what each call found.
     void beforeRender(Texture2D* texture);
-    /// The saved frame buffer and clear colour again.
+    /// The frame buffer and clear colour saved by the matching beforeRender again; without one,
+    /// nothing changes (with a log line).
     void afterRender(Texture2D* texture);
 
     GLuint getFramebuffer() const { return _FBO; }
@@ -31,9 +36,13 @@ protected:
     Grabber(const Grabber&) = delete;
     Grabber& operator=(const Grabber&) = delete;
 
+    struct BoundBefore {
+        GLint framebuffer = 0;
+        std::array<GLfloat, 4> clearColor{};
+    };
+
     GLuint _FBO;
-    GLint _oldFBO;
-    GLfloat _oldClearColor[4];
+    std::vector<BoundBefore> _boundBefore;
 };
 
 }  // namespace engine

@@ -79,8 +79,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 
 Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment,
              bool useDistanceField, bool useA8Shader)
-    : _batchNodes{this},
-      _fontAtlas(atlas),
+    : _fontAtlas(atlas),
       _hAlignment(hAlignment),
       _vAlignment(vAlignment),
       _useDistanceField(useDistanceField),
@@ -95,7 +94,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
             if (_fontAtlas != nullptr && _currentLabelType == LabelFontKind::TTF &&
                 event->getUserData() == _fontAtlas) {
                 removeAllChildrenWithCleanup(true);
-                _batchNodes.assign(1, this);
+                _extraPages.clear();
                 FontAtlasCache::releaseFontAtlas(_fontAtlas);
                 _fontAtlas = nullptr;
             }
@@ -130,7 +129,7 @@ void Label::reset() {
     _systemFontDirty = false;
     _systemFont = "Helvetica";
     _systemFontSize = 12.0f;
-    _batchNodes.assign(1, this);
+    _extraPages.clear();
     if (_fontAtlas != nullptr) {
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
         _fontAtlas = nullptr;
@@ -364,17 +363,17 @@ void Label::setString(const std::string& text) {
 void Label::updateContent() {
     if (_systemFontDirty) {
         if (_fontAtlas != nullptr) {
-            _batchNodes.assign(1, this);
+            _extraPages.clear();
             FontAtlasCache::releaseFontAtlas(_fontAtlas);
             _fontAtlas = nullptr;
         }
         _systemFontDirty = false;
     }
     if (_textSprite != nullptr) {
-        removeChild(_textSprite, true);
+        removeChild(_textSprite.get(), true);
         _textSprite = nullptr;
         if (_shadowNode != nullptr) {
-            removeChild(_shadowNode, true);
+            removeChild(_shadowNode.get(), true);
             _shadowNode = nullptr;
         }
     }
@@ -397,15 +396,15 @@ void Label::layoutLetters() {
         setContentSize(Size(0.0f, 0.0f));
         return;
     }
-    for (SpriteBatchNode* batchNode : _batchNodes) {
-        if (batchNode->getTextureAtlas() != nullptr) {
-            batchNode->getTextureAtlas()->removeAllQuads();
+    for (std::size_t page = 0; page < pageCount(); ++page) {
+        if (TextureAtlas* atlas = pageBatchNode(page)->getTextureAtlas()) {
+            atlas->removeAllQuads();
         }
     }
     _fontAtlas->prepareLetterDefinitions(_utf16Text);
 
-    const auto pageCount = static_cast<int>(_fontAtlas->getTextures().size());
-    for (auto page = static_cast<int>(_batchNodes.size()); page < pageCount; ++page) {
+    const auto atlasPages = static_cast<int>(_fontAtlas->getTextures().size());
+    for (auto page = static_cast<int>(pageCount()); page < atlasPages; ++page) {
         SpriteBatchNode* batchNode =
             SpriteBatchNode::createWithTexture(_fontAtlas->getTexture(page));
         if (batchNode == nullptr) {
@@ -414,7 +413,7 @@ void Label::layoutLetters() {
         batchNode->setAnchorPoint(Vec2(0.0f, 1.0f));
         batchNode->setPosition(Vec2(0.0f, 0.0f));
         Node::doAddChild(batchNode, 0, Node::INVALID_TAG);
-        _batchNodes.push_back(batchNode);
+        _extraPages.emplace_back(batchNode);
     }
 
     placeLetters();
@@ -456,11 +455,11 @@ void Label::writeLetterQuads() {
             continue;
         }
         const int page = letter.def.textureID;
-        if (page < 0 || page >= static_cast<int>(_batchNodes.size()) ||
-            _batchNodes[static_cast<std::size_t>(page)]->getTextureAtlas() == nullptr) {
+        if (page < 0 || page >= static_cast<int>(pageCount()) ||
+            pageBatchNode(static_cast<std::size_t>(page))->getTextureAtlas() == nullptr) {
             continue;
         }
-        SpriteBatchNode* batchNode = _batchNodes[static_cast<std::size_t>(page)];
+        SpriteBatchNode* batchNode = pageBatchNode(static_cast<std::size_t>(page));
         _reusedRect = Rect(letter.def.U, letter.def.V, letter.def.width, letter.def.height);
         // The letter's texture coordinates come from its own page.
         _reusedLetter->setBatchNode(batchNode);
@@ -483,8 +482,8 @@ void Label::updateColor() {
         color.g = static_cast<GLubyte>(color.g * factor);
         color.b = static_cast<GLubyte>(color.b * factor);
     }
-    for (SpriteBatchNode* batchNode : _batchNodes) {
-        TextureAtlas* atlas = batchNode->getTextureAtlas();
+    for (std::size_t page = 0; page < pageCount(); ++page) {
+        TextureAtlas* atlas = pageBatchNode(page)->getTextureAtlas();
         if (atlas == nullptr) {
             continue;
         }
@@ -542,7 +541,7 @@ void Label::createSpriteForSystemFont() {
     if (_blendFuncDirty) {
         _textSprite->setBlendFunc(_blendFunc);
     }
-    Node::doAddChild(_textSprite, 0, Node::INVALID_TAG);
+    Node::doAddChild(_textSprite.get(), 0, Node::INVALID_TAG);
     _textSprite->updateDisplayedColor(_displayedColor);
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -577,7 +576,7 @@ void Label::createShadowSpriteForSystemFont() {
     _shadowNode->setCameraMask(getCameraMask());
     _shadowNode->setAnchorPoint(Vec2(0.0f, 0.0f));
     _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
-    Node::doAddChild(_shadowNode, 0, Node::INVALID_TAG);
+    Node::doAddChild(_shadowNode.get(), 0, Node::INVALID_TAG);
     _shadowNode->updateDisplayedColor(_displayedColor);
     _shadowNode->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -607,7 +606,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int /*b
     if (!_systemFontDirty && !_contentDirty && _textSprite != nullptr) {
         if (_shadowNode != nullptr) {
             if (shadowColor != _shadowColor4F) {
-                removeChild(_shadowNode, true);
+                removeChild(_shadowNode.get(), true);
                 _shadowNode = nullptr;
                 createShadowSpriteForSystemFont();
             } else {
@@ -677,7 +676,7 @@ void Label::disableEffect(LabelEffect effect) {
             if (_shadowEnabled) {
                 _shadowEnabled = false;
                 if (_shadowNode != nullptr) {
-                    removeChild(_shadowNode, true);
+                    removeChild(_shadowNode.get(), true);
                     _shadowNode = nullptr;
                 }
             }
@@ -719,10 +718,10 @@ Sprite* Label::getLetter(int letterIndex) {
         return existing;
     }
     const int page = letter.def.textureID;
-    if (page < 0 || page >= static_cast<int>(_batchNodes.size())) {
+    if (page < 0 || page >= static_cast<int>(pageCount())) {
         return nullptr;
     }
-    SpriteBatchNode* batchNode = _batchNodes[static_cast<std::size_t>(page)];
+    SpriteBatchNode* batchNode = pageBatchNode(static_cast<std::size_t>(page));
     const Rect rect(letter.def.U, letter.def.V, letter.def.width, letter.def.height);
     Sprite* sprite = Sprite::createWithTexture(_fontAtlas->getTexture(page), rect);
     if (sprite == nullptr) {
@@ -832,6 +831,11 @@ void Label::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t pa
     if (!_visible || _originalUTF8String.empty()) {
         return;
     }
+    // A system font's sprites that the game took out of the label are made again.
+    if ((_textSprite != nullptr && _textSprite->getParent() != this) ||
+        (_shadowNode != nullptr && _shadowNode->getParent() != this)) {
+        _contentDirty = true;
+    }
     if (_systemFontDirty || _contentDirty) {
         updateContent();
     }
@@ -855,10 +859,12 @@ void Label::doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t pa
     _director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     if (_textSprite != nullptr) {
+        // Held across the shadow's visit, whose callbacks may empty or reset the label.
+        const RefPtr<Sprite> text = _textSprite;
         if (_shadowNode != nullptr) {
             _shadowNode->visit(renderer, _modelViewTransform, flags);
         }
-        _textSprite->visit(renderer, _modelViewTransform, flags);
+        text->visit(renderer, _modelViewTransform, flags);
     } else {
         draw(renderer, _modelViewTransform, flags);
     }
@@ -879,8 +885,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/) {
-    if (_textureAtlas == nullptr ||
-        (_batchNodes.size() == 1 && _textureAtlas->getTotalQuads() == 0)) {
+    if (_textureAtlas == nullptr || (_extraPages.empty() && _textureAtlas->getTotalQuads() == 0)) {
         return;
     }
     GLProgram* program = getGLProgram();
@@ -900,9 +905,7 @@ void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/) {
             for (Node* child : _children) {
                 child->updateTransform();
             }
-            for (SpriteBatchNode* batchNode : _batchNodes) {
-                batchNode->getTextureAtlas()->drawQuads();
-            }
+            drawPages();
         } else {
             const GLubyte oldOpacity = _displayedOpacity;
             const Color3B oldColor = _realColor;
@@ -912,9 +915,7 @@ void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/) {
             for (Node* child : _children) {
                 child->updateTransform();
             }
-            for (SpriteBatchNode* batchNode : _batchNodes) {
-                batchNode->getTextureAtlas()->drawQuads();
-            }
+            drawPages();
             _displayedOpacity = oldOpacity;
             setColor(oldColor);
         }
@@ -934,8 +935,12 @@ void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/) {
             child->updateTransform();
         }
     }
-    for (SpriteBatchNode* batchNode : _batchNodes) {
-        batchNode->getTextureAtlas()->drawQuads();
+    drawPages();
+}
+
+void Label::drawPages() {
+    for (std::size_t page = 0; page < pageCount(); ++page) {
+        pageBatchNode(page)->getTextureAtlas()->drawQuads();
     }
 }
 

@@ -188,14 +188,23 @@ protected:
     std::string _systemFont = "Helvetica";
     float _systemFontSize = 12.0f;
     LabelFontKind _currentLabelType = LabelFontKind::SYSTEM_FONT;
-    /// Entry n draws atlas page n (not retained: the label and its children).
-    std::vector<SpriteBatchNode*> _batchNodes;
+    /// The batch node of atlas page n: the label itself for page 0.
+    SpriteBatchNode* pageBatchNode(std::size_t page) {
+        return page == 0 ? this : _extraPages[page - 1].get();
+    }
+    std::size_t pageCount() const { return _extraPages.size() + 1; }
+    void drawPages();
+
+    // The label's own parts are its children too, so the game can take them out (say, by
+    // emptying the label); the label holds them, and so never reaches one that was freed.
+    /// The batch nodes of pages 1 and on.
+    std::vector<RefPtr<SpriteBatchNode>> _extraPages;
     FontAtlas* _fontAtlas;
     std::vector<LetterRecord> _lettersInfo;
     TTFConfig _fontConfig;
     /// The label's own copy of the configuration's custom glyphs.
     std::string _fontConfigCustomGlyphs;
-    Sprite* _textSprite = nullptr;
+    RefPtr<Sprite> _textSprite;
     FontDefinition _fontDefinition;
     bool _compatibleMode = false;
     RefPtr<Sprite> _reusedLetter;
@@ -232,7 +241,7 @@ protected:
     Color4F _shadowColor4F = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
     Color3B _shadowColor3B = Color3B(0, 0, 0);
     GLubyte _shadowOpacity = 0;
-    Sprite* _shadowNode = nullptr;
+    RefPtr<Sprite> _shadowNode;
     int _outlineSize = 0;
     Color4B _textColor = Color4B(255, 255, 255, 255);
     Color4F _textColorF = Color4F::WHITE;

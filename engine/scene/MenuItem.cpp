@@ -70,8 +70,7 @@ Rect MenuItem::rect() const {
 
 // ---- MenuItemSprite ----
 
-MenuItemSprite::MenuItemSprite()
-    : _normalImage(nullptr), _selectedImage(nullptr), _disabledImage(nullptr) {}
+MenuItemSprite::MenuItemSprite() = default;
 
 MenuItemSprite::~MenuItemSprite() = default;
 
@@ -85,12 +84,12 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
                                        RefPtr<Node>(disabledSprite)};
     // An image passed again in another role leaves its old one first, so that it becomes a child
     // once, in its new role, and is not taken away as the old image of that role.
-    Node** const roles[] = {&_normalImage, &_selectedImage, &_disabledImage};
+    RefPtr<Node>* const roles[] = {&_normalImage, &_selectedImage, &_disabledImage};
     for (std::size_t role = 0; role < std::size(roles); ++role) {
-        Node*& old = *roles[role];
+        RefPtr<Node>& old = *roles[role];
         if (old != nullptr && old != images[role] &&
-            std::find(std::begin(images), std::end(images), old) != std::end(images)) {
-            removeChild(old, false);
+            std::find(std::begin(images), std::end(images), old.get()) != std::end(images)) {
+            removeChild(old.get(), false);
             old = nullptr;
         }
     }
@@ -110,7 +109,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalSprite, Node* selectedSpri
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
-    if (image == _normalImage) {
+    if (_normalImage == image) {
         return;
     }
     if (image == nullptr) {
@@ -120,7 +119,7 @@ void MenuItemSprite::setNormalImage(Node* image) {
     addChild(image, 0, NORMAL_TAG);
     image->setAnchorPoint(Vec2(0.0f, 0.0f));
     if (_normalImage != nullptr) {
-        removeChild(_normalImage, true);
+        removeChild(_normalImage.get(), true);
     }
     _normalImage = image;
     setContentSize(_normalImage->getContentSize());
@@ -128,7 +127,7 @@ void MenuItemSprite::setNormalImage(Node* image) {
 }
 
 void MenuItemSprite::setSelectedImage(Node* image) {
-    if (image == _normalImage || image == _selectedImage) {
+    if (_normalImage == image || _selectedImage == image) {
         return;
     }
     if (image != nullptr) {
@@ -136,14 +135,14 @@ void MenuItemSprite::setSelectedImage(Node* image) {
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
     if (_selectedImage != nullptr) {
-        removeChild(_selectedImage, true);
+        removeChild(_selectedImage.get(), true);
     }
     _selectedImage = image;
     updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
-    if (image == _normalImage || image == _disabledImage) {
+    if (_normalImage == image || _disabledImage == image) {
         return;
     }
     if (image != nullptr) {
@@ -151,7 +150,7 @@ void MenuItemSprite::setDisabledImage(Node* image) {
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
     if (_disabledImage != nullptr) {
-        removeChild(_disabledImage, true);
+        removeChild(_disabledImage.get(), true);
     }
     _disabledImage = image;
     updateImagesVisibility();
@@ -162,7 +161,7 @@ void MenuItemSprite::selected() {
     if (_normalImage == nullptr) {
         return;
     }
-    setVisibleIfPresent(_disabledImage, false);
+    setVisibleIfPresent(_disabledImage.get(), false);
     if (_selectedImage != nullptr) {
         _normalImage->setVisible(false);
         _selectedImage->setVisible(true);
@@ -177,8 +176,8 @@ void MenuItemSprite::unselected() {
         return;
     }
     _normalImage->setVisible(true);
-    setVisibleIfPresent(_selectedImage, false);
-    setVisibleIfPresent(_disabledImage, false);
+    setVisibleIfPresent(_selectedImage.get(), false);
+    setVisibleIfPresent(_disabledImage.get(), false);
 }
 
 void MenuItemSprite::setEnabled(bool enabled) {
@@ -190,9 +189,9 @@ void MenuItemSprite::setEnabled(bool enabled) {
 
 void MenuItemSprite::updateImagesVisibility() {
     const bool showDisabled = !_enabled && _disabledImage != nullptr;
-    setVisibleIfPresent(_normalImage, !showDisabled);
-    setVisibleIfPresent(_selectedImage, false);
-    setVisibleIfPresent(_disabledImage, showDisabled);
+    setVisibleIfPresent(_normalImage.get(), !showDisabled);
+    setVisibleIfPresent(_selectedImage.get(), false);
+    setVisibleIfPresent(_disabledImage.get(), showDisabled);
 }
 
 // ---- MenuItemImage ----

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/RefPtr.h"
 #include "engine/math/Rect.h"
 #include "engine/scene/Node.h"
 
@@ -58,14 +59,14 @@ public:
     bool initWithNormalSprite(Node* normalSprite, Node* selectedSprite, Node* disabledSprite,
                               const std::function<void(Ref*)>& callback);
 
-    Node* getNormalImage() const { return _normalImage; }
+    Node* getNormalImage() const { return _normalImage.get(); }
     /// Replaces the normal image and takes its size. Once there is a normal image, null is
     /// refused (with a log line): an item always shows something.
     void setNormalImage(Node* image);
-    Node* getSelectedImage() const { return _selectedImage; }
+    Node* getSelectedImage() const { return _selectedImage.get(); }
     /// Replaces the selected image; null removes it. The normal image is ignored.
     void setSelectedImage(Node* image);
-    Node* getDisabledImage() const { return _disabledImage; }
+    Node* getDisabledImage() const { return _disabledImage.get(); }
     /// Replaces the disabled image; null removes it. The normal image is ignored.
     void setDisabledImage(Node* image);
 
@@ -81,9 +82,10 @@ protected:
     /// Disabled with a disabled image: only that image shows. Otherwise only the normal image.
     virtual void updateImagesVisibility();
 
-    Node* _normalImage;
-    Node* _selectedImage;
-    Node* _disabledImage;
+    // Held: the images are children too, and the game may take them out of the item.
+    RefPtr<Node> _normalImage;
+    RefPtr<Node> _selectedImage;
+    RefPtr<Node> _disabledImage;
 };
 
 /// A sprite menu item whose images are loaded from image files.

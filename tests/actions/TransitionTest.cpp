@@ -904,6 +904,34 @@ TEST_F(TransitionTest, ATransitionCutShortLeavesBothScenesAtRestWhateverTheKind)
     }
 }
 
+// A transition's actions step in the order their scenes first ran actions, so the one that
+// finishes the transition may step before another of its actions takes its last step in the same
+// frame. A transition that runs to its end still leaves both scenes at rest, whatever the kind, for
+// a transition as short as one frame and for a longer one.
+TEST_F(TransitionTest, ATransitionThatEndsLeavesItsScenesAtRestWhicheverOfItsActionsStepsFirst) {
+    for (const float duration : {1.0f / 60.0f, 0.4f}) {
+        for (const auto& [name, create] : everyKind()) {
+            if (std::string(name) == "SceneOriented") {
+                continue;  // the flips' base has no timeline of its own, and never ends
+            }
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(duration) + " s");
+            // The outgoing scene's own action makes its actions step first.
+            const RefPtr<Scene> a(Scene::create());
+            startsAnActionAsItEnters(a.get());
+            show(a.get());
+            const RefPtr<Scene> b(Scene::create());
+            director->replaceScene(create(duration, b.get()));
+            ASSERT_LE(framesUntilRunning(b.get(), 40), 40);
+            frame();
+            EXPECT_TRUE(atRest(b.get())) << "the incoming scene";
+            EXPECT_TRUE(atRest(a.get())) << "the outgoing scene";
+            EXPECT_EQ(b->getNumberOfRunningActions(), 0);
+
+            director->restart();
+        }
+    }
+}
+
 // A start-over (a reset, then the incoming scene run) from the incoming scene's own onEnter, as
 // a transition to it enters, leaves the transition before its own part starts: the scene then
 // runs at rest, and nothing of the transition reaches it later.

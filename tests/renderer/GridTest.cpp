@@ -275,5 +275,51 @@ TEST_F(GridPixelTest, ATileOffShowsTheClearColourAndStopGridDrawsPlainlyInTheSam
     EXPECT_EQ(viewportAfter, viewport);
 }
 
+// A child whose draw visits a node into the frame, once at a time.
+class VisitingNode : public Node {
+public:
+    static VisitingNode* create(Node* visited) {
+        auto* node = new VisitingNode(visited);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        if (!_inside) {
+            _inside = true;
+            _visited->visit(renderer, transform, flags);
+            _inside = false;
+        }
+    }
+
+private:
+    explicit VisitingNode(Node* visited) : _visited(visited) {}
+    Node* _visited;
+    bool _inside = false;
+};
+
+TEST_F(GridPixelTest, AGridWhoseDrawVisitsItsNodeAgainLeavesEveryFrameDrawnOnTheScreen) {
+    TiledGrid3D* grid = TiledGrid3D::create(Size(8, 12));
+    ASSERT_NE(grid, nullptr);
+    nodeGrid->setGrid(grid);
+    grid->setActive(true);
+    const host::PixelImage gridded = frame();
+    GLint screen = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+
+    // The grid met inside itself is drawn once; each capture puts back what it found bound.
+    nodeGrid->addChild(VisitingNode::create(nodeGrid));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        testing::internal::CaptureStdout();
+        const host::PixelImage shown = frame();
+        testing::internal::GetCapturedStdout();
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, screen);
+        EXPECT_TRUE(samePicture(shown, gridded));
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -268,7 +269,7 @@ TEST_F(LabelTest, ASecondAtlasPageIsDrawnInTheSameCommand) {
     LabelProbe* label = LabelProbe::create();
     label->useAtlas(atlas, "abc");
     EXPECT_EQ(label->letter(2).def.textureID, 1);
-    EXPECT_EQ(label->batchNodes().size(), 2u);
+    EXPECT_EQ(label->pages(), 2u);
     label->setAnchorPoint(Vec2(0, 0));
     label->setPosition(-100, -50);
     const host::PixelImage image = drawAlone(label);
@@ -276,6 +277,82 @@ TEST_F(LabelTest, ASecondAtlasPageIsDrawnInTheSameCommand) {
     EXPECT_GT(centre[0], 200);
     // One command, one draw call per page.
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2u);
+    atlas->release();
+}
+
+TEST_F(LabelTest, ALabelWhosePartsTheGameTookOutStillDrawsItsText) {
+    // A label's text sprite, its shadow and its batch node of a second atlas page are its
+    // children too. Taken out by the game, with or without cleanup, the label still shows its
+    // text, drawn once.
+    struct Case {
+        const char* name;
+        std::function<Label*()> make;
+        std::function<void(Label*)> takeOut;
+        Vec2 position;
+    };
+    const auto systemFont = [] {
+        Label* label = Label::createWithSystemFont("8", "", 60);
+        label->setTextColor(Color4B(255, 0, 0, 255));
+        return label;
+    };
+    const auto shadowed = [systemFont] {
+        Label* label = systemFont();
+        label->enableShadow(Color4B(255, 0, 0, 255), Size(2, -2), 0);
+        return label;
+    };
+    FontAtlas* atlas = test::makeFakeAtlas(200, 200, [](test::FakeFont& font) {
+        test::FakeGlyph glyph;
+        glyph.rectWidth = 300;
+        glyph.rectHeight = 200;
+        glyph.bitmapWidth = 300;
+        glyph.bitmapHeight = 200;
+        glyph.bearingY = -200;
+        glyph.advance = 20;
+        glyph.value = 0;
+        font.defaultGlyph = glyph;
+        glyph.value = 255;
+        font.glyphs[u'c'] = glyph;
+    });
+    ASSERT_NE(atlas, nullptr);
+    const auto twoPages = [atlas] {
+        LabelProbe* label = LabelProbe::create();
+        label->useAtlas(atlas, "abc");
+        label->setAnchorPoint(Vec2(0, 0));
+        return static_cast<Label*>(label);
+    };
+    const auto emptied = [](bool cleanup) {
+        return [cleanup](Label* label) { label->removeAllChildrenWithCleanup(cleanup); };
+    };
+    const auto lastChildRemoved = [](Label* label) {
+        label->removeChild(label->getChildren().back(), true);
+    };
+    const Vec2 centre(32, 32);
+    const std::vector<Case> cases = {
+        {"system font emptied", systemFont, emptied(true), centre},
+        {"system font emptied without cleanup", systemFont, emptied(false), centre},
+        {"system font's sprite removed", systemFont, lastChildRemoved, centre},
+        {"shadowed system font emptied", shadowed, emptied(true), centre},
+        {"system font's shadow removed", shadowed,
+         [](Label* label) { label->removeChild(label->getChildren().front(), true); }, centre},
+        // The opaque glyph on page 1 covers the view.
+        {"second page emptied", twoPages, emptied(true), Vec2(-100, -50)},
+        {"second page's batch node removed", twoPages, lastChildRemoved, Vec2(-100, -50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = c.make();
+        label->setPosition(c.position);
+        const Ink before = inkOf(drawAlone(label));
+        ASSERT_GT(before.count, 40);
+        ASSERT_GT(label->getChildrenCount(), 0u);
+        c.takeOut(label);
+        // Nothing in the frame's pool keeps a part alive.
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        frame();
+        const Ink after = inkOf(GLTestContext::readViewPixels(view));
+        EXPECT_EQ(after.count, before.count);
+        EXPECT_EQ(after.red, before.red);
+    }
     atlas->release();
 }
 

@@ -146,8 +146,8 @@ public:
     const Size& shadowOffset() const { return _shadowOffset; }
     bool shadowEnabled() const { return _shadowEnabled; }
     FontAtlas* atlas() const { return _fontAtlas; }
-    const std::vector<SpriteBatchNode*>& batchNodes() const { return _batchNodes; }
-    Sprite* textSprite() const { return _textSprite; }
+    std::size_t pages() const { return pageCount(); }
+    Sprite* textSprite() const { return _textSprite.get(); }
     float lineHeight() const { return _commonLineHeight; }
     void setBreakWithoutSpaces(bool on) { _lineBreakWithoutSpaces = on; }
     void setBox(float width, float height) { setDimensionsInternal(width, height); }

@@ -371,6 +371,29 @@ TEST_F(MenuTest, SpriteItemsShowTheImageOfTheirState) {
     EXPECT_TRUE(empty->isSelected());
 }
 
+TEST_F(MenuTest, AnItemWhoseImagesTheGameTookOutStillShowsTheImageOfItsState) {
+    // The images are children, so emptying the item takes them out; once nothing else holds
+    // them, the item's state changes still reach them.
+    for (const bool cleanup : {true, false}) {
+        SCOPED_TRACE(cleanup ? "with cleanup" : "without cleanup");
+        MenuItemImage* item =
+            MenuItemImage::create("button.png", "button_on.png", "button_off.png", nullptr);
+        ASSERT_NE(item, nullptr);
+        item->retain();
+        item->removeAllChildrenWithCleanup(cleanup);
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(item->getChildrenCount(), 0u);
+        item->selected();
+        EXPECT_FALSE(item->getNormalImage()->isVisible());
+        EXPECT_TRUE(item->getSelectedImage()->isVisible());
+        item->unselected();
+        item->setEnabled(false);
+        EXPECT_FALSE(item->getNormalImage()->isVisible());
+        EXPECT_TRUE(item->getDisabledImage()->isVisible());
+        item->release();
+    }
+}
+
 TEST_F(MenuTest, CallbacksMayRemoveTheirItemTheMenuOrTheScene) {
     struct Case {
         const char* name;
