@@ -14,6 +14,13 @@ std::atomic<unsigned int> objectCount{0};
 
 Ref::Ref() : _referenceCount(1), _ID(++objectCount), _luaID(0), _scriptObject(nullptr) {}
 
+Ref::Ref(HeldOnAnyThread)
+    : _referenceCount(0),
+      _referenceCountOnAnyThread(1),
+      _ID(++objectCount),
+      _luaID(0),
+      _scriptObject(nullptr) {}
+
 Ref::~Ref() {
     ScriptEngine* engine = ScriptEngineManager::installedScriptEngine();
     if (engine != nullptr && (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript)) {
@@ -22,12 +29,23 @@ Ref::~Ref() {
 }
 
 void Ref::retain() {
-    ++_referenceCount;
+    if (_referenceCount != 0) {
+        ++_referenceCount;
+    } else {
+        _referenceCountOnAnyThread.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void Ref::release() {
-    --_referenceCount;
-    if (_referenceCount == 0) {
+    if (_referenceCount != 0) {
+        if (--_referenceCount == 0) {
+            delete this;
+        }
+        return;
+    }
+    // The thread that lets go of the last reference sees what every other holder did to the
+    // object before it deletes it.
+    if (_referenceCountOnAnyThread.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         delete this;
     }
 }

@@ -1,26 +1,39 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace engine {
 
 /// Reference-counted base of every engine object: born with one reference, deleted by the
-/// release that drops the last one.
+/// release that drops the last one. An object's count is the thread's that uses it, unless its
+/// class makes it one that any thread may hold (see HeldOnAnyThread).
 class Ref {
 public:
     void retain();
     void release();
     Ref* autorelease();
 
-    unsigned int getReferenceCount() const { return _referenceCount; }
+    unsigned int getReferenceCount() const {
+        return _referenceCount != 0 ? _referenceCount
+                                    : _referenceCountOnAnyThread.load(std::memory_order_relaxed);
+    }
     unsigned int getObjectId() const { return _ID; }
 
     virtual ~Ref();
 
 protected:
     Ref();
+    /// For a class whose objects any thread may hold: threads may retain and release one at once,
+    /// and the release that drops the last reference deletes it on whichever thread makes it.
+    struct HeldOnAnyThread {};
+    explicit Ref(HeldOnAnyThread);
 
+    /// The count of an object that one thread uses at a time; 0 for an object that any thread may
+    /// hold, whose count is _referenceCountOnAnyThread. Kept plain for the first kind, so that
+    /// checking tools still see two threads that touch such an object's count at once.
     unsigned int _referenceCount;
+    std::atomic<unsigned int> _referenceCountOnAnyThread{0};
 
 public:
     unsigned int _ID;

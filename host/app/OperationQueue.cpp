@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "host/app/PlatformLog.h"
 
@@ -20,6 +21,24 @@ void runReportingFailure(const std::function<void()>& operation) {
         platformLog("OperationQueue: an operation failed with an unknown exception");
     }
 }
+
+/// The work asked for the end of the operation the thread runs; null while it runs none.
+thread_local std::vector<std::function<void()>>* tWhenOperationEnds = nullptr;
+
+/// Makes a list of end work the thread's, and puts back the one before (that of the operation
+/// it runs inside, if any) however the span ends.
+class CurrentEndWork {
+public:
+    explicit CurrentEndWork(std::vector<std::function<void()>>* work)
+        : _outer(std::exchange(tWhenOperationEnds, work)) {}
+    ~CurrentEndWork() { tWhenOperationEnds = _outer; }
+
+    CurrentEndWork(const CurrentEndWork&) = delete;
+    CurrentEndWork& operator=(const CurrentEndWork&) = delete;
+
+private:
+    std::vector<std::function<void()>>* _outer;
+};
 
 }  // namespace
 
@@ -55,6 +74,28 @@ void OperationQueue::addOperation(std::function<void()> operation) {
         _thread = std::thread([state = _state] { work(state); });
     }
     _state->changed.notify_all();
+}
+
+bool OperationQueue::whenOperationEnds(std::function<void()> work) {
+    if (tWhenOperationEnds == nullptr) {
+        return false;
+    }
+    tWhenOperationEnds->push_back(std::move(work));
+    return true;
+}
+
+void OperationQueue::run(std::function<void()>& operation) {
+    std::vector<std::function<void()>> atEnd;
+    {
+        // What the operation holds goes while its list is current: what that does belongs to
+        // the operation too.
+        const CurrentEndWork current(&atEnd);
+        runReportingFailure(operation);
+        operation = nullptr;
+    }
+    for (const std::function<void()>& work : atEnd) {
+        runReportingFailure(work);
+    }
 }
 
 bool OperationQueue::State::hasRun(std::uint64_t number) const {
@@ -97,7 +138,7 @@ void OperationQueue::runWaitingHere(std::uint64_t upTo) {
             state->operations.pop_front();
             ++state->taken;
         }
-        runReportingFailure(operation);
+        run(operation);
     }
 }
 
@@ -113,10 +154,9 @@ void OperationQueue::work(const std::shared_ptr<State>& state) {
         state->operations.pop_front();
         state->running = ++state->taken;
         lock.unlock();
-        runReportingFailure(operation);
         // What the operation holds goes before the lock is taken again: its end may add work, or
         // end the queue.
-        operation = nullptr;
+        run(operation);
         lock.lock();
         state->running = 0;
         state->changed.notify_all();

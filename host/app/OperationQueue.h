@@ -39,6 +39,13 @@ public:
     /// among them).
     void waitUntilAllOperationsAreFinished();
 
+    /// Inside an operation of any queue: runs work on that thread once the operation has returned
+    /// and let go of what it held (work added by an operation run inside another runs when that
+    /// inner one ends), and answers true. On a thread that runs no operation, answers false and
+    /// keeps nothing. For what a thread keeps for the span of its current work, which on a queue's
+    /// thread that goes on ends with each operation.
+    static bool whenOperationEnds(std::function<void()> work);
+
 private:
     /// What the queue's thread uses: shared with the thread, so that it outlives a queue
     /// destroyed on that thread.
@@ -59,6 +66,8 @@ private:
     };
 
     static void work(const std::shared_ptr<State>& state);
+    /// Runs the operation, lets go of it and then runs the work it asked for its end.
+    static void run(std::function<void()>& operation);
     bool onOwnThread();
     /// On the queue's own thread: runs the operations waiting, oldest first, until none up to
     /// that number waits.

@@ -22,11 +22,17 @@ namespace host {
 
 namespace {
 
-std::mutex gDeviceMutex;
+/// Guards the devices and the stop. Never destroyed: exit's stop takes it on the exiting thread
+/// while other threads open and close the device.
+std::mutex& deviceMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 AudioDevice* gDevice = nullptr;
 AudioDevice* gRenderedOnRequest = nullptr;
 std::atomic<bool> gUnavailable{false};
-/// Set (under gDeviceMutex) once exit begins stopping the output. gOutputUses counts the output
+/// Set (under the device mutex) once exit begins stopping the output. gOutputUses counts the output
 /// uses under way, which the stop waits for, and tOutputUses the part of them the calling thread
 /// holds. A use counts itself before it reads the flag and the stop sets the flag before it reads
 /// the count, both sequentially consistent: either the use sees the stop and steps back, or the
@@ -42,7 +48,7 @@ std::condition_variable& outputIdle() {
 }
 
 /// What exit's stop runs to end the threads that use the output on their own; guarded by
-/// gDeviceMutex. Never destroyed: exit reads it.
+/// the device mutex. Never destroyed: exit reads it.
 std::vector<void (*)()>& stopWork() {
     static auto* work = new std::vector<void (*)()>();
     return *work;
@@ -53,7 +59,7 @@ void endOutputUse() {
     gOutputUses.fetch_sub(1);
     if (gOutputStopped.load()) {
         // Taken and let go so that the wake-up cannot fall between the stop's test and its wait.
-        { std::lock_guard<std::mutex> lock(gDeviceMutex); }
+        { std::lock_guard<std::mutex> lock(deviceMutex()); }
         outputIdle().notify_all();
     }
 }
@@ -106,7 +112,7 @@ std::mutex& AudioDevice::outputMutex() {
 }
 
 AudioDevice* AudioDevice::open() {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     if (gUnavailable.load() || gOutputStopped.load()) {
         return nullptr;
     }
@@ -142,7 +148,7 @@ void AudioDevice::close() {
     // to the stop, which closes it with whatever is still on it.
     const OutputUse use;
     {
-        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        std::lock_guard<std::mutex> lock(deviceMutex());
         if (--_references > 0 || !use) {
             return;
         }
@@ -158,7 +164,7 @@ void AudioDevice::close() {
 }
 
 AudioDevice* AudioDevice::openRenderedOnRequest() {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     if (gRenderedOnRequest) {
         return nullptr;
     }
@@ -189,7 +195,7 @@ bool AudioDevice::render(std::int16_t* samples, int frames) {
 }
 
 void AudioDevice::startSilentOutput() {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     _formatFixed.store(true);
     if (_silent && !_renderer) {
         _renderer = new Renderer(static_cast<ALCdevice*>(_handle));
@@ -226,19 +232,19 @@ bool AudioDevice::outputStopped() {
 }
 
 void AudioDevice::addStopWork(void (*work)()) {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     stopWork().push_back(work);
 }
 
 void* AudioDevice::handle() const {
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     return _handle;
 }
 
 void stopOutputAtExit() {
     std::vector<void (*)()> work;
     {
-        std::unique_lock<std::mutex> lock(gDeviceMutex);
+        std::unique_lock<std::mutex> lock(deviceMutex());
         // Other threads' uses of the output finish first, and none is granted from now on. Uses of
         // this thread, which called exit from inside them, are not waited for: they are suspended
         // in the call to exit, between two of their calls into OpenAL, and exit never returns to
@@ -254,14 +260,14 @@ void stopOutputAtExit() {
     }
     AudioDevice::Renderer* renderer = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gDeviceMutex);
+        std::lock_guard<std::mutex> lock(deviceMutex());
         if (gDevice) {
             renderer = std::exchange(gDevice->_renderer, nullptr);
         }
     }
     // Its thread is joined with the lock let go.
     delete renderer;
-    std::lock_guard<std::mutex> lock(gDeviceMutex);
+    std::lock_guard<std::mutex> lock(deviceMutex());
     for (AudioDevice* device : {gDevice, gRenderedOnRequest}) {
         if (!device) {
             continue;

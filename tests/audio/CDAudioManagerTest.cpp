@@ -956,6 +956,72 @@ TEST(CDAudioManagerExit, AThreadUsingTheManagerWhileTheProcessExitsEndsCleanly) 
     });
 }
 
+// A game's thread asks for the manager to be made in the background while the process exits on
+// another thread: from exit work that runs once the background making was first asked for, before
+// exit stops the output (the manager is made, as at any other time), or from a static object's
+// destructor once the output has stopped (nothing is made and the state stays as it was).
+TEST(CDAudioManagerExit, AMakingAskedForOnAThreadWhileTheProcessExitsIsMadeUntilTheOutputStops) {
+    const struct {
+        const char* scenario;
+        int stateAfter;
+    } cases[] = {
+        {"before the output stops", kAMStateInitialised},
+        {"once the output has stopped", kAMStateUninitialised},
+    };
+    // On a thread of the game's own, which the exiting thread waits for; then, once the making
+    // asked for has run, whether the state is the one expected.
+    static int expected = kAMStateUninitialised;
+    static const auto askFromAThread = [] {
+        std::thread([] {
+            CDAudioManager::initAsynchronously(kAMM_FxPlusMusicIfNoOtherAudio);
+        }).join();
+        if (expected == kAMStateInitialised) {
+            while (CDAudioManager::sharedManagerState() != kAMStateInitialised) {
+                std::this_thread::yield();
+            }
+        } else if (CDAudioManager::sharedManagerState() != expected ||
+                   CDAudioManager::sharedManager()) {
+            std::fputs("a manager was asked for once the output stopped\n", stderr);
+            std::_Exit(3);
+        }
+    };
+    for (const auto& c : cases) {
+        if (freshRunScenario() != c.scenario) {
+            continue;
+        }
+        expected = c.stateAfter;
+        // Made before the sound classes register their exit work, so it goes after all of it.
+        static const struct OnceTheOutputStops {
+            ~OnceTheOutputStops() {
+                if (expected == kAMStateUninitialised) {
+                    askFromAThread();
+                }
+            }
+        } onceTheOutputStops;
+        // The manager's exit work is registered with the first manager; exit work registered
+        // then runs after the background making's, before the output's stop.
+        CDAudioManager::sharedManager();
+        CDAudioManager::end();
+        std::atexit([] {
+            if (expected == kAMStateInitialised) {
+                askFromAThread();
+            }
+        });
+        CDAudioManager::initAsynchronously(kAMM_FxPlusMusicIfNoOtherAudio);
+        while (CDAudioManager::sharedManagerState() != kAMStateInitialised) {
+            std::this_thread::yield();
+        }
+        CDAudioManager::end();
+        std::exit(0);
+    }
+    for (const auto& c : cases) {
+        const FreshRun exited = runInFreshProgram(c.scenario);
+        EXPECT_TRUE(WIFEXITED(exited.status) && WEXITSTATUS(exited.status) == 0)
+            << c.scenario << ", status " << exited.status << ":\n"
+            << exited.output;
+    }
+}
+
 // Exit stops the shared output after the manager's own exit work. A thread that asks for the
 // manager after that gets none, and is told so once in one log line; the device opens no more.
 TEST(CDAudioManagerExit, AManagerAskedForOnceExitHasStoppedTheOutputIsNotMade) {

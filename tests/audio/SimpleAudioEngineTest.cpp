@@ -422,5 +422,30 @@ TEST(SimpleAudioEngineExit, PlaysWhileAnotherThreadExitsAreRefusedFromTheOutputs
     }
 }
 
+// The game plays an effect, ends the platform engine and plays again on the main thread (leaving
+// a level, say) while another thread exits. What the engine keeps for the process (its lock, the
+// effects' buffers and the sound engine they are in) is the main thread's to the end: the exiting
+// thread takes none of it down under the main thread's calls.
+TEST(SimpleAudioEngineExit, TheEngineMayBeEndedAndPlayedAgainWhileAnotherThreadExits) {
+    expectCleanExits({
+        {"another thread exits while this one ends the engine and plays", 4,
+         [] {
+             static std::atomic<int> rounds{0};
+             std::thread([] {
+                 while (rounds.load() < 3) {
+                     std::this_thread::yield();
+                 }
+                 std::exit(0);
+             }).detach();
+             const std::string effect = shippedSound("yum.mp3");
+             // The exiting thread ends the process.
+             for (;; ++rounds) {
+                 SimpleAudioEngine::getInstance()->playEffect(effect.c_str());
+                 ios::SimpleAudioEngine::end();
+             }
+         }},
+    });
+}
+
 }  // namespace
 }  // namespace audio

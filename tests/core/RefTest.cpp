@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -31,6 +33,16 @@ public:
 
 private:
     std::vector<std::string>* _log;
+};
+
+// Any thread may hold one; counts its deaths.
+class HeldAnywhere : public Ref {
+public:
+    explicit HeldAnywhere(std::atomic<int>* deaths) : Ref(HeldOnAnyThread()), _deaths(deaths) {}
+    ~HeldAnywhere() override { ++*_deaths; }
+
+private:
+    std::atomic<int>* _deaths;
 };
 
 class RefTest : public ::testing::Test {
@@ -134,6 +146,33 @@ TEST_F(RefTest, RefMapReinsertKeepsCountAndEraseOfAbsentKeyIsFalse) {
     EXPECT_TRUE(deaths == std::vector<std::string>{"a"});
     EXPECT_TRUE(map.erase("k"));
     EXPECT_EQ(deaths, (std::vector<std::string>{"a", "b"}));
+}
+
+// Two threads retain and release an object that any thread may hold, at once and many times:
+// each count is exact, and the object dies once, with the last release, whichever thread makes it.
+TEST_F(RefTest, AnObjectHeldOnAnyThreadCountsExactlyOnTwoThreadsAtOnce) {
+    constexpr int kObjects = 50;
+    constexpr int kTurns = 2000;
+    std::atomic<int> deaths{0};
+    for (int made = 1; made <= kObjects; ++made) {
+        auto* object = new HeldAnywhere(&deaths);
+        object->retain();
+        std::thread other([object] {
+            for (int turn = 0; turn < kTurns; ++turn) {
+                object->retain();
+                object->release();
+            }
+            object->release();
+        });
+        for (int turn = 0; turn < kTurns; ++turn) {
+            object->retain();
+            EXPECT_GE(object->getReferenceCount(), 2u);
+            object->release();
+        }
+        object->release();
+        other.join();
+        EXPECT_EQ(deaths.load(), made);
+    }
 }
 
 }  // namespace

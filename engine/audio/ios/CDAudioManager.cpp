@@ -131,14 +131,24 @@ void stopBeingTheSessionsDelegate(CDAudioManager* manager) {
     }
 }
 
-/// The queue that makes the shared manager in the background, for the process. The process may
-/// exit while it runs; exit takes down what was made in the reverse order, so everything the
-/// making uses that exit takes down is made before the queue, and the queue, taken down first,
-/// waits for the making to end.
+void waitForTheMaking();
+
+/// The queue that makes the shared manager in the background, for the process. Never destroyed:
+/// a thread may ask for the making while another exits. Exit's stop of the output waits for the
+/// making (it runs before exit takes down what the making uses, see registerExitWork), and a
+/// making is asked for inside a use of the output, so the stop either finds it or refuses it.
 host::OperationQueue& initialisingQueue() {
-    registerExitWork();
-    static host::OperationQueue queue;
-    return queue;
+    static host::OperationQueue* const queue = [] {
+        registerExitWork();
+        auto* made = new host::OperationQueue();
+        host::AudioDevice::addStopWork(waitForTheMaking);
+        return made;
+    }();
+    return *queue;
+}
+
+void waitForTheMaking() {
+    initialisingQueue().waitUntilAllOperationsAreFinished();
 }
 
 /// Once exit has begun stopping the output there is no manager to be had: none is made, as it
@@ -213,6 +223,12 @@ void CDAudioManager::configure(int mode) {
 void CDAudioManager::initAsynchronously(int mode) {
     std::lock_guard<std::recursive_mutex> lock(classLock());
     if (gSharedManagerState != kAMStateUninitialised) {
+        return;
+    }
+    // Asked for in a use of the output: once exit has begun stopping it nothing is made, as
+    // sharedManager makes nothing then, and the state stays as it is.
+    const host::AudioDevice::OutputUse use;
+    if (!use) {
         return;
     }
     gSharedManagerState = kAMStateInitialising;

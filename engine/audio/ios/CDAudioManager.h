@@ -75,7 +75,9 @@ public:
     /// The mode the shared manager will be made in.
     static void configure(int mode);
     /// Makes the shared manager on a background thread (only before it exists). The process may
-    /// exit while it is made: exit waits for the making before it takes anything down.
+    /// exit while it is made, on any thread: exit's stop of the sound output waits for the making
+    /// before anything it uses is taken down, and from the moment that stop begins this makes
+    /// nothing and leaves the state as it is.
     static void initAsynchronously(int mode);
     /// Ends the shared manager. At once the next sharedManager makes a new one and the session
     /// delivers to this one no more; end returns once its sound engine has run every load asked

@@ -7,11 +7,21 @@
 namespace audio {
 
 /// One file to load into one buffer id of the sound engine.
+///
+/// Threads: a request belongs to whoever holds it, on any thread. Any thread may make one, retain
+/// and release it (also at once with other threads) and hand it to another thread or to work
+/// posted to a run loop; the last release frees it on whichever thread makes it.
 class CDBufferLoadRequest : public engine::Ref {
 public:
-    /// On the main thread, autoreleased. The autorelease pool is the main thread's: made on any
-    /// other thread, the request goes in no pool and is held by that thread until it ends (a
-    /// load's observer, on the sound engine's loader thread, may so ask for more loads).
+    /// Autoreleased, on any thread. The autorelease pool is the main thread's, which lets go of
+    /// what a frame made at the frame's end. Made on another thread, a request is whole for that
+    /// thread until its current work ends: the operation it runs, on a thread of an operation
+    /// queue (the sound engine's loader thread, where a load's observer may ask for more loads,
+    /// among them), else the thread's whole life. Then it reaches the pool through the main run
+    /// loop, behind the work the thread posted there meanwhile, and goes at the end of the frame
+    /// that takes it in. So work the making thread posts to the main run loop may use it without
+    /// holding it, whether or not that thread goes on; whatever uses it later holds it (retain,
+    /// or an engine::RefPtr).
     static CDBufferLoadRequest* create(int soundId, const std::string& filePath);
 
     int soundId() const { return _soundId; }
@@ -19,7 +29,7 @@ public:
 
 private:
     CDBufferLoadRequest(int soundId, std::string filePath)
-        : _soundId(soundId), _filePath(std::move(filePath)) {}
+        : engine::Ref(HeldOnAnyThread()), _soundId(soundId), _filePath(std::move(filePath)) {}
 
     int _soundId;
     std::string _filePath;

@@ -20,9 +20,18 @@ namespace al = host::al;
 
 namespace {
 
-std::mutex gMixerRateMutex;
-bool gMixerRateSet = false;
-float gMixerRate = CD_SAMPLE_RATE_DEFAULT;
+/// The mixer rate set for the engines made from then on. Never destroyed: an engine may be made on
+/// one thread while another exits.
+struct MixerRate {
+    std::mutex mutex;
+    bool set = false;
+    float rate = CD_SAMPLE_RATE_DEFAULT;
+};
+
+MixerRate& mixerRate() {
+    static auto* rate = new MixerRate();
+    return *rate;
+}
 
 /// The loader queues of the engines that have one, for exit to wait for. Never destroyed: an
 /// engine may go, and a loader thread run, while the process exits.
@@ -83,9 +92,10 @@ void CDSoundEngine::waitForEveryLoad() {
 }
 
 void CDSoundEngine::setMixerSampleRate(float sampleRate) {
-    std::lock_guard<std::mutex> lock(gMixerRateMutex);
-    gMixerRateSet = true;
-    gMixerRate = sampleRate;
+    MixerRate& mixer = mixerRate();
+    std::lock_guard<std::mutex> lock(mixer.mutex);
+    mixer.set = true;
+    mixer.rate = sampleRate;
 }
 
 CDSoundEngine::OutputLock::OutputLock(const CDSoundEngine& soundEngine)
@@ -126,8 +136,9 @@ bool CDSoundEngine::_initOpenAL() {
     context = nullptr;
     float rate;
     {
-        std::lock_guard<std::mutex> lock(gMixerRateMutex);
-        rate = gMixerRateSet ? gMixerRate : CD_SAMPLE_RATE_DEFAULT;
+        MixerRate& mixer = mixerRate();
+        std::lock_guard<std::mutex> lock(mixer.mutex);
+        rate = mixer.set ? mixer.rate : CD_SAMPLE_RATE_DEFAULT;
     }
     setOpenALMixerOutputRate(rate);
 

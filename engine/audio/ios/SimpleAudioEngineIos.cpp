@@ -17,19 +17,29 @@ namespace ios {
 
 namespace {
 
+/// What the class keeps for the process. Never destroyed: another thread may exit the process (a
+/// load's observer, a fatal-error handler) while the main thread plays through it, and exit would
+/// take it down on that thread, letting go of the main thread's buffers there.
+struct ClassState {
+    std::recursive_mutex lock;
+    /// The effects' buffers and the sound engine they are loaded into, which is held with them:
+    /// so another engine, made at the same place once this one has gone, is never taken for it.
+    /// The main thread's.
+    engine::RefPtr<CDSoundEngine> buffersEngine;
+    engine::RefPtr<CDBufferManager> bufferManager;
+};
+
+ClassState& classState() {
+    static auto* state = new ClassState();
+    return *state;
+}
+
 std::recursive_mutex& classLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    return classState().lock;
 }
 
 /// Set under the class lock, read without it once made.
 std::atomic<SimpleAudioEngine*> gSharedEngine{nullptr};
-
-/// The effects' buffers and the sound engine they are loaded into, which is held with them: so
-/// another engine, made at the same place once this one has gone, is never taken for it. The main
-/// thread's.
-engine::RefPtr<CDSoundEngine> gBuffersEngine;
-engine::RefPtr<CDBufferManager> gBufferManager;
 
 }  // namespace
 
@@ -79,8 +89,8 @@ void SimpleAudioEngine::end() {
     SimpleAudioEngine* instance;
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        buffersEngine = std::move(gBuffersEngine);
-        buffers = std::move(gBufferManager);
+        buffersEngine = std::move(classState().buffersEngine);
+        buffers = std::move(classState().bufferManager);
         instance = gSharedEngine.exchange(nullptr);
     }
     // Let go with the class lock released: the sound engine waits for its loads to end, and an
@@ -106,7 +116,8 @@ SimpleAudioEngine::Parts SimpleAudioEngine::parts() const {
         return parts;
     }
     parts.soundEngine = parts.manager->soundEngine();
-    if (gBuffersEngine.get() != parts.soundEngine) {
+    ClassState& state = classState();
+    if (state.buffersEngine.get() != parts.soundEngine) {
         // The manager was ended (on any thread) and another made: the buffers follow it, and the
         // effects load again into its engine as they are asked for. The switches this instance
         // set apply to it too.
@@ -114,8 +125,8 @@ SimpleAudioEngine::Parts SimpleAudioEngine::parts() const {
         if (!buffers) {
             return Parts();
         }
-        gBuffersEngine = parts.soundEngine;
-        gBufferManager = std::move(buffers);
+        state.buffersEngine = parts.soundEngine;
+        state.bufferManager = std::move(buffers);
         if (mute_) {
             parts.manager->setMute(true);
         }
@@ -123,7 +134,7 @@ SimpleAudioEngine::Parts SimpleAudioEngine::parts() const {
             parts.manager->setEnabled(false);
         }
     }
-    parts.buffers = gBufferManager.get();
+    parts.buffers = state.bufferManager.get();
     return parts;
 }
 
@@ -133,8 +144,8 @@ SimpleAudioEngine::~SimpleAudioEngine() {
     if (shared && shared != this) {
         return;
     }
-    gBufferManager = nullptr;
-    gBuffersEngine = nullptr;
+    classState().bufferManager = nullptr;
+    classState().buffersEngine = nullptr;
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {

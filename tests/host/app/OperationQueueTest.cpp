@@ -64,6 +64,54 @@ TEST(OperationQueue, WhatAnOperationHoldsMayAddWorkWhenItGoes) {
     delete queue;
 }
 
+// Work asked for an operation's end runs on the queue's thread once the operation has returned
+// (or thrown) and let go of what it held, before the next operation; an operation run inside
+// another (by a wait there) has its own end. Off any operation nothing is kept.
+TEST(OperationQueue, WorkAskedForAnOperationsEndRunsOnceItHasGone) {
+    class Held {
+    public:
+        explicit Held(std::vector<std::string>* log) : _log(log) {}
+        ~Held() { _log->push_back("what the outer operation held goes"); }
+
+    private:
+        std::vector<std::string>* _log;
+    };
+    std::atomic<bool> offAnOperationRan{false};
+    EXPECT_FALSE(host::OperationQueue::whenOperationEnds([&] { offAnOperationRan = true; }));
+    host::OperationQueue queue;
+    std::vector<std::string> log;
+    std::thread::id queueThread;
+    std::thread::id endThread;
+    testing::internal::CaptureStderr();
+    queue.addOperation([&, held = std::make_shared<Held>(&log)] {
+        queueThread = std::this_thread::get_id();
+        EXPECT_TRUE(host::OperationQueue::whenOperationEnds([&] {
+            log.push_back("the outer operation's end");
+            endThread = std::this_thread::get_id();
+        }));
+        queue.addOperation([&] {
+            host::OperationQueue::whenOperationEnds([&] { log.push_back("the inner one's end"); });
+            log.push_back("the inner one runs");
+        });
+        queue.waitUntilAllOperationsAreFinished();
+        log.push_back("the outer operation returns");
+    });
+    queue.waitUntilAllOperationsAreFinished();
+    queue.addOperation([&] {
+        host::OperationQueue::whenOperationEnds([&] { log.push_back("the thrower's end"); });
+        throw std::runtime_error("broken");
+    });
+    queue.addOperation([&] { log.push_back("the next operation"); });
+    queue.waitUntilAllOperationsAreFinished();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "the inner one runs", "the inner one's end", "the outer operation returns",
+                       "what the outer operation held goes", "the outer operation's end",
+                       "the thrower's end", "the next operation"}));
+    EXPECT_EQ(endThread, queueThread);
+    EXPECT_FALSE(offAnOperationRan.load());
+}
+
 // One of the queue's operations cannot wait for the queue's thread, its own: waiting for the
 // queue there runs the operations added before the wait at once, on that thread, and ending the
 // queue there runs all still waiting; the thread ends of itself once the operation that ended the
