@@ -556,30 +556,54 @@ bool Node::isIgnoreAnchorPointForPosition() const {
 // ---- children ----
 
 void Node::addChild(Node* child) {
-    if (child == nullptr) {
-        logMessage("Node::addChild: the child is null");
-        return;
-    }
-    addChild(child, child->getLocalZOrder(), child->_name);
+    // A null child goes on to the common entry, which refuses it with the others.
+    addChild(child, child != nullptr ? child->getLocalZOrder() : 0);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
-    if (child == nullptr) {
-        logMessage("Node::addChild: the child is null");
-        return;
-    }
-    addChild(child, localZOrder, child->_name);
+    static const std::string noName;
+    addChild(child, localZOrder, child != nullptr ? child->_name : noName);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
+    // Here, before any override's part, so that none takes a child the rules refuse.
+    if (refusesChild(child, "Node::addChild")) {
+        return;
+    }
     // Held: the child's entry may let go of this node, and an override goes on after it.
     const RefPtr<Node> held(this);
     doAddChild(child, localZOrder, tag);
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (refusesChild(child, "Node::addChild")) {
+        return;
+    }
     const RefPtr<Node> held(this);
     doAddChild(child, localZOrder, name);
+}
+
+bool Node::refusesChild(const Node* child, const char* caller) const {
+    if (child == nullptr) {
+        logMessage("%s: the child is null", caller);
+        return true;
+    }
+    // One whose removal is under way keeps its parent pointer until its exit calls are over, and
+    // a call of theirs may put it back or move it.
+    if (const Node* parent = child->_parent; parent != nullptr && !child->_beingRemoved) {
+        logMessage(
+            "%s: the node '%s' (tag %d) already has a parent, '%s' (tag %d); a node is removed "
+            "from its parent before it is added again",
+            caller, child->_name.c_str(), child->_tag, parent->_name.c_str(), parent->_tag);
+        return true;
+    }
+    for (const Node* node = this; node != nullptr; node = node->_parent) {
+        if (node == child) {
+            logMessage("%s: a node cannot be a child of itself or of its descendants", caller);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Node::doAddChild(Node* child, int localZOrder, int tag) {
@@ -592,17 +616,6 @@ void Node::doAddChild(Node* child, int localZOrder, const std::string& name) {
 
 void Node::attachChild(Node* child, int localZOrder, int tag, const std::string& name,
                        bool setTag) {
-    if (child == nullptr) {
-        logMessage("Node::addChild: the child is null");
-        return;
-    }
-    for (const Node* node = this; node != nullptr; node = node->_parent) {
-        if (node == child) {
-            logMessage("Node::addChild: a node cannot be a child of itself or of its descendants");
-            return;
-        }
-    }
-
     // Where the child may still sit: a child put back by a call of its own removal sits where it
     // leaves, and the removal stops there; one that left in the removal of all of this node's
     // children under way may sit where it was. It is put back once, at the end, and that place
@@ -643,10 +656,6 @@ void Node::attachChild(Node* child, int localZOrder, int tag, const std::string&
     if (_cascadeOpacityEnabled) {
         updateCascadeOpacity();
     }
-}
-
-bool Node::staysWithParent(const Node* child) {
-    return child->_parent != nullptr && !child->_beingRemoved;
 }
 
 bool Node::childrenRun() const {

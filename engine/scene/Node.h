@@ -136,7 +136,11 @@ public:
     virtual bool isIgnoreAnchorPointForPosition() const;
 
     /// Adds a child with its own local z-order and name. Null, this node and its ancestors are
-    /// refused with a log line. A child added to a running node enters before this returns.
+    /// refused with a log line, and so is a node that has a parent, this one or another: a node
+    /// has at most one parent, and a caller moves a node by removing it from its old parent
+    /// first. A node whose removal is under way (its exit calls or its cleanup are running) has
+    /// left already, and may be put back or moved. A child added to a running node enters before
+    /// this returns.
     ///
     /// The calls that call out to a child or a draw, and that code outside the engine makes on a
     /// node directly (the additions, the removals, enumerateChildren and visit), are not virtual:
@@ -162,8 +166,6 @@ public:
     virtual Vector<Node*>& getChildren();
     virtual const Vector<Node*>& getChildren() const;
     virtual std::size_t getChildrenCount() const;
-    /// Stores the parent (not retained); the parent's addChild and removeChild call it.
-    virtual void setParent(Node* parent);
     virtual Node* getParent();
     virtual const Node* getParent() const;
 
@@ -382,9 +384,15 @@ protected:
     /// holds its root, and its scope keeps what leaves.
     virtual void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
 
-    /// Whether child has a parent it stays with: one that a removal is stepping out has none,
-    /// as a call of that removal may put it back.
-    static bool staysWithParent(const Node* child);
+    /// Stores the parent (not retained). Only the additions and removals call it, each with the
+    /// children vector it agrees with.
+    virtual void setParent(Node* parent);
+
+    /// Whether an addition to this node refuses child, saying why in one log line from caller:
+    /// null, this node or one of its ancestors, or a node that has a parent, named with that
+    /// parent. A child that a removal is stepping out has none it stays with, as a call of that
+    /// removal may put it back or move it.
+    bool refusesChild(const Node* child, const char* caller) const;
 
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();
@@ -412,7 +420,7 @@ protected:
     void visitChildren(Renderer* renderer, const Mat4& transform, uint32_t flags,
                        const Node* except);
 
-    /// The common end of every addChild.
+    /// The common end of every addChild, for a child that refusesChild accepted.
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     /// Whether a child added now enters: this node runs, or is entering its children.
     bool childrenRun() const;

@@ -565,16 +565,12 @@ void Sprite::setLocalZOrder(int localZOrder) {
 // ---- children ----
 
 bool Sprite::acceptsChild(Node* child) const {
-    if (_batchNode == nullptr || child == nullptr) {
+    if (_batchNode == nullptr) {
         return true;
     }
     // The batch node draws every descendant from its atlas as a sprite.
     if (dynamic_cast<Sprite*>(child) == nullptr) {
         logMessage("Sprite::addChild: a batched sprite takes only sprites as children");
-        return false;
-    }
-    if (staysWithParent(child)) {
-        logMessage("Sprite::addChild: the sprite already has a parent");
         return false;
     }
     return true;
@@ -584,7 +580,7 @@ void Sprite::doAddChild(Node* child, int localZOrder, int tag) {
     if (!acceptsChild(child)) {
         return;
     }
-    if (_batchNode != nullptr && child != nullptr && !_reorderChildDirty) {
+    if (_batchNode != nullptr && !_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }
     const SpriteBatchNode::KeptInAtlas kept(this, child);
@@ -595,7 +591,7 @@ void Sprite::doAddChild(Node* child, int localZOrder, const std::string& name) {
     if (!acceptsChild(child)) {
         return;
     }
-    if (_batchNode != nullptr && child != nullptr && !_reorderChildDirty) {
+    if (_batchNode != nullptr && !_reorderChildDirty) {
         setReorderChildDirtyRecursively();
     }
     const SpriteBatchNode::KeptInAtlas kept(this, child);

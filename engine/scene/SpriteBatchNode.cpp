@@ -114,16 +114,9 @@ void SpriteBatchNode::updateBlendFunc() {
 // ---- children ----
 
 bool SpriteBatchNode::acceptsChild(Node* child) const {
-    if (child == nullptr) {
-        return true;  // the node's add reports it
-    }
     // The children are drawn from the atlas as sprites, never visited.
     if (dynamic_cast<Sprite*>(child) == nullptr) {
         logMessage("SpriteBatchNode::addChild: only sprites can be children of a batch node");
-        return false;
-    }
-    if (staysWithParent(child)) {
-        logMessage("SpriteBatchNode::addChild: the sprite already has a parent");
         return false;
     }
     return true;
@@ -306,8 +299,8 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
 }
 
 void SpriteBatchNode::insertDescendantWithoutQuad(Sprite* sprite, int localZOrder, int tag) {
-    if (sprite == nullptr) {
-        logMessage("SpriteBatchNode::insertDescendantWithoutQuad: the sprite is null");
+    // It joins the tree past the public additions, so their rules are asked here.
+    if (refusesChild(sprite, "SpriteBatchNode::insertDescendantWithoutQuad")) {
         return;
     }
     sprite->setAtlasIndex(localZOrder);

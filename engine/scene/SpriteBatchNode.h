@@ -69,7 +69,8 @@ public:
     /// Puts the sprite's quad into the atlas at the index without adding the sprite to the
     /// tree, growing the atlas as needed.
     void insertQuadFromSprite(Sprite* sprite, ssize_t index);
-    /// Adds the sprite as a child with the z-order as its atlas index, without a quad.
+    /// Adds the sprite as a child with the z-order as its atlas index, without a quad. A sprite
+    /// that has a parent is refused with a log line, as by addChild.
     void insertDescendantWithoutQuad(Sprite* sprite, int localZOrder, int tag);
 
     /// A guard over an addition or a removal under a node of a batch (the batch node itself, or
@@ -103,8 +104,7 @@ public:
 protected:
     SpriteBatchNode();
 
-    /// Takes only sprites without a parent (or leaving theirs); their quads (and their sprite
-    /// children's) join the atlas.
+    /// Takes only sprites; their quads (and their sprite children's) join the atlas.
     void doAddChild(Node* child, int localZOrder, int tag) override;
     void doAddChild(Node* child, int localZOrder, const std::string& name) override;
     void doRemoveChild(Node* child, bool cleanup) override;
