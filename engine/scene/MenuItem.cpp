@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "engine/core/HeldCallback.h"
 #include "engine/core/Log.h"
@@ -116,44 +117,48 @@ void MenuItemSprite::setNormalImage(Node* image) {
         logMessage("MenuItemSprite: the normal image cannot be taken away");
         return;
     }
-    addChild(image, 0, NORMAL_TAG);
-    image->setAnchorPoint(Vec2(0.0f, 0.0f));
-    if (_normalImage != nullptr) {
-        removeChild(_normalImage.get(), true);
+    if (replaceImage(&_normalImage, image, NORMAL_TAG, "MenuItemSprite::setNormalImage")) {
+        setContentSize(_normalImage->getContentSize());
+        updateImagesVisibility();
     }
-    _normalImage = image;
-    setContentSize(_normalImage->getContentSize());
-    updateImagesVisibility();
 }
 
 void MenuItemSprite::setSelectedImage(Node* image) {
     if (_normalImage == image || _selectedImage == image) {
         return;
     }
-    if (image != nullptr) {
-        addChild(image, 0, SELECTED_TAG);
-        image->setAnchorPoint(Vec2(0.0f, 0.0f));
+    if (replaceImage(&_selectedImage, image, SELECTED_TAG, "MenuItemSprite::setSelectedImage")) {
+        updateImagesVisibility();
     }
-    if (_selectedImage != nullptr) {
-        removeChild(_selectedImage.get(), true);
-    }
-    _selectedImage = image;
-    updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
     if (_normalImage == image || _disabledImage == image) {
         return;
     }
+    if (replaceImage(&_disabledImage, image, DISABLED_TAG, "MenuItemSprite::setDisabledImage")) {
+        updateImagesVisibility();
+    }
+}
+
+bool MenuItemSprite::replaceImage(RefPtr<Node>* role, Node* image, int tag, const char* caller) {
+    // Refused before anything changes, so that the item keeps its image, its children and its
+    // size as they were.
+    if (image != nullptr && refusesChild(image, caller)) {
+        return false;
+    }
+    // Held from the start: the calls of the addition and of the old image's removal may let go
+    // of the new image.
+    RefPtr<Node> next(image);
     if (image != nullptr) {
-        addChild(image, 0, DISABLED_TAG);
+        addChild(image, 0, tag);
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
-    if (_disabledImage != nullptr) {
-        removeChild(_disabledImage.get(), true);
+    if (*role != nullptr) {
+        removeChild(role->get(), true);
     }
-    _disabledImage = image;
-    updateImagesVisibility();
+    *role = std::move(next);
+    return true;
 }
 
 void MenuItemSprite::selected() {

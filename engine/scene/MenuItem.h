@@ -45,6 +45,9 @@ protected:
 /// A menu item that shows one of three image nodes by its state: the normal image, the selected
 /// image while the finger is on it, the disabled image while it is disabled. The images are its
 /// children, anchored at their lower-left corners, and the item takes the normal image's size.
+/// An image that has a parent (another node, or this item in another role) is refused by each
+/// setter with a log line, and the item keeps the image it had: a node has one parent, and is
+/// taken out of it before it is given to an item.
 class MenuItemSprite : public MenuItem {
 public:
     /// Tags of the image children.
@@ -81,6 +84,11 @@ protected:
 
     /// Disabled with a disabled image: only that image shows. Otherwise only the normal image.
     virtual void updateImagesVisibility();
+
+    /// Makes image (or none, for null) the image of the role, a child with the role's tag, and
+    /// takes the role's old image out; false, with a log line from caller and nothing changed,
+    /// when the image has a parent.
+    bool replaceImage(RefPtr<Node>* role, Node* image, int tag, const char* caller);
 
     // Held: the images are children too, and the game may take them out of the item.
     RefPtr<Node> _normalImage;

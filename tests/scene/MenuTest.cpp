@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
@@ -17,6 +19,8 @@
 #include "engine/platform/ios/GLView.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/ImageEncoders.h"
 #include "tests/support/RendererFixture.h"
 
@@ -394,6 +398,104 @@ TEST_F(MenuTest, AnItemWhoseImagesTheGameTookOutStillShowsTheImageOfItsState) {
     }
 }
 
+// An image that has a parent (another item, this item in another role, any node) is refused by
+// each image setter with one log line naming it and its parent; the item keeps its images, its
+// children and its size, and the image stays where it was.
+TEST_F(MenuTest, AnImageThatHasAParentIsRefusedAndTheItemKeepsItsOwn) {
+    test::writeWhitePng(bundle, "wide.png", 120, 60);
+    using Setter = void (MenuItemSprite::*)(Node*);
+    struct Role {
+        const char* name;
+        Setter set;
+    };
+    const std::vector<Role> roles = {
+        {"normal", &MenuItemSprite::setNormalImage},
+        {"selected", &MenuItemSprite::setSelectedImage},
+        {"disabled", &MenuItemSprite::setDisabledImage},
+    };
+    // Where the offered image is, from the item, the other item and a plain node holding a
+    // sprite; the parent's name as the log line names it.
+    struct Source {
+        const char* name;
+        std::function<Node*(MenuItemSprite* item, MenuItemSprite* other, Node* holder, Setter set)>
+            image;
+        const char* parent;
+    };
+    const std::vector<Source> sources = {
+        {"the other item's normal image",
+         [](MenuItemSprite*, MenuItemSprite* other, Node*, Setter) {
+             return other->getNormalImage();
+         },
+         "b"},
+        {"the other item's selected image",
+         [](MenuItemSprite*, MenuItemSprite* other, Node*, Setter) {
+             return other->getSelectedImage();
+         },
+         "b"},
+        {"this item's image in another role",
+         [](MenuItemSprite* item, MenuItemSprite*, Node*, Setter set) {
+             return set == &MenuItemSprite::setDisabledImage ? item->getSelectedImage()
+                                                             : item->getDisabledImage();
+         },
+         "a"},
+        {"a sprite under a plain node",
+         [](MenuItemSprite*, MenuItemSprite*, Node* holder, Setter) {
+             return holder->getChildren().at(0);
+         },
+         "holder"},
+    };
+    for (const Role& role : roles) {
+        for (const Source& source : sources) {
+            SCOPED_TRACE(std::string(role.name) + " image set to " + source.name);
+            MenuItemImage* a = button("A", 100, 100);
+            a->setName("a");
+            MenuItemImage* b = MenuItemImage::create("wide.png", "wide.png", "wide.png", nullptr);
+            ASSERT_NE(b, nullptr);
+            b->setName("b");
+            Node* holder = Node::create();
+            holder->setName("holder");
+            holder->addChild(Sprite::create("wide.png"));
+            Menu* menu = Menu::create(a, b, nullptr);
+            ASSERT_NE(menu, nullptr);
+            const std::vector<Node*> aImages = {a->getNormalImage(), a->getSelectedImage(),
+                                                a->getDisabledImage()};
+            const std::vector<Node*> bImages = {b->getNormalImage(), b->getSelectedImage(),
+                                                b->getDisabledImage()};
+            Node* image = source.image(a, b, holder, role.set);
+            ASSERT_NE(image, nullptr);
+            Node* parent = image->getParent();
+
+            testing::internal::CaptureStdout();
+            (a->*role.set)(image);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(std::string("'") + source.parent + "'"), std::string::npos) << log;
+
+            EXPECT_EQ(image->getParent(), parent);
+            for (const auto& [item, images] :
+                 {std::make_pair(a, aImages), std::make_pair(b, bImages)}) {
+                EXPECT_EQ((std::vector<Node*>{item->getNormalImage(), item->getSelectedImage(),
+                                              item->getDisabledImage()}),
+                          images)
+                    << item->getName();
+                // Its images are its children, once each, and nothing else is, and only the
+                // normal image shows.
+                EXPECT_EQ(
+                    std::vector<Node*>(item->getChildren().begin(), item->getChildren().end()),
+                    images)
+                    << item->getName();
+                for (Node* own : images) {
+                    EXPECT_EQ(own->getParent(), item);
+                    EXPECT_EQ(own->isVisible(), own == images[0]);
+                }
+            }
+            EXPECT_TRUE(a->getContentSize().equals(Size(100, 50)));
+            EXPECT_TRUE(b->getContentSize().equals(Size(120, 60)));
+            EXPECT_EQ(holder->getChildrenCount(), 1u);
+        }
+    }
+}
+
 TEST_F(MenuTest, CallbacksMayRemoveTheirItemTheMenuOrTheScene) {
     struct Case {
         const char* name;
@@ -528,6 +630,51 @@ TEST_F(MenuTest, LeavingTheSceneWhileTrackingUnselectsTheItem) {
     EXPECT_EQ(menu->getSelectedItem(), nullptr);
     send({Phase::END, 1, 100, 100});
     EXPECT_TRUE(activated.empty());
+}
+
+// The real frame loop drawing into a view of 64 × 64 pixels.
+using MenuFrameTest = test::FrameLoopFixture;
+
+// The way ordinary code reaches a second parent: one item given another's image. Refused, each
+// item still shows its own image where it stands, and no image shows twice.
+TEST_F(MenuFrameTest, AnItemOfferedAnotherItemsImageStillShowsItsOwn) {
+    const auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < 16 * 16; ++i) {
+            pixels.insert(pixels.end(), {r, g, b, 255});
+        }
+        return Sprite::createWithTexture(test::textureFromPixels(pixels, 16, 16, true));
+    };
+    MenuItemImage* a = MenuItemImage::create("", "", nullptr);
+    MenuItemImage* b = MenuItemImage::create("", "", nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->setNormalImage(solid(255, 0, 0));
+    b->setNormalImage(solid(0, 255, 0));
+    a->setPosition(16, 32);
+    b->setPosition(48, 32);
+    Node* items = Node::create();
+    items->addChild(a);
+    items->addChild(b);
+
+    Node* red = a->getNormalImage();
+    testing::internal::CaptureStdout();
+    a->setNormalImage(b->getNormalImage());
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(a->getNormalImage(), red);
+    EXPECT_EQ(red->getParent(), a);
+    EXPECT_EQ(a->getChildrenCount(), 1u);
+    EXPECT_EQ(b->getNormalImage()->getParent(), b);
+    EXPECT_EQ(b->getChildrenCount(), 1u);
+
+    const host::PixelImage picture = drawAlone(items);
+    // Rows count from the top; the items are centred on row 32 from the bottom.
+    const std::uint8_t* left = picture.pixel(16, 31);
+    const std::uint8_t* right = picture.pixel(48, 31);
+    EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{0, 255, 0}));
+    // Two quads of six vertices.
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 2u * 6);
 }
 
 }  // namespace
