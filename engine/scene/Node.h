@@ -166,6 +166,9 @@ public:
     virtual Vector<Node*>& getChildren();
     virtual const Vector<Node*>& getChildren() const;
     virtual std::size_t getChildrenCount() const;
+    /// Stores the parent (not retained); the additions and removals call it, each with the
+    /// children vector it agrees with. Called from elsewhere, it changes only the pointer.
+    virtual void setParent(Node* parent);
     virtual Node* getParent();
     virtual const Node* getParent() const;
 
@@ -383,10 +386,6 @@ protected:
     /// A walk over the children visits each child with this directly: the visit from outside
     /// holds its root, and its scope keeps what leaves.
     virtual void doVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
-
-    /// Stores the parent (not retained). Only the additions and removals call it, each with the
-    /// children vector it agrees with.
-    virtual void setParent(Node* parent);
 
     /// Whether an addition to this node refuses child, saying why in one log line from caller:
     /// null, this node or one of its ancestors, or a node that has a parent, named with that
