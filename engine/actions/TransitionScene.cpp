@@ -187,12 +187,17 @@ void TransitionScene::finish() {
 }
 
 void TransitionScene::setNewScene(float) {
+    // The handover is the request the game made with this transition, and asks for nothing once
+    // overtaken: when the transition no longer runs (another one shows it as its outgoing scene)
+    // or another scene was asked for since. It then leaves with what runs instead. Until the
+    // request stands, it asks again at each update.
+    const bool sendCleanup = _director->isSendCleanupToScene();
+    if (!_director->handOver(this, _inScene.get())) {
+        return;
+    }
     unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
-    _isSendCleanupToScene = _director->isSendCleanupToScene();
-    _director->replaceScene(_inScene.get());
-    // A call the replacement made (the pending scene it dropped) may have reset the Director and
-    // ended this transition, which then has exited the incoming scene.
-    _handedOver = _entered;
+    _isSendCleanupToScene = sendCleanup;
+    _handedOver = true;
     // A scene that comes back later must not come back hidden.
     _outScene->setVisible(true);
 }

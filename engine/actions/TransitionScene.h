@@ -55,7 +55,9 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
     /// Puts both scenes at rest (the incoming one shown, the outgoing one hidden) and switches
-    /// to the incoming scene in a later Scheduler update.
+    /// to the incoming scene in a later Scheduler update, the first at which the transition is
+    /// the running scene. A transition that no longer runs, or that another scene asked for
+    /// since overtook, asks for nothing.
     void finish();
     /// Shows the incoming scene and hides the outgoing one.
     void hideOutShowIn();
@@ -80,7 +82,8 @@ protected:
     /// The subclass's part of onEnter: sets the scenes up and starts the timeline. Called only
     /// while the transition still enters, once the incoming scene has entered; nothing here.
     virtual void startTransition();
-    /// Runs once: hands the Director the incoming scene.
+    /// Hands the Director the incoming scene, once, at the first update at which the request
+    /// stands.
     void setNewScene(float dt);
     /// Runs the action on target and remembers it, so that a transition leaving before its end
     /// can stop it: a callback left behind would reach a freed transition. A null action (one

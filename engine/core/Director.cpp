@@ -435,6 +435,15 @@ void Director::replaceScene(Scene* scene) {
     _nextScene = scene;
 }
 
+bool Director::handOver(Scene* from, Scene* scene) {
+    if (from == nullptr || from != _runningScene.get() ||
+        (_nextScene != nullptr && _nextScene != scene)) {
+        return false;
+    }
+    replaceScene(scene);
+    return true;
+}
+
 void Director::switchToNextScene() {
     // Both scenes are held while they are told they leave and enter: a call may reset the
     // Director or run another scene, which lets them go. A call that finds the scenes changed on

@@ -80,6 +80,11 @@ public:
     /// dropped: told that it leaves when a transition had entered it, and cleaned up; unless it
     /// is the running scene itself, which leaves in the switch.
     void replaceScene(Scene* scene);
+    /// The running scene from asks that scene take its place, as replaceScene does (a
+    /// transition's handover to its incoming scene), while that request still stands: false, and
+    /// nothing asked for, when from no longer runs or another scene was asked for since, as the
+    /// last request wins.
+    bool handOver(Scene* from, Scene* scene);
     Scene* getRunningScene() const { return _runningScene.get(); }
     /// Whether the scene runs with the running scene and leaves with it: the running scene
     /// itself, or a scene that the running transition shows and tells when it leaves (its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@
 #include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchAllAtOnce.h"
 #include "engine/events/Touch.h"
@@ -249,6 +252,91 @@ Log drawsIn(const Log& log) {
     return draws;
 }
 
+// Whether the transition runs to an end of its own: the flips' base has no timeline, and never
+// ends.
+bool endsByItself(const std::string& kind) {
+    return kind != "SceneOriented";
+}
+
+// Writes the node's lifecycle calls into the log, as the recording scenes do, through its
+// callbacks: for a transition of any kind.
+void recordCalls(Node* node, const std::string& name, Log* log) {
+    node->setOnEnterCallback([log, name] { log->push_back("enter:" + name); });
+    node->setOnEnterTransitionDidFinishCallback([log, name] { log->push_back("entered:" + name); });
+    node->setOnExitTransitionDidStartCallback([log, name] { log->push_back("exiting:" + name); });
+    node->setOnExitCallback([log, name] { log->push_back("exit:" + name); });
+}
+
+// Follows each scene's lifecycle calls in the log: onEnter and onExit alternate; within an entry
+// the scene hears at most once that it starts to leave and that its transition finished; it is
+// cleaned up at most once after it leaves. At the end only the running scene has entered, and it
+// has heard that its transition finished.
+::testing::AssertionResult callsInOrder(const Log& log, const std::string& running) {
+    struct State {
+        bool entered = false;
+        bool finished = false;
+        bool exiting = false;
+        bool cleaned = false;
+    };
+    std::map<std::string, State> scenes;
+    std::string calls;
+    for (const std::string& entry : log) {
+        calls += " " + entry;
+        const std::size_t colon = entry.find(':');
+        const std::string call = entry.substr(0, colon);
+        State& scene = scenes[entry.substr(colon + 1)];
+        bool inOrder = true;
+        if (call == "enter") {
+            inOrder = !scene.entered;
+            scene = State();
+            scene.entered = true;
+        } else if (call == "exit") {
+            inOrder = scene.entered;
+            scene.entered = false;
+        } else if (call == "entered") {
+            inOrder = scene.entered && !scene.finished;
+            scene.finished = true;
+        } else if (call == "exiting") {
+            inOrder = scene.entered && !scene.exiting;
+            scene.exiting = true;
+        } else if (call == "cleanup") {
+            inOrder = !scene.entered && !scene.cleaned;
+            scene.cleaned = true;
+        }
+        if (!inOrder) {
+            return ::testing::AssertionFailure() << entry << " out of order in" << calls;
+        }
+    }
+    for (const auto& [name, scene] : scenes) {
+        if (scene.entered != (name == running) || (name == running && !scene.finished)) {
+            return ::testing::AssertionFailure()
+                   << name << (scene.entered ? " runs" : " does not run")
+                   << (scene.finished ? "" : " unfinished") << " at the end of" << calls;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Calls its function from a Scheduler timer at the given tick, once.
+class TickTimer : public Ref {
+public:
+    TickTimer(int tick, std::function<void()> function)
+        : _tick(tick), _function(std::move(function)) {}
+
+    void fire(float) {
+        if (++_ticks == _tick) {
+            Director::getInstance()->getScheduler()->unschedule(
+                static_cast<ScheduleSelector>(&TickTimer::fire), this);
+            _function();
+        }
+    }
+
+private:
+    int _tick;
+    int _ticks = 0;
+    std::function<void()> _function;
+};
+
 class TransitionTest : public test::TransitionFixture {
 protected:
     // Runs frames until the scene runs, at most limit; answers how many it took (limit + 1 when
@@ -261,6 +349,17 @@ protected:
             }
         }
         return limit + 1;
+    }
+
+    // What a user sees once no transition runs: the scene asked for last runs, shown at rest,
+    // input is on, and every scene of the log heard its calls in order.
+    void expectRunsAtRestWithInputOn(Scene* scene, const std::string& name) {
+        EXPECT_EQ(director->getRunningScene(), scene);
+        EXPECT_TRUE(atRest(scene)) << name;
+        EXPECT_TRUE(callsInOrder(log, name));
+        const int before = touchesReceived;
+        tap(50, 50);
+        EXPECT_EQ(touchesReceived, before + 1);
     }
 
     // Members: the scenes still running write into them when the Director is purged.
@@ -959,6 +1058,135 @@ TEST_F(TransitionTest, AStartOverAsTheTransitionEntersRunsItsSceneAtRestWhatever
         EXPECT_EQ(b->getNumberOfRunningActions(), 0);
 
         director->restart();
+    }
+}
+
+// A scene asked for through a second transition while a longer first one runs (by a timer or a
+// node's update some frames in, or by the outgoing scene as the first starts: input is off, so
+// no tap asks) is the last request and runs at the end, whatever the kind. The first transition,
+// the second's outgoing scene by then, ends first but no longer runs, so it asks for nothing, and
+// leaves with the second, its incoming scene too.
+TEST_F(TransitionTest, ATransitionAskedForDuringALongerOneRunsItsSceneWhateverTheKind) {
+    struct Asker {
+        const char* name;
+        // Calls ask at some point of the first transition, from the outgoing scene a.
+        std::function<RefPtr<Ref>(Director*, Scene* a, const std::function<void()>& ask)> arm;
+    };
+    const std::vector<Asker> askers = {
+        {"a timer",
+         [](Director* d, Scene*, const std::function<void()>& ask) {
+             const auto timer = RefPtr<TickTimer>::adopt(new TickTimer(8, ask));
+             d->getScheduler()->schedule(static_cast<ScheduleSelector>(&TickTimer::fire),
+                                         timer.get(), 0, UINT_MAX - 1, 0, false);
+             return RefPtr<Ref>(timer.get());
+         }},
+        {"a node's update",
+         [](Director* d, Scene* a, const std::function<void()>& ask) {
+             Node* node = Node::create();
+             a->addChild(node);
+             auto ticks = std::make_shared<int>(0);
+             d->getScheduler()->schedulePerFrame(
+                 [ticks, ask](float) {
+                     if (++*ticks == 8) {
+                         ask();
+                     }
+                 },
+                 node, 0, false);
+             return RefPtr<Ref>(node);
+         }},
+        {"the outgoing scene's exit start",
+         [](Director*, Scene* a, const std::function<void()>& ask) {
+             a->setOnExitTransitionDidStartCallback([a, ask] {
+                 a->setOnExitTransitionDidStartCallback(nullptr);
+                 ask();
+             });
+             return RefPtr<Ref>();
+         }},
+    };
+    for (const Asker& asker : askers) {
+        for (const auto& [name, create] : everyKind()) {
+            if (!endsByItself(name)) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(name) + ", asked for by " + asker.name);
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            RefPtr<TransitionScene> second;
+            const Factory& kind = create;
+            const RefPtr<Ref> armed = asker.arm(director, a.get(), [this, &second, &kind, &c] {
+                second = kind(1.0f, c.get());
+                recordCalls(second.get(), "second", &log);
+                director->replaceScene(second.get());
+            });
+            const RefPtr<TransitionScene> first(create(0.5f, b.get()));
+            recordCalls(first.get(), "first", &log);
+            director->replaceScene(first.get());
+
+            ASSERT_LE(framesUntilRunning(c.get(), 120), 120);
+            frame();
+            frame();
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->getOutScene(), first.get());
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(b.get())) << "the scene asked for first";
+            EXPECT_FALSE(first->isRunning());
+            EXPECT_FALSE(b->isRunning());
+
+            startOver();
+        }
+    }
+}
+
+// A transition that has ended hands over at a later Scheduler update. A scene asked for without a
+// transition before that (in the update of the handover, ahead of it, or between the frames) is
+// the last request, and runs: the transition asks for nothing, and its incoming scene leaves with
+// it.
+TEST_F(TransitionTest, ASceneAskedForBetweenATransitionsEndAndItsHandoverRunsWhateverTheKind) {
+    for (const bool inTheUpdate : {true, false}) {
+        for (const auto& [name, create] : everyKind()) {
+            SCOPED_TRACE(std::string(name) + (inTheUpdate ? ", asked for in the update"
+                                                          : ", asked for between frames"));
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            const RefPtr<TransitionScene> transition(create(0.4f, b.get()));
+            recordCalls(transition.get(), "T", &log);
+            director->replaceScene(transition.get());
+            frame();
+            frame();
+            // Its timeline's end, as an action calls it; the handover waits for a later update.
+            transition->finish();
+            frame();
+            ASSERT_EQ(director->getRunningScene(), transition.get());
+
+            Scheduler* const scheduler = director->getScheduler();
+            if (inTheUpdate) {
+                auto asked = std::make_shared<bool>(false);
+                scheduler->schedulePerFrame(
+                    [this, &c, asked](float) {
+                        if (!*asked) {
+                            *asked = true;
+                            director->replaceScene(c.get());
+                        }
+                    },
+                    this, 0, false);
+            } else {
+                director->replaceScene(c.get());
+            }
+            ASSERT_LE(framesUntilRunning(c.get(), 5), 5);
+            scheduler->unscheduleUpdate(this);
+            frame();
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(b.get())) << "the transition's incoming scene";
+            EXPECT_FALSE(b->isRunning());
+
+            startOver();
+        }
     }
 }
 
