@@ -258,6 +258,17 @@ bool endsByItself(const std::string& kind) {
     return kind != "SceneOriented";
 }
 
+// The factory of a kind, by name.
+const Factory& kindNamed(const std::string& name) {
+    for (const auto& [kind, create] : everyKind()) {
+        if (name == kind) {
+            return create;
+        }
+    }
+    ADD_FAILURE() << "no transition " << name;
+    return everyKind().front().second;
+}
+
 // Writes the node's lifecycle calls into the log, as the recording scenes do, through its
 // callbacks: for a transition of any kind.
 void recordCalls(Node* node, const std::string& name, Log* log) {
@@ -1061,6 +1072,56 @@ TEST_F(TransitionTest, AStartOverAsTheTransitionEntersRunsItsSceneAtRestWhatever
     }
 }
 
+// A helper that always fades, given a scene already wrapped in a transition: both transitions
+// start from the running scene. Whichever ends first, the innermost scene runs at the end, at rest
+// and with input on: an inner transition that ends while the outer one runs hands over once it
+// runs itself. The running scene leaves once, with the inner transition, and every scene hears
+// its calls in order.
+TEST_F(TransitionTest, ATransitionToATransitionRunsTheInnermostSceneAtRestWithInputOn) {
+    struct Nest {
+        std::string outer;
+        std::string inner;
+    };
+    std::vector<Nest> nests;
+    for (const auto& [name, create] : everyKind()) {
+        if (endsByItself(name)) {
+            nests.push_back({"Fade", name});
+            if (std::string(name) != "Fade") {
+                nests.push_back({name, "SlideInL"});
+            }
+        }
+    }
+    for (const Nest& nest : nests) {
+        // Shorter than the outer transition, as long, and longer.
+        for (const float innerDuration : {0.1f, 0.2f, 0.3f}) {
+            SCOPED_TRACE(nest.outer + " of " + nest.inner + " of " + std::to_string(innerDuration) +
+                         " s");
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            const RefPtr<TransitionScene> inner(kindNamed(nest.inner)(innerDuration, c.get()));
+            ASSERT_NE(inner, nullptr);
+            recordCalls(inner.get(), "inner", &log);
+            const RefPtr<TransitionScene> outer(kindNamed(nest.outer)(0.2f, inner.get()));
+            ASSERT_NE(outer, nullptr);
+            recordCalls(outer.get(), "outer", &log);
+            director->replaceScene(outer.get());
+
+            ASSERT_LE(framesUntilRunning(c.get(), 60), 60);
+            frame();
+            frame();
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(a.get())) << "the scene that ran before";
+            EXPECT_FALSE(outer->isRunning());
+            EXPECT_FALSE(inner->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "exit:A"), 1);
+
+            startOver();
+        }
+    }
+}
+
 // A scene asked for through a second transition while a longer first one runs (by a timer or a
 // node's update some frames in, or by the outgoing scene as the first starts: input is off, so
 // no tap asks) is the last request and runs at the end, whatever the kind. The first transition,
@@ -1187,6 +1248,63 @@ TEST_F(TransitionTest, ASceneAskedForBetweenATransitionsEndAndItsHandoverRunsWha
 
             startOver();
         }
+    }
+}
+
+// A start-over (a reset, then another scene run) at any point of a transition to a transition
+// (both under way, the inner one waiting to hand over, or the outer one handed over to it) lets
+// every scene of both go in order: the scene run last runs, at rest, with input on.
+TEST_F(TransitionTest, AStartOverDuringATransitionToATransitionRunsTheSceneRunLast) {
+    for (const int frames : {2, 8, 12, 14, 15, 16}) {
+        for (const float innerDuration : {0.1f, 0.3f}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames into a fade of a slide of " +
+                         std::to_string(innerDuration) + " s");
+            log.clear();
+            show(RecordingScene::create("A", &log));
+            Scene* c = RecordingScene::create("C", &log);
+            TransitionScene* inner = TransitionSlideInL::create(innerDuration, c);
+            recordCalls(inner, "inner", &log);
+            TransitionScene* outer = TransitionFade::create(0.2f, inner);
+            recordCalls(outer, "outer", &log);
+            director->replaceScene(outer);
+            for (int n = 0; n < frames; ++n) {
+                frame();
+            }
+
+            Scene* d = RecordingScene::create("D", &log);
+            director->reset();
+            director->runFirstScene(d);
+            director->startAnimation();
+            listenForTouches();
+            frame();
+            frame();
+            expectRunsAtRestWithInputOn(d, "D");
+
+            startOver();
+        }
+    }
+}
+
+// A transition made while another scene ran, and asked for once a later one runs, does not show
+// the running scene: that scene leaves and is cleaned up at the switch, as it would for a plain
+// scene, and the transition, whose outgoing scene has left, hands over at once.
+TEST_F(TransitionTest, ATransitionMadeBeforeTheRunningSceneRanLetsThatSceneLeave) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        log.clear();
+        show(RecordingScene::create("A", &log));
+        Scene* b = RecordingScene::create("B", &log);
+        const RefPtr<TransitionScene> transition(kind.create(0.4f, b));
+        recordCalls(transition.get(), "T", &log);
+        show(RecordingScene::create("Y", &log));
+
+        director->replaceScene(transition.get());
+        ASSERT_LE(framesUntilRunning(b, 5), 5);
+        frame();
+        expectRunsAtRestWithInputOn(b, "B");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "cleanup:Y"), 1);
+
+        startOver();
     }
 }
 
