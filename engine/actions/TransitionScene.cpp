@@ -23,11 +23,21 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         logMessage("TransitionScene: the incoming scene is null");
         return false;
     }
-    // A running transition may not have entered its incoming scene yet (its outgoing scene is
-    // told first that it starts to leave): that scene is taken too.
-    if (scene->isEntered() || _director->leavesWithRunningScene(scene)) {
-        logMessage("TransitionScene: the incoming scene is already running");
+    // It would show itself, and a transition under way would lose its scenes.
+    if (_entered || _director->leavesWithRunningScene(this)) {
+        logMessage("TransitionScene: the transition runs; it is not set up again");
         return false;
+    }
+    // A running transition may not have entered its incoming scene yet (its outgoing scene is
+    // told first that it starts to leave): that scene is taken too. An incoming transition
+    // enters its own incoming scene, and so on: none of them may run, nor be this transition.
+    for (const Scene* next = scene; next != nullptr;) {
+        if (next == this || next->isEntered() || _director->leavesWithRunningScene(next)) {
+            logMessage("TransitionScene: the incoming scene is already running");
+            return false;
+        }
+        const auto* transition = dynamic_cast<const TransitionScene*>(next);
+        next = transition != nullptr ? transition->_inScene.get() : nullptr;
     }
     if (!Scene::init()) {
         return false;

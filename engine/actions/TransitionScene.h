@@ -29,7 +29,9 @@ public:
     /// new empty scene when none runs. False (with a log line) when the incoming scene is null
     /// or already running, as the running scene, or under a transition or a scene still leaving,
     /// or is the incoming scene of the running transition, which enters it: it would be entered
-    /// twice and freed by its own transition.
+    /// twice and freed by its own transition. An incoming transition's own incoming scene (and
+    /// so on) is held to the same, and none of them may be this transition. False too while this
+    /// transition runs, or the running one shows it.
     bool initWithDuration(float t, Scene* scene);
 
     /// Input off; the outgoing scene starts to leave (entering first when it is the empty scene

@@ -1308,6 +1308,32 @@ TEST_F(TransitionTest, ATransitionMadeBeforeTheRunningSceneRanLetsThatSceneLeave
     }
 }
 
+// A transition is not set up again while it runs, nor with an incoming transition that leads to
+// a scene that runs, or back to itself: it would show itself, or enter a scene twice. The
+// transition under way hands over as it would.
+TEST_F(TransitionTest, ATransitionIsNotSetUpToShowItselfOrLeadToARunningScene) {
+    show(Scene::create());
+    Scene* b = Scene::create();
+    TransitionScene* running = TransitionFade::create(0.2f, b);
+    director->replaceScene(running);
+    frame();
+    ASSERT_EQ(director->getRunningScene(), running);
+    EXPECT_FALSE(running->initWithDuration(0.2f, Scene::create()));
+
+    // The running transition's incoming scene, one transition in.
+    EXPECT_EQ(TransitionFade::create(0.2f, TransitionSlideInL::create(0.2f, b)), nullptr);
+
+    // A pair each the other's incoming scene.
+    const RefPtr<TransitionScene> inner(TransitionFade::create(0.2f, Scene::create()));
+    const RefPtr<TransitionScene> outer(TransitionFade::create(0.2f, inner.get()));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_FALSE(inner->initWithDuration(0.2f, outer.get()));
+    EXPECT_FALSE(outer->initWithDuration(0.2f, outer.get()));
+
+    EXPECT_LE(framesUntilRunning(b, 30), 30);
+    EXPECT_TRUE(atRest(b));
+}
+
 // Windows whose pictures cannot be made: none at all, and one beyond the texture limit.
 class CrossFadeWithoutPicturesTest : public test::SceneFixture {};
 
