@@ -23,11 +23,21 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
         logMessage("TransitionScene: the incoming scene is null");
         return false;
     }
-    // A running transition may not have entered its incoming scene yet (its outgoing scene is
-    // told first that it starts to leave): that scene is taken too.
-    if (scene->isEntered() || _director->leavesWithRunningScene(scene)) {
-        logMessage("TransitionScene: the incoming scene is already running");
+    // It would show itself, and a transition under way would lose its scenes.
+    if (_entered || _director->leavesWithRunningScene(this)) {
+        logMessage("TransitionScene: the transition runs; it is not set up again");
         return false;
+    }
+    // A running transition may not have entered its incoming scene yet (its outgoing scene is
+    // told first that it starts to leave): that scene is taken too. An incoming transition
+    // enters its own incoming scene, and so on: none of them may run, nor be this transition.
+    for (const Scene* next = scene; next != nullptr;) {
+        if (next == this || next->isEntered() || _director->leavesWithRunningScene(next)) {
+            logMessage("TransitionScene: the incoming scene is already running");
+            return false;
+        }
+        const auto* transition = dynamic_cast<const TransitionScene*>(next);
+        next = transition != nullptr ? transition->_inScene.get() : nullptr;
     }
     if (!Scene::init()) {
         return false;
@@ -35,6 +45,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene) {
 
     _duration = t;
     _handedOver = false;
+    _outSceneHadLeft = false;
+    _outScenePassedOn = false;
     Scene* outScene = _director->getRunningScene();
     _outSceneIsStandIn = outScene == nullptr;
     if (_outSceneIsStandIn) {
@@ -60,6 +72,11 @@ void TransitionScene::sceneOrder() {
 void TransitionScene::startTransition() {}
 
 void TransitionScene::onEnter() {
+    // Before any call out, as the transition's exit and cleanup go by them: an outgoing scene
+    // that has left already (the transition was asked for while it left, or run after another
+    // scene) was let go, and is cleaned up, by whatever made it leave.
+    _outSceneHadLeft = !_outSceneIsStandIn && !_outScene->isEntered();
+    _outScenePassedOn = false;
     // Each call below may make the transition leave (a reset, or another scene run, asked for
     // by a callback): it then goes no further, and the subclass's part does not start.
     Scene::onEnter();
@@ -75,7 +92,12 @@ void TransitionScene::onEnter() {
     if (_outSceneIsStandIn && !_outScene->isEntered()) {
         _outScene->callMarked(true);
     }
-    if (_outScene->isEntered()) {
+    // An incoming transition made while the same scene ran shows that scene too, and tells it
+    // that it leaves, as it enters and leaves itself: the scene hears each call once. Nothing
+    // comes between this and that transition's entry.
+    const TransitionScene* incoming = incomingTransition();
+    _outScenePassedOn = incoming != nullptr && incoming->leavesWith(_outScene.get());
+    if (_outScene->isEntered() && !_outScenePassedOn) {
         _outScene->callInEntry<&Node::onExitTransitionDidStart>();
         if (!_entered) {
             return;
@@ -90,7 +112,11 @@ void TransitionScene::onEnter() {
 
 void TransitionScene::onExit() {
     Scene::onExit();
-    _director->getEventDispatcher()->setDispatchEnabled(true);
+    // A transition this one handed over to runs on, and keeps input off until it leaves itself.
+    const TransitionScene* incoming = incomingTransition();
+    if (!_handedOver || incoming == nullptr || !incoming->isEntered()) {
+        _director->getEventDispatcher()->setDispatchEnabled(true);
+    }
 
     // Only a scene that has entered is told that it leaves: a transition that leaves during its
     // onEnter may not have entered the incoming scene yet, and one that a reset overtook while it
@@ -104,7 +130,7 @@ void TransitionScene::onExit() {
         // As its end would have left them, but both shown: either may run on, or come back.
         putScenesAtRest();
     }
-    if (_outScene->isEntered()) {
+    if (_outScene->isEntered() && !_outScenePassedOn) {
         _outScene->callMarked(false);
     }
     if (!_handedOver && _inScene->isEntered()) {
@@ -126,8 +152,10 @@ void TransitionScene::cleanup() {
         return;
     }
     // A scene that has entered again meanwhile (run again by a call made as the transition
-    // handed over) keeps what that entry started.
-    for (Scene* scene : {_outScene.get(), _handedOver ? nullptr : _inScene.get()}) {
+    // handed over) keeps what that entry started. An outgoing scene passed on to the incoming
+    // transition is cleaned up by that one, and one that had left by what made it leave.
+    for (Scene* scene : {_outSceneHadLeft || _outScenePassedOn ? nullptr : _outScene.get(),
+                         _handedOver ? nullptr : _inScene.get()}) {
         if (scene != nullptr && !scene->isEntered()) {
             scene->cleanup();
         }
@@ -138,8 +166,19 @@ bool TransitionScene::leavesWith(const Scene* scene) const {
     if (scene == _outScene.get() || (!_handedOver && scene == _inScene.get())) {
         return true;
     }
-    const auto* replaced = dynamic_cast<const TransitionScene*>(_outScene.get());
-    return replaced != nullptr && replaced->leavesWith(scene);
+    // So do the scenes of a transition it shows: the one it replaced (its outgoing scene), and
+    // an incoming transition until the handover.
+    for (const Scene* shown : {_outScene.get(), _handedOver ? nullptr : _inScene.get()}) {
+        const auto* transition = dynamic_cast<const TransitionScene*>(shown);
+        if (transition != nullptr && transition->leavesWith(scene)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const TransitionScene* TransitionScene::incomingTransition() const {
+    return dynamic_cast<const TransitionScene*>(_inScene.get());
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -187,12 +226,18 @@ void TransitionScene::finish() {
 }
 
 void TransitionScene::setNewScene(float) {
+    // The handover is the request the game made with this transition, and asks for nothing once
+    // overtaken: when the transition no longer runs (another one shows it as its outgoing scene)
+    // or another scene was asked for since. It then leaves with what runs instead. A transition
+    // that ended before it ran (the incoming scene of a transition still under way) asks again at
+    // each update, and hands over once it runs.
+    const bool sendCleanup = _director->isSendCleanupToScene();
+    if (!_director->handOver(this, _inScene.get())) {
+        return;
+    }
     unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
-    _isSendCleanupToScene = _director->isSendCleanupToScene();
-    _director->replaceScene(_inScene.get());
-    // A call the replacement made (the pending scene it dropped) may have reset the Director and
-    // ended this transition, which then has exited the incoming scene.
-    _handedOver = _entered;
+    _isSendCleanupToScene = sendCleanup;
+    _handedOver = true;
     // A scene that comes back later must not come back hidden.
     _outScene->setVisible(true);
 }

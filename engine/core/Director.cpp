@@ -435,6 +435,15 @@ void Director::replaceScene(Scene* scene) {
     _nextScene = scene;
 }
 
+bool Director::handOver(Scene* from, Scene* scene) {
+    if (from == nullptr || from != _runningScene.get() ||
+        (_nextScene != nullptr && _nextScene != scene)) {
+        return false;
+    }
+    replaceScene(scene);
+    return true;
+}
+
 void Director::switchToNextScene() {
     // Both scenes are held while they are told they leave and enter: a call may reset the
     // Director or run another scene, which lets them go. A call that finds the scenes changed on
@@ -452,13 +461,20 @@ void Director::switchToNextScene() {
     const unsigned change = _sceneChanges;
     const auto overtaken = [this, change] { return change != _sceneChanges; };
     const bool runningIsTransition = dynamic_cast<TransitionScene*>(previous.get()) != nullptr;
-    const bool newIsTransition = dynamic_cast<TransitionScene*>(next.get()) != nullptr;
-    const bool cleanUp = !newIsTransition && previous != nullptr && _sendCleanupToScene;
+    const auto* newTransition = dynamic_cast<TransitionScene*>(next.get());
+    // A transition keeps the running scene it was made with running, and exits it itself when it
+    // ends. A running scene it does not show (a transition handing over to a transition it
+    // entered, or a scene run after the new transition was made), or one that has left already
+    // (a switch overtaken as it left), leaves here, as it would for any other scene, and is
+    // cleaned up here.
+    const bool leaves =
+        previous != nullptr && (newTransition == nullptr || !previous->isEntered() ||
+                                !newTransition->leavesWith(previous.get()));
+    const bool cleanUp = leaves && _sendCleanupToScene;
 
-    // A transition keeps the outgoing scene running and exits it itself when it ends. The
-    // outgoing scene is told only what it has not been told yet: a switch overtaken before this
-    // one may have exited it.
-    if (!newIsTransition && previous != nullptr && previous->isEntered()) {
+    // The outgoing scene is told only what it has not been told yet: a switch overtaken before
+    // this one may have exited it.
+    if (leaves && previous->isEntered()) {
         previous->callInEntry<&Node::onExitTransitionDidStart>();
         if (overtaken()) {
             return;

@@ -80,10 +80,15 @@ public:
     /// dropped: told that it leaves when a transition had entered it, and cleaned up; unless it
     /// is the running scene itself, which leaves in the switch.
     void replaceScene(Scene* scene);
+    /// The running scene from asks that scene take its place, as replaceScene does (a
+    /// transition's handover to its incoming scene), while that request still stands: false, and
+    /// nothing asked for, when from no longer runs or another scene was asked for since, as the
+    /// last request wins.
+    bool handOver(Scene* from, Scene* scene);
     Scene* getRunningScene() const { return _runningScene.get(); }
     /// Whether the scene runs with the running scene and leaves with it: the running scene
     /// itself, or a scene that the running transition shows and tells when it leaves (its
-    /// incoming scene too, before it has entered it).
+    /// incoming scene too, before it has entered it, and the scenes of a transition it shows).
     bool leavesWithRunningScene(const Scene* scene) const;
     /// Whether the scene that is replaced next gets cleanup.
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
@@ -172,10 +177,11 @@ protected:
     void setScheduler(RefPtr<Scheduler> scheduler);
     /// The pending scene becomes the running one (frame step 5). Both are held while they are
     /// told they leave and enter, and a call that a reset, a scene run or a replacement
-    /// overtook ends the switch there. The outgoing scene is cleaned up before the new one
-    /// enters; a transition that handed its incoming scene over is cleaned up, with its outgoing
-    /// scene, once that scene has heard its transition finish, so that what its callback carries
-    /// out of the outgoing scene without cleanup keeps its actions and timers.
+    /// overtook ends the switch there. A transition keeps the running scene it shows; any other
+    /// running scene leaves here, and is cleaned up before the new one enters; a transition that
+    /// handed its incoming scene over is cleaned up, with its outgoing scene, once that scene has
+    /// heard its transition finish, so that what its callback carries out of the outgoing scene
+    /// without cleanup keeps its actions and timers.
     void switchToNextScene();
     /// The work of reset; false when a call it made to a scene asked for a reset or a scene run
     /// itself, which then has the last word: the reset ends once the scenes it took are told.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@
 #include "engine/actions/TransitionZoomFlipY.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouchAllAtOnce.h"
 #include "engine/events/Touch.h"
@@ -249,6 +252,102 @@ Log drawsIn(const Log& log) {
     return draws;
 }
 
+// Whether the transition runs to an end of its own: the flips' base has no timeline, and never
+// ends.
+bool endsByItself(const std::string& kind) {
+    return kind != "SceneOriented";
+}
+
+// The factory of a kind, by name.
+const Factory& kindNamed(const std::string& name) {
+    for (const auto& [kind, create] : everyKind()) {
+        if (name == kind) {
+            return create;
+        }
+    }
+    ADD_FAILURE() << "no transition " << name;
+    return everyKind().front().second;
+}
+
+// Writes the node's lifecycle calls into the log, as the recording scenes do, through its
+// callbacks: for a transition of any kind.
+void recordCalls(Node* node, const std::string& name, Log* log) {
+    node->setOnEnterCallback([log, name] { log->push_back("enter:" + name); });
+    node->setOnEnterTransitionDidFinishCallback([log, name] { log->push_back("entered:" + name); });
+    node->setOnExitTransitionDidStartCallback([log, name] { log->push_back("exiting:" + name); });
+    node->setOnExitCallback([log, name] { log->push_back("exit:" + name); });
+}
+
+// Follows each scene's lifecycle calls in the log: onEnter and onExit alternate; within an entry
+// the scene hears at most once that it starts to leave and that its transition finished; it is
+// cleaned up at most once after it leaves. At the end only the running scene has entered, and it
+// has heard that its transition finished.
+::testing::AssertionResult callsInOrder(const Log& log, const std::string& running) {
+    struct State {
+        bool entered = false;
+        bool finished = false;
+        bool exiting = false;
+        bool cleaned = false;
+    };
+    std::map<std::string, State> scenes;
+    std::string calls;
+    for (const std::string& entry : log) {
+        calls += " " + entry;
+        const std::size_t colon = entry.find(':');
+        const std::string call = entry.substr(0, colon);
+        State& scene = scenes[entry.substr(colon + 1)];
+        bool inOrder = true;
+        if (call == "enter") {
+            inOrder = !scene.entered;
+            scene = State();
+            scene.entered = true;
+        } else if (call == "exit") {
+            inOrder = scene.entered;
+            scene.entered = false;
+        } else if (call == "entered") {
+            inOrder = scene.entered && !scene.finished;
+            scene.finished = true;
+        } else if (call == "exiting") {
+            inOrder = scene.entered && !scene.exiting;
+            scene.exiting = true;
+        } else if (call == "cleanup") {
+            inOrder = !scene.entered && !scene.cleaned;
+            scene.cleaned = true;
+        }
+        if (!inOrder) {
+            return ::testing::AssertionFailure() << entry << " out of order in" << calls;
+        }
+    }
+    for (const auto& [name, scene] : scenes) {
+        if (scene.entered != (name == running) || (name == running && !scene.finished)) {
+            return ::testing::AssertionFailure()
+                   << name << (scene.entered ? " runs" : " does not run")
+                   << (scene.finished ? "" : " unfinished") << " at the end of" << calls;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Calls its function from a Scheduler timer at the given tick, once.
+class TickTimer : public Ref {
+public:
+    TickTimer(int tick, std::function<void()> function)
+        : _tick(tick), _function(std::move(function)) {}
+
+    void fire(float) {
+        if (++_ticks == _tick) {
+            Director::getInstance()->getScheduler()->unschedule(
+                static_cast<ScheduleSelector>(&TickTimer::fire), this);
+            _function();
+        }
+    }
+
+private:
+    int _tick;
+    int _ticks = 0;
+    std::function<void()> _function;
+};
+
 class TransitionTest : public test::TransitionFixture {
 protected:
     // Runs frames until the scene runs, at most limit; answers how many it took (limit + 1 when
@@ -261,6 +360,17 @@ protected:
             }
         }
         return limit + 1;
+    }
+
+    // What a user sees once no transition runs: the scene asked for last runs, shown at rest,
+    // input is on, and every scene of the log heard its calls in order.
+    void expectRunsAtRestWithInputOn(Scene* scene, const std::string& name) {
+        EXPECT_EQ(director->getRunningScene(), scene);
+        EXPECT_TRUE(atRest(scene)) << name;
+        EXPECT_TRUE(callsInOrder(log, name));
+        const int before = touchesReceived;
+        tap(50, 50);
+        EXPECT_EQ(touchesReceived, before + 1);
     }
 
     // Members: the scenes still running write into them when the Director is purged.
@@ -960,6 +1070,268 @@ TEST_F(TransitionTest, AStartOverAsTheTransitionEntersRunsItsSceneAtRestWhatever
 
         director->restart();
     }
+}
+
+// A helper that always fades, given a scene already wrapped in a transition: both transitions
+// start from the running scene. Whichever ends first, the innermost scene runs at the end, at rest
+// and with input on: an inner transition that ends while the outer one runs hands over once it
+// runs itself. The running scene leaves once, with the inner transition, and every scene hears
+// its calls in order.
+TEST_F(TransitionTest, ATransitionToATransitionRunsTheInnermostSceneAtRestWithInputOn) {
+    struct Nest {
+        std::string outer;
+        std::string inner;
+    };
+    std::vector<Nest> nests;
+    for (const auto& [name, create] : everyKind()) {
+        if (endsByItself(name)) {
+            nests.push_back({"Fade", name});
+            if (std::string(name) != "Fade") {
+                nests.push_back({name, "SlideInL"});
+            }
+        }
+    }
+    for (const Nest& nest : nests) {
+        // Shorter than the outer transition, as long, and longer.
+        for (const float innerDuration : {0.1f, 0.2f, 0.3f}) {
+            SCOPED_TRACE(nest.outer + " of " + nest.inner + " of " + std::to_string(innerDuration) +
+                         " s");
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            const RefPtr<TransitionScene> inner(kindNamed(nest.inner)(innerDuration, c.get()));
+            ASSERT_NE(inner, nullptr);
+            recordCalls(inner.get(), "inner", &log);
+            const RefPtr<TransitionScene> outer(kindNamed(nest.outer)(0.2f, inner.get()));
+            ASSERT_NE(outer, nullptr);
+            recordCalls(outer.get(), "outer", &log);
+            director->replaceScene(outer.get());
+
+            ASSERT_LE(framesUntilRunning(c.get(), 60), 60);
+            frame();
+            frame();
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(a.get())) << "the scene that ran before";
+            EXPECT_FALSE(outer->isRunning());
+            EXPECT_FALSE(inner->isRunning());
+            EXPECT_EQ(std::count(log.begin(), log.end(), "exit:A"), 1);
+
+            startOver();
+        }
+    }
+}
+
+// A scene asked for through a second transition while a longer first one runs (by a timer or a
+// node's update some frames in, or by the outgoing scene as the first starts: input is off, so
+// no tap asks) is the last request and runs at the end, whatever the kind. The first transition,
+// the second's outgoing scene by then, ends first but no longer runs, so it asks for nothing, and
+// leaves with the second, its incoming scene too.
+TEST_F(TransitionTest, ATransitionAskedForDuringALongerOneRunsItsSceneWhateverTheKind) {
+    struct Asker {
+        const char* name;
+        // Calls ask at some point of the first transition, from the outgoing scene a.
+        std::function<RefPtr<Ref>(Director*, Scene* a, const std::function<void()>& ask)> arm;
+    };
+    const std::vector<Asker> askers = {
+        {"a timer",
+         [](Director* d, Scene*, const std::function<void()>& ask) {
+             const auto timer = RefPtr<TickTimer>::adopt(new TickTimer(8, ask));
+             d->getScheduler()->schedule(static_cast<ScheduleSelector>(&TickTimer::fire),
+                                         timer.get(), 0, UINT_MAX - 1, 0, false);
+             return RefPtr<Ref>(timer.get());
+         }},
+        {"a node's update",
+         [](Director* d, Scene* a, const std::function<void()>& ask) {
+             Node* node = Node::create();
+             a->addChild(node);
+             auto ticks = std::make_shared<int>(0);
+             d->getScheduler()->schedulePerFrame(
+                 [ticks, ask](float) {
+                     if (++*ticks == 8) {
+                         ask();
+                     }
+                 },
+                 node, 0, false);
+             return RefPtr<Ref>(node);
+         }},
+        {"the outgoing scene's exit start",
+         [](Director*, Scene* a, const std::function<void()>& ask) {
+             a->setOnExitTransitionDidStartCallback([a, ask] {
+                 a->setOnExitTransitionDidStartCallback(nullptr);
+                 ask();
+             });
+             return RefPtr<Ref>();
+         }},
+    };
+    for (const Asker& asker : askers) {
+        for (const auto& [name, create] : everyKind()) {
+            if (!endsByItself(name)) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(name) + ", asked for by " + asker.name);
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            RefPtr<TransitionScene> second;
+            const Factory& kind = create;
+            const RefPtr<Ref> armed = asker.arm(director, a.get(), [this, &second, &kind, &c] {
+                second = kind(1.0f, c.get());
+                recordCalls(second.get(), "second", &log);
+                director->replaceScene(second.get());
+            });
+            const RefPtr<TransitionScene> first(create(0.5f, b.get()));
+            recordCalls(first.get(), "first", &log);
+            director->replaceScene(first.get());
+
+            ASSERT_LE(framesUntilRunning(c.get(), 120), 120);
+            frame();
+            frame();
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->getOutScene(), first.get());
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(b.get())) << "the scene asked for first";
+            EXPECT_FALSE(first->isRunning());
+            EXPECT_FALSE(b->isRunning());
+
+            startOver();
+        }
+    }
+}
+
+// A transition that has ended hands over at a later Scheduler update. A scene asked for without a
+// transition before that (in the update of the handover, ahead of it, or between the frames) is
+// the last request, and runs: the transition asks for nothing, and its incoming scene leaves with
+// it.
+TEST_F(TransitionTest, ASceneAskedForBetweenATransitionsEndAndItsHandoverRunsWhateverTheKind) {
+    for (const bool inTheUpdate : {true, false}) {
+        for (const auto& [name, create] : everyKind()) {
+            SCOPED_TRACE(std::string(name) + (inTheUpdate ? ", asked for in the update"
+                                                          : ", asked for between frames"));
+            log.clear();
+            const RefPtr<Scene> a(RecordingScene::create("A", &log));
+            show(a.get());
+            const RefPtr<Scene> b(RecordingScene::create("B", &log));
+            const RefPtr<Scene> c(RecordingScene::create("C", &log));
+            const RefPtr<TransitionScene> transition(create(0.4f, b.get()));
+            recordCalls(transition.get(), "T", &log);
+            director->replaceScene(transition.get());
+            frame();
+            frame();
+            // Its timeline's end, as an action calls it; the handover waits for a later update.
+            transition->finish();
+            frame();
+            ASSERT_EQ(director->getRunningScene(), transition.get());
+
+            Scheduler* const scheduler = director->getScheduler();
+            if (inTheUpdate) {
+                auto asked = std::make_shared<bool>(false);
+                scheduler->schedulePerFrame(
+                    [this, &c, asked](float) {
+                        if (!*asked) {
+                            *asked = true;
+                            director->replaceScene(c.get());
+                        }
+                    },
+                    this, 0, false);
+            } else {
+                director->replaceScene(c.get());
+            }
+            ASSERT_LE(framesUntilRunning(c.get(), 5), 5);
+            scheduler->unscheduleUpdate(this);
+            frame();
+            expectRunsAtRestWithInputOn(c.get(), "C");
+            EXPECT_TRUE(atRest(b.get())) << "the transition's incoming scene";
+            EXPECT_FALSE(b->isRunning());
+
+            startOver();
+        }
+    }
+}
+
+// A start-over (a reset, then another scene run) at any point of a transition to a transition
+// (both under way, the inner one waiting to hand over, or the outer one handed over to it) lets
+// every scene of both go in order: the scene run last runs, at rest, with input on.
+TEST_F(TransitionTest, AStartOverDuringATransitionToATransitionRunsTheSceneRunLast) {
+    for (const int frames : {2, 8, 12, 14, 15, 16}) {
+        for (const float innerDuration : {0.1f, 0.3f}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames into a fade of a slide of " +
+                         std::to_string(innerDuration) + " s");
+            log.clear();
+            show(RecordingScene::create("A", &log));
+            Scene* c = RecordingScene::create("C", &log);
+            TransitionScene* inner = TransitionSlideInL::create(innerDuration, c);
+            recordCalls(inner, "inner", &log);
+            TransitionScene* outer = TransitionFade::create(0.2f, inner);
+            recordCalls(outer, "outer", &log);
+            director->replaceScene(outer);
+            for (int n = 0; n < frames; ++n) {
+                frame();
+            }
+
+            Scene* d = RecordingScene::create("D", &log);
+            director->reset();
+            director->runFirstScene(d);
+            director->startAnimation();
+            listenForTouches();
+            frame();
+            frame();
+            expectRunsAtRestWithInputOn(d, "D");
+
+            startOver();
+        }
+    }
+}
+
+// A transition made while another scene ran, and asked for once a later one runs, does not show
+// the running scene: that scene leaves and is cleaned up at the switch, as it would for a plain
+// scene, and the transition, whose outgoing scene has left, hands over at once.
+TEST_F(TransitionTest, ATransitionMadeBeforeTheRunningSceneRanLetsThatSceneLeave) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        log.clear();
+        show(RecordingScene::create("A", &log));
+        Scene* b = RecordingScene::create("B", &log);
+        const RefPtr<TransitionScene> transition(kind.create(0.4f, b));
+        recordCalls(transition.get(), "T", &log);
+        show(RecordingScene::create("Y", &log));
+
+        director->replaceScene(transition.get());
+        ASSERT_LE(framesUntilRunning(b, 5), 5);
+        frame();
+        expectRunsAtRestWithInputOn(b, "B");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "cleanup:Y"), 1);
+
+        startOver();
+    }
+}
+
+// A transition is not set up again while it runs, nor with an incoming transition that leads to
+// a scene that runs, or back to itself: it would show itself, or enter a scene twice. The
+// transition under way hands over as it would.
+TEST_F(TransitionTest, ATransitionIsNotSetUpToShowItselfOrLeadToARunningScene) {
+    show(Scene::create());
+    Scene* b = Scene::create();
+    TransitionScene* running = TransitionFade::create(0.2f, b);
+    director->replaceScene(running);
+    frame();
+    ASSERT_EQ(director->getRunningScene(), running);
+    EXPECT_FALSE(running->initWithDuration(0.2f, Scene::create()));
+
+    // The running transition's incoming scene, one transition in.
+    EXPECT_EQ(TransitionFade::create(0.2f, TransitionSlideInL::create(0.2f, b)), nullptr);
+
+    // A pair each the other's incoming scene.
+    const RefPtr<TransitionScene> inner(TransitionFade::create(0.2f, Scene::create()));
+    const RefPtr<TransitionScene> outer(TransitionFade::create(0.2f, inner.get()));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_FALSE(inner->initWithDuration(0.2f, outer.get()));
+    EXPECT_FALSE(outer->initWithDuration(0.2f, outer.get()));
+
+    EXPECT_LE(framesUntilRunning(b, 30), 30);
+    EXPECT_TRUE(atRest(b));
 }
 
 // Windows whose pictures cannot be made: none at all, and one beyond the texture limit.

@@ -42,11 +42,14 @@ class TransitionFixture : public FrameLoopFixture {
 protected:
     void SetUp() override {
         FrameLoopFixture::SetUp();
-        auto* listener = EventListenerTouchAllAtOnce::create();
-        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
-            touchesReceived += static_cast<int>(touches.size());
-        };
-        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
+        listenForTouches();
+    }
+
+    /// Starts the next case of a table from a Director without a scene, its actions stepped,
+    /// and the touches counted again: a restart lets every listener go.
+    void startOver() {
+        director->restart();
+        listenForTouches();
     }
 
     /// A tap at (x, y) in window points, origin lower left.
@@ -64,6 +67,15 @@ protected:
         director->replaceScene(scene);
         frame();
         ASSERT_EQ(director->getRunningScene(), scene);
+    }
+
+    /// Counts the touches that reach a listener at fixed priority 1.
+    void listenForTouches() {
+        auto* listener = EventListenerTouchAllAtOnce::create();
+        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event*) {
+            touchesReceived += static_cast<int>(touches.size());
+        };
+        director->getEventDispatcher()->addListenerWithPriority(listener, 1);
     }
 
     int touchesReceived = 0;
