@@ -142,7 +142,7 @@ void AudioSession::deliverAskedInterruptions() {
                 deliverEndInterruption();
                 break;
             case Interruption::TakenOver:
-                deliverTakeOver();
+                tellDelegateTheInterruptionBegins();
                 break;
         }
     }
@@ -150,15 +150,14 @@ void AudioSession::deliverAskedInterruptions() {
 
 void AudioSession::deliverBeginInterruption() {
     std::vector<AudioPlayer*> players;
-    AudioSessionDelegate* delegate;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         players = _players;
-        delegate = _delegate;
         _active = false;
         _interrupted = true;
-        _delegateTold = delegate != nullptr;
+        _delegateTold = false;
     }
+    // No call goes out while the players pause, so the list stays true meanwhile.
     std::vector<AudioPlayer*> paused;
     for (AudioPlayer* player : players) {
         if (player->isPlaying()) {
@@ -169,49 +168,54 @@ void AudioSession::deliverBeginInterruption() {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _interruptedPlayers = paused;
+        _playersToTell.assign(paused.begin(), paused.end());
     }
-    // Delegates are told after every player has paused; a delegate may destroy its player.
-    for (AudioPlayer* player : paused) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        if (std::find(_players.begin(), _players.end(), player) == _players.end()) {
-            continue;
-        }
-        lock.unlock();
-        if (AudioPlayerDelegate* playerDelegate = player->delegate()) {
-            playerDelegate->audioPlayerBeginInterruption(player);
-        }
-    }
-    if (delegate) {
-        delegate->beginInterruption();
-    }
+    // Delegates are told after every player has paused, the session's last: whatever the
+    // players' delegates end or set meanwhile, it is the delegate there then that hears.
+    tellPlayers(&AudioPlayerDelegate::audioPlayerBeginInterruption);
+    tellDelegateTheInterruptionBegins();
 }
 
 void AudioSession::deliverEndInterruption() {
     AudioSessionDelegate* delegate;
-    std::vector<AudioPlayer*> paused;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         delegate = _delegate;
-        paused.swap(_interruptedPlayers);
+        // Listed before the delegate hears, so that a player it deletes is told nothing.
+        _playersToTell.assign(_interruptedPlayers.begin(), _interruptedPlayers.end());
+        _interruptedPlayers.clear();
         _interrupted = false;
         _delegateTold = false;
     }
     if (delegate) {
         delegate->endInterruption();
     }
-    for (AudioPlayer* player : paused) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        if (std::find(_players.begin(), _players.end(), player) == _players.end()) {
-            continue;
+    tellPlayers(&AudioPlayerDelegate::audioPlayerEndInterruption);
+}
+
+void AudioSession::tellPlayers(void (AudioPlayerDelegate::*call)(AudioPlayer*)) {
+    for (;;) {
+        AudioPlayer* player;
+        AudioPlayerDelegate* playerDelegate;
+        {
+            // The player is still the session's when its delegate is read (the player's lock is
+            // taken inside the session's, never the other way round), and only this thread
+            // deletes players and delegates, so both are there for the call.
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_playersToTell.empty()) {
+                return;
+            }
+            player = _playersToTell.front();
+            _playersToTell.pop_front();
+            playerDelegate = player->delegate();
         }
-        lock.unlock();
-        if (AudioPlayerDelegate* playerDelegate = player->delegate()) {
-            playerDelegate->audioPlayerEndInterruption(player);
+        if (playerDelegate) {
+            (playerDelegate->*call)(player);
         }
     }
 }
 
-void AudioSession::deliverTakeOver() {
+void AudioSession::tellDelegateTheInterruptionBegins() {
     AudioSessionDelegate* delegate;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -249,6 +253,8 @@ void AudioSession::removePlayer(AudioPlayer* player) {
     _interruptedPlayers.erase(
         std::remove(_interruptedPlayers.begin(), _interruptedPlayers.end(), player),
         _interruptedPlayers.end());
+    _playersToTell.erase(std::remove(_playersToTell.begin(), _playersToTell.end(), player),
+                         _playersToTell.end());
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -854,6 +855,69 @@ TEST_F(CDAudioManagerTest, AManagerMadeDuringAnInterruptionTakesItOver) {
         EXPECT_TRUE(session.isActive());
         EXPECT_TRUE(fresh->audioSessionActive());
         EXPECT_EQ(host::al::getCurrentContext(), fresh->soundEngine()->openALContext());
+    }
+}
+
+// A game plays a voice line through its own player beside the music and, from that player's
+// delegate, ends its sound when an interruption begins or ends, and may make it again at once.
+// The session calls the ended manager no more, whether the main thread or the platform's thread
+// asked for the interruption; a manager made as it begins takes it over until it ends.
+TEST_F(CDAudioManagerTest, AVoiceLinesDelegateMayEndTheManagerDuringAnInterruption) {
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    const struct {
+        const char* what;
+        bool endedAsItBegins;
+        bool madeAgain;
+    } cases[] = {
+        {"ended as the interruption begins", true, false},
+        {"ended and made again as the interruption begins", true, true},
+        {"ended as the interruption ends", false, false},
+        {"ended and made again as the interruption ends", false, true},
+    };
+    for (const bool platformAsks : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (platformAsks ? ", asked on another thread" : ""));
+            manager()->playBackgroundMusic("music.wav", true);
+            std::vector<std::string> heard;
+            NamedInterruptionListener line("voice", heard);
+            std::unique_ptr<host::AudioPlayer> voice =
+                host::AudioPlayer::create(bundle.path("music.wav"), nullptr);
+            ASSERT_NE(voice, nullptr);
+            voice->setNumberOfLoops(-1);
+            voice->setDelegate(&line);
+            voice->play();
+            CDAudioManager* made = nullptr;
+            (c.endedAsItBegins ? line.onBegins : line.onEnds) = [&] {
+                CDAudioManager::end();
+                if (c.madeAgain) {
+                    made = CDAudioManager::sharedManager();
+                }
+            };
+
+            askTheSession(&host::AudioSession::beginInterruption, platformAsks);
+            EXPECT_EQ(heard, std::vector<std::string>{"voice begins"});
+            if (c.endedAsItBegins) {
+                EXPECT_EQ(CDAudioManager::sharedManagerIfMade(), made);
+                EXPECT_EQ(session.delegate(), made);
+                EXPECT_EQ(host::al::getCurrentContext(), nullptr);
+                EXPECT_FALSE(session.isActive());
+                if (made) {
+                    EXPECT_TRUE(made->interrupted());
+                }
+            }
+
+            askTheSession(&host::AudioSession::endInterruption, platformAsks);
+            EXPECT_EQ(heard, (std::vector<std::string>{"voice begins", "voice ends"}));
+            EXPECT_EQ(CDAudioManager::sharedManagerIfMade(), made);
+            EXPECT_EQ(session.delegate(), made);
+            if (made) {
+                EXPECT_FALSE(made->interrupted());
+                EXPECT_EQ(host::al::getCurrentContext(), made->soundEngine()->openALContext());
+                // Made during the interruption, it activates the session as it ends.
+                EXPECT_EQ(made->audioSessionActive(), c.endedAsItBegins);
+            }
+            CDAudioManager::end();
+        }
     }
 }
 

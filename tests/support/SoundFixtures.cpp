@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "engine/audio/ios/SimpleAudioEngineIos.h"
 #include "engine/core/AutoreleasePool.h"
+#include "host/app/RunLoop.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/AudioSession.h"
@@ -79,4 +82,43 @@ SoundGuard::SoundGuard() {
 
 SoundGuard::~SoundGuard() {
     quietSound();
+}
+
+NamedInterruptionListener::NamedInterruptionListener(std::string name,
+                                                     std::vector<std::string>& heard)
+    : _name(std::move(name)), _heard(heard) {}
+
+void NamedInterruptionListener::beginInterruption() {
+    note("begins", onBegins);
+}
+
+void NamedInterruptionListener::endInterruption() {
+    note("ends", onEnds);
+}
+
+void NamedInterruptionListener::audioPlayerBeginInterruption(host::AudioPlayer*) {
+    note("begins", onBegins);
+}
+
+void NamedInterruptionListener::audioPlayerEndInterruption(host::AudioPlayer*) {
+    note("ends", onEnds);
+}
+
+void NamedInterruptionListener::note(const char* what, std::function<void()>& then) {
+    _heard.push_back(_name + " " + what);
+    // Taken out before it runs: it may delete this listener.
+    const std::function<void()> act = std::move(then);
+    then = nullptr;
+    if (act) {
+        act();
+    }
+}
+
+void askTheSession(void (host::AudioSession::*request)(), bool onThePlatformsThread) {
+    if (!onThePlatformsThread) {
+        (host::AudioSession::sharedInstance().*request)();
+        return;
+    }
+    std::thread([request] { (host::AudioSession::sharedInstance().*request)(); }).join();
+    host::RunLoop::main().runRefreshes(1);
 }

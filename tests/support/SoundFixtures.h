@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/audio/AudioFileWriter.h"
+#include "host/audio/AudioPlayer.h"
+#include "host/audio/AudioSession.h"
 
 /// Interleaved 16-bit samples of a sine tone (the same in every channel); amplitude 0 gives
 /// silence.
@@ -32,3 +35,31 @@ public:
     SoundGuard(const SoundGuard&) = delete;
     SoundGuard& operator=(const SoundGuard&) = delete;
 };
+
+/// A delegate of the audio session or of players that notes what it hears ("NAME begins", "NAME
+/// ends") in a log it may share with others, so that the log outlives the delegates a test
+/// deletes. It acts once when it next hears that an interruption begins, or ends.
+class NamedInterruptionListener : public host::AudioSessionDelegate,
+                                  public host::AudioPlayerDelegate {
+public:
+    NamedInterruptionListener(std::string name, std::vector<std::string>& heard);
+
+    std::function<void()> onBegins;
+    std::function<void()> onEnds;
+
+    void beginInterruption() override;
+    void endInterruption() override;
+    void audioPlayerBeginInterruption(host::AudioPlayer* player) override;
+    void audioPlayerEndInterruption(host::AudioPlayer* player) override;
+
+private:
+    void note(const char* what, std::function<void()>& then);
+
+    std::string _name;
+    std::vector<std::string>& _heard;
+};
+
+/// Asks the audio session for an interruption's begin or end (request) as the platform does, on
+/// a thread of its own, after which the main run loop turns once and delivers it; or on this (the
+/// main) thread, which delivers it before the request returns.
+void askTheSession(void (host::AudioSession::*request)(), bool onThePlatformsThread);

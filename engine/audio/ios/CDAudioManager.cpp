@@ -247,8 +247,9 @@ void CDAudioManager::end() {
         if (manager) {
             gSharedManagerState = kAMStateUninitialised;
             // Out of use at once: the next sharedManager makes a new one, and the session
-            // delivers to this one no more (a delivery the main thread has begun finishes with
-            // it whole, since it goes on that thread).
+            // delivers to this one no more, a delivery under way included, as the session reads
+            // its delegate right before each call (one it has read it for already, when another
+            // thread ends it, finds it whole, since it goes on the main thread).
             stopBeingTheSessionsDelegate(manager);
             ownLoads = manager->soundEngine_->_currentLoadQueue();
             if (ownLoads) {

@@ -178,5 +178,118 @@ TEST(AudioSession, InterruptionsAskedForWhileTheMainThreadDeliversArriveInTurn) 
     EXPECT_TRUE(listener.allOnThisThread);
 }
 
+// A delegate's call may end, replace or delete what the session calls after it: the session's
+// delegate, another player, another player's delegate. Each call reaches only what is there when
+// it is made, whichever thread asked for the interruption, and a delegate set while the begin is
+// delivered hears that it begins once, in place of the one it replaced.
+TEST(AudioSession, EachInterruptionCallReachesOnlyWhatIsThereWhenItIsMade) {
+    SoundGuard soundGuard;
+    TempBundle bundle;
+    writeTone(bundle.path("first.wav"), SoundFileKind::Wav16, 2.0);
+    writeTone(bundle.path("second.wav"), SoundFileKind::Wav16, 2.0);
+    AudioSession& session = AudioSession::sharedInstance();
+    // The session's delegate, a replacement for it, and two playing players with a delegate each.
+    struct Scene {
+        std::vector<std::string> heard;
+        std::unique_ptr<NamedInterruptionListener> delegate =
+            std::make_unique<NamedInterruptionListener>("session", heard);
+        std::unique_ptr<NamedInterruptionListener> replacement =
+            std::make_unique<NamedInterruptionListener>("replacement", heard);
+        std::unique_ptr<NamedInterruptionListener> first =
+            std::make_unique<NamedInterruptionListener>("first", heard);
+        std::unique_ptr<NamedInterruptionListener> second =
+            std::make_unique<NamedInterruptionListener>("second", heard);
+        std::unique_ptr<AudioPlayer> firstPlayer;
+        std::unique_ptr<AudioPlayer> secondPlayer;
+    };
+    const auto replaceTheDelegate = [](Scene& scene) {
+        AudioSession::sharedInstance().setDelegate(scene.replacement.get());
+    };
+    const std::vector<std::string> replaced{"first begins",       "second begins",
+                                            "replacement begins", "replacement ends",
+                                            "first ends",         "second ends"};
+    const std::vector<std::string> untouched{"first begins", "second begins", "session begins",
+                                             "session ends", "first ends",    "second ends"};
+    const struct {
+        const char* what;
+        std::function<void(Scene&)> arrange;
+        std::vector<std::string> expected;
+        bool endAskedForByTheFirstPlayersDelegate = false;
+    } cases[] = {
+        {"a player's delegate ends the session's delegate as the interruption begins",
+         [](Scene& scene) {
+             scene.first->onBegins = [&scene] {
+                 AudioSession::sharedInstance().setDelegate(nullptr);
+                 scene.delegate.reset();
+             };
+         },
+         {"first begins", "second begins", "first ends", "second ends"}},
+        {"a player's delegate replaces the session's delegate and deletes it",
+         [&](Scene& scene) {
+             scene.first->onBegins = [&] {
+                 replaceTheDelegate(scene);
+                 scene.delegate.reset();
+             };
+         },
+         replaced},
+        {"a player's delegate replaces the session's delegate",
+         [&](Scene& scene) { scene.first->onBegins = [&] { replaceTheDelegate(scene); }; },
+         replaced},
+        {"another thread replaces the session's delegate while a player's delegate is called",
+         [&](Scene& scene) {
+             scene.first->onBegins = [&] {
+                 std::thread([&] { replaceTheDelegate(scene); }).join();
+             };
+         },
+         replaced},
+        {"a player's delegate deletes the other player and its delegate",
+         [](Scene& scene) {
+             scene.first->onBegins = [&scene] {
+                 scene.secondPlayer.reset();
+                 scene.second.reset();
+             };
+         },
+         {"first begins", "session begins", "session ends", "first ends"}},
+        {"a player's delegate asks for the interruption's end",
+         [](Scene& scene) {
+             scene.first->onBegins = [] { AudioSession::sharedInstance().endInterruption(); };
+         },
+         untouched, true},
+        {"the session's delegate deletes a player and its delegate as the interruption ends",
+         [](Scene& scene) {
+             scene.delegate->onEnds = [&scene] {
+                 scene.firstPlayer.reset();
+                 scene.first.reset();
+             };
+         },
+         {"first begins", "second begins", "session begins", "session ends", "second ends"}},
+        {"a player's delegate replaces the session's delegate as the interruption ends",
+         [&](Scene& scene) { scene.first->onEnds = [&] { replaceTheDelegate(scene); }; },
+         untouched},
+    };
+    for (const bool platformAsks : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (platformAsks ? ", asked on another thread" : ""));
+            Scene scene;
+            scene.firstPlayer = AudioPlayer::create(bundle.path("first.wav"), nullptr);
+            scene.secondPlayer = AudioPlayer::create(bundle.path("second.wav"), nullptr);
+            ASSERT_TRUE(scene.firstPlayer && scene.secondPlayer);
+            scene.firstPlayer->setDelegate(scene.first.get());
+            scene.secondPlayer->setDelegate(scene.second.get());
+            scene.firstPlayer->play();
+            scene.secondPlayer->play();
+            session.setDelegate(scene.delegate.get());
+            c.arrange(scene);
+
+            askTheSession(&AudioSession::beginInterruption, platformAsks);
+            if (!c.endAskedForByTheFirstPlayersDelegate) {
+                askTheSession(&AudioSession::endInterruption, platformAsks);
+            }
+            EXPECT_EQ(scene.heard, c.expected);
+            session.setDelegate(nullptr);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace host
