@@ -39,7 +39,56 @@ Action* actionAt(const ActionHashElement* element, int index) {
     return static_cast<Action*>(element->actions->arr[index]);
 }
 
+/// One action's step, and its stop when it is done: it is the record's current action until
+/// they are over, however they end. An action removed meanwhile was kept alive for them, and
+/// goes now.
+class ActionStep {
+public:
+    ActionStep(ActionHashElement* element, Action* action) : _element(element), _action(action) {
+        element->currentAction = action;
+        element->currentActionSalvaged = false;
+    }
+    ActionStep(const ActionStep&) = delete;
+    ActionStep& operator=(const ActionStep&) = delete;
+    ~ActionStep() {
+        // No longer current before it goes, so that what its end sets off salvages nothing.
+        _element->currentAction = nullptr;
+        if (_element->currentActionSalvaged) {
+            _action->release();
+        }
+    }
+
+private:
+    ActionHashElement* const _element;
+    Action* const _action;
+};
+
 }  // namespace
+
+/// One record's turn at its actions, ended however the turn ends: a record emptied during the
+/// turn goes, with its hold on the node, and the turn hands on the record that comes next,
+/// taken before this one may go.
+struct ActionManager::TargetTurn {
+    TargetTurn(ActionManager& manager, ActionHashElement* element, ActionHashElement** next)
+        : manager(manager), element(element), next(next) {
+        manager._currentTarget = element;
+        manager._currentTargetSalvaged = false;
+    }
+    TargetTurn(const TargetTurn&) = delete;
+    TargetTurn& operator=(const TargetTurn&) = delete;
+    ~TargetTurn() {
+        *next = static_cast<ActionHashElement*>(element->hh.next);
+        manager._currentTarget = nullptr;
+        // When actions were added to the node during its turn, the record stays.
+        if (manager._currentTargetSalvaged &&
+            (element->actions == nullptr || element->actions->num == 0)) {
+            manager.deleteHashElement(element);
+        }
+    }
+    ActionManager& manager;
+    ActionHashElement* const element;
+    ActionHashElement** const next;
+};
 
 ActionManager::~ActionManager() {
     removeAllActions();
@@ -90,6 +139,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         return;
     }
     refArrayAppend(element->actions, action);
+    // The start may stop the node's actions, which lets go of the action and of the record that
+    // kept the node.
+    const RefPtr<Node> heldTarget(target);
+    const RefPtr<Action> heldAction(action);
     action->startWithTarget(target);
 }
 
@@ -215,9 +268,7 @@ __attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashEleme
     // Still the current action, so a removal from inside its stop (the node's actions stopped,
     // the node removed) keeps it alive as one during its step.
     action->stop();
-    if (element->currentActionSalvaged) {
-        action->release();
-    } else {
+    if (!element->currentActionSalvaged) {
         // Taken out of the record it finished in, not that of the node it was started on last:
         // its stop may have run it on another node, which keeps it. Not removed, it is still at
         // the step's index, which removals before it move along. The current action is cleared
@@ -228,9 +279,10 @@ __attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashEleme
 }
 
 void ActionManager::update(float dt) {
-    for (ActionHashElement* element = _targets; element != nullptr;) {
-        _currentTarget = element;
-        _currentTargetSalvaged = false;
+    // The next record is known once the turn is over, before the loop moves on.
+    ActionHashElement* next = nullptr;
+    for (ActionHashElement* element = _targets; element != nullptr; element = next) {
+        const TargetTurn turn(*this, element, &next);
 
         // The array of the record being stepped stays in place until its loop is over; only
         // its count and items change while actions come and go.
@@ -250,32 +302,18 @@ void ActionManager::update(float dt) {
             for (element->actionIndex = 0; element->actionIndex < actions->num;
                  element->actionIndex++) {
                 Action* action = static_cast<Action*>(actions->arr[element->actionIndex]);
-                element->currentAction = action;
                 if (action == nullptr) {
                     continue;
                 }
-                element->currentActionSalvaged = false;
-
+                const ActionStep step(element, action);
                 action->step(dt);
-
-                if (element->currentActionSalvaged) {
-                    // Removed during its own step: the extra reference kept it alive until now.
-                    action->release();
-                } else if (action->isDone()) {
+                // One removed during its own step is not stopped.
+                if (!element->currentActionSalvaged && action->isDone()) {
                     stopFinishedAction(element, action);
                 }
-                element->currentAction = nullptr;
             }
         }
-
-        // The next record is taken before this one may go.
-        auto* next = static_cast<ActionHashElement*>(element->hh.next);
-        if (_currentTargetSalvaged && (element->actions == nullptr || element->actions->num == 0)) {
-            deleteHashElement(element);
-        }
-        element = next;
     }
-    _currentTarget = nullptr;
 }
 
 }  // namespace engine

@@ -21,9 +21,9 @@ public:
     ActionManager(const ActionManager&) = delete;
     ActionManager& operator=(const ActionManager&) = delete;
 
-    /// Keeps the action and starts it on target at once. A node that has no record yet gets one
-    /// with the given paused flag; an existing record keeps its flag. The action must not be
-    /// running already.
+    /// Keeps the action and starts it on target at once; both are held through the start. A node
+    /// that has no record yet gets one with the given paused flag; an existing record keeps its
+    /// flag. The action must not be running already.
     void addAction(Action* action, Node* target, bool paused);
     /// Releases every action of target without stopping it.
     void removeAllActionsFromTarget(Node* target);
@@ -43,15 +43,19 @@ public:
 
     /// Steps every action of every node that is not paused; a finished action is stopped and
     /// released in the same update by the node it finished on, also when its stop runs it on
-    /// another node, which then keeps it.
+    /// another node, which then keeps it. An action and its node are held through its step and
+    /// its stop. An action that throws ends the update, and the manager then keeps what it kept
+    /// before it, as at the end of an update.
     void update(float dt);
 
 private:
+    struct TargetTurn;
+
     ActionHashElement* findElement(const Node* target) const;
     bool actionAllocWithHashElement(ActionHashElement* element);
     void removeActionAtIndex(int index, ActionHashElement* element);
     /// Keeps the action being stepped alive, once, until its step, or its stop when it is done,
-    /// returns.
+    /// is over.
     void salvageCurrentAction(ActionHashElement* element);
     /// Stops the action being stepped, which is done, and takes it out.
     void stopFinishedAction(ActionHashElement* element, Action* action);

@@ -28,19 +28,14 @@ Ref::~Ref() {
     }
 }
 
-void Ref::retain() {
-    if (_referenceCount != 0) {
-        ++_referenceCount;
-    } else {
-        _referenceCountOnAnyThread.fetch_add(1, std::memory_order_relaxed);
-    }
+void Ref::retainOnAnyThread() {
+    _referenceCountOnAnyThread.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Ref::release() {
+void Ref::releaseLastOrOnAnyThread() {
     if (_referenceCount != 0) {
-        if (--_referenceCount == 0) {
-            delete this;
-        }
+        _referenceCount = 0;
+        delete this;
         return;
     }
     // The thread that lets go of the last reference sees what every other holder did to the

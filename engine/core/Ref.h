@@ -10,8 +10,22 @@ namespace engine {
 /// class makes it one that any thread may hold (see HeldOnAnyThread).
 class Ref {
 public:
-    void retain();
-    void release();
+    // The plain count's common case is inline: the frame loop holds what it calls into for each
+    // call.
+    void retain() {
+        if (_referenceCount != 0) {
+            ++_referenceCount;
+        } else {
+            retainOnAnyThread();
+        }
+    }
+    void release() {
+        if (_referenceCount > 1) {
+            --_referenceCount;
+        } else {
+            releaseLastOrOnAnyThread();
+        }
+    }
     Ref* autorelease();
 
     unsigned int getReferenceCount() const {
@@ -34,6 +48,12 @@ protected:
     /// checking tools still see two threads that touch such an object's count at once.
     unsigned int _referenceCount;
     std::atomic<unsigned int> _referenceCountOnAnyThread{0};
+
+private:
+    void retainOnAnyThread();
+    /// The release of a plain count's last reference, or any release of an object that any
+    /// thread may hold.
+    void releaseLastOrOnAnyThread();
 
 public:
     unsigned int _ID;

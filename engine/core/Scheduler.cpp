@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
@@ -19,6 +20,8 @@ struct UpdateListEntry {
     UpdateListEntry* next;
     std::function<void(float)> callback;
     void* target;
+    /// The target as the engine object that each call holds; null when the target is only a key.
+    Ref* held;
     int priority;
     bool paused;
     bool markedForDeletion;
@@ -32,7 +35,8 @@ struct UpdateHashEntry {
 
 struct TimerHashEntry {
     RefArray* timers;
-    void* target;
+    /// The table's key: its bytes are the target's address, as the lookups compare them.
+    Ref* target;
     int timerIndex;
     Timer* currentTimer;
     bool currentTimerSalvaged;
@@ -60,7 +64,78 @@ TimerTargetSelector* timerAt(const TimerHashEntry* entry, int index) {
     return static_cast<TimerTargetSelector*>(entry->timers->arr[index]);
 }
 
+/// One timer's step: it is the entry's current timer until the step is over, however it ends. A
+/// timer removed during its own step was kept alive for it, and goes now.
+class TimerStep {
+public:
+    TimerStep(TimerHashEntry* entry, Timer* timer) : _entry(entry) {
+        entry->currentTimer = timer;
+        entry->currentTimerSalvaged = false;
+    }
+    TimerStep(const TimerStep&) = delete;
+    TimerStep& operator=(const TimerStep&) = delete;
+    ~TimerStep() {
+        Timer* timer = std::exchange(_entry->currentTimer, nullptr);
+        if (_entry->currentTimerSalvaged) {
+            timer->release();
+        }
+    }
+
+private:
+    TimerHashEntry* const _entry;
+};
+
 }  // namespace
+
+/// A tick's bookkeeping: the per-frame updates removed during the tick go at its end, and later
+/// ticks are taken again, also when a callback throws out of this one.
+struct Scheduler::TickGuard {
+    explicit TickGuard(Scheduler& scheduler) : scheduler(scheduler) {
+        scheduler._updateHashLocked = true;
+    }
+    TickGuard(const TickGuard&) = delete;
+    TickGuard& operator=(const TickGuard&) = delete;
+    ~TickGuard() {
+        // Still locked: the end of a removed callback's captures may unschedule more, which is
+        // then only marked, so that the walk's successor stays valid.
+        UpdateListEntry* entry = nullptr;
+        UpdateListEntry* next = nullptr;
+        for (UpdateListEntry** list :
+             {&scheduler._updatesNegList, &scheduler._updates0List, &scheduler._updatesPosList}) {
+            DL_FOREACH_SAFE(*list, entry, next) {
+                if (entry->markedForDeletion) {
+                    scheduler.removeUpdateEntry(entry);
+                }
+            }
+        }
+        scheduler._updateHashLocked = false;
+    }
+    Scheduler& scheduler;
+};
+
+/// One target's turn at its timers, ended however the turn ends: an entry emptied during the turn
+/// goes, and the turn hands on the entry that comes next. The entry stays the current one until
+/// then, so that what the turn sets off as it ends (the end of the target its hold let go of)
+/// leaves the entry in place and the next one is taken after it.
+struct Scheduler::TimerTurn {
+    TimerTurn(Scheduler& scheduler, TimerHashEntry* entry, TimerHashEntry** next)
+        : scheduler(scheduler), entry(entry), next(next) {
+        scheduler._currentTarget = entry;
+        scheduler._currentTargetSalvaged = false;
+    }
+    TimerTurn(const TimerTurn&) = delete;
+    TimerTurn& operator=(const TimerTurn&) = delete;
+    ~TimerTurn() {
+        *next = static_cast<TimerHashEntry*>(entry->hh.next);
+        scheduler._currentTarget = nullptr;
+        if (scheduler._currentTargetSalvaged && entry->timers->num == 0) {
+            scheduler.removeTimerEntry(entry);
+        }
+    }
+    Scheduler& scheduler;
+    TimerHashEntry* const entry;
+    TimerHashEntry** const next;
+};
 
 Scheduler::Scheduler() : _functionsToPerform(kPostedFunctionsCapacity) {}
 
@@ -84,7 +159,7 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
     HASH_FIND_PTR(_hashForTimers, &key, entry);
     if (entry == nullptr) {
         entry = allocateRecord<TimerHashEntry>();
-        entry->target = key;
+        entry->target = target;
         HASH_ADD_PTR(_hashForTimers, target, entry);
         // Only a new entry takes the paused flag; an existing one keeps its target's state.
         entry->paused = paused;
@@ -190,6 +265,11 @@ void Scheduler::removeTimerEntry(TimerHashEntry* entry) {
 
 void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, void* target,
                                  int priority, bool paused) {
+    addPerFrame(callback, target, nullptr, priority, paused);
+}
+
+void Scheduler::addPerFrame(const std::function<void(float)>& callback, void* target, Ref* held,
+                            int priority, bool paused) {
     if (!callback) {
         logMessage("Scheduler: a per-frame update without a callback is ignored");
         return;
@@ -198,13 +278,14 @@ void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, voi
     HASH_FIND_PTR(_hashForUpdates, &target, existing);
     if (existing != nullptr) {
         if (_updateHashLocked) {
-            replaceDuringTick(existing, callback, priority, paused);
+            replaceDuringTick(existing, callback, held, priority, paused);
             return;
         }
         if (existing->entry->priority == priority) {
             // Moved out and let go last: its captures may end objects that call back in.
             const std::function<void(float)> replaced = std::move(existing->entry->callback);
             existing->entry->callback = callback;
+            existing->entry->held = held;
             existing->entry->paused = paused;
             existing->entry->markedForDeletion = false;
             return;
@@ -212,7 +293,8 @@ void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, voi
         unscheduleUpdate(target);
     }
 
-    auto* entry = new UpdateListEntry{nullptr, nullptr, callback, target, priority, paused, false};
+    auto* entry =
+        new UpdateListEntry{nullptr, nullptr, callback, target, held, priority, paused, false};
     UpdateListEntry** list = listFor(priority);
     if (priority == 0) {
         DL_APPEND(*list, entry);
@@ -223,8 +305,8 @@ void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, voi
 }
 
 void Scheduler::replaceDuringTick(UpdateHashEntry* record,
-                                  const std::function<void(float)>& callback, int priority,
-                                  bool paused) {
+                                  const std::function<void(float)>& callback, Ref* held,
+                                  int priority, bool paused) {
     // The tick may be inside the old callback itself, so its storage is left alone: the old
     // entry is marked like a removed one, and a new entry takes its place right after it. A walk
     // that has already passed the old entry meets the new one in the next tick; one that has not
@@ -236,8 +318,8 @@ void Scheduler::replaceDuringTick(UpdateHashEntry* record,
             "the update keeps priority %d",
             old->priority);
     }
-    auto* entry =
-        new UpdateListEntry{nullptr, nullptr, callback, old->target, old->priority, paused, false};
+    auto* entry = new UpdateListEntry{nullptr, nullptr,       callback, old->target,
+                                      held,    old->priority, paused,   false};
     old->markedForDeletion = true;
     DL_APPEND_ELEM(*listFor(old->priority), old, entry);
     record->entry = entry;
@@ -405,18 +487,10 @@ void Scheduler::update(float dt) {
         logMessage("Scheduler::update: a tick asked for from inside a tick is ignored");
         return;
     }
-    // A guard ends the tick's bookkeeping, so that a callback that throws does not leave every
-    // later tick refused.
-    struct TickGuard {
-        Scheduler& scheduler;
-        ~TickGuard() {
-            scheduler._currentTarget = nullptr;
-            scheduler._updateHashLocked = false;
-        }
-    };
+    // A callback may let go of the last other reference to the scheduler itself.
+    const RefPtr<Scheduler> self(this);
     {
-        const TickGuard tickGuard{*this};
-        _updateHashLocked = true;
+        const TickGuard tickGuard(*this);
 
         if (_timeScale != 1.0f) {
             dt *= _timeScale;
@@ -426,43 +500,31 @@ void Scheduler::update(float dt) {
         // until the walk is over, so the successor stays valid.
         UpdateListEntry* entry = nullptr;
         UpdateListEntry* next = nullptr;
-        UpdateListEntry** const lists[] = {&_updatesNegList, &_updates0List, &_updatesPosList};
-        for (UpdateListEntry** list : lists) {
+        for (UpdateListEntry** list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
             DL_FOREACH_SAFE(*list, entry, next) {
                 if (!entry->paused && !entry->markedForDeletion) {
+                    // An update that lets go of its target's last holder (a node that removes
+                    // itself) runs to its end, and the target goes after it.
+                    const RefPtr<Ref> hold(entry->held);
                     entry->callback(dt);
                 }
             }
         }
 
-        for (TimerHashEntry* timers = _hashForTimers; timers != nullptr;) {
-            _currentTarget = timers;
-            _currentTargetSalvaged = false;
+        // The next entry is known once the turn is over, before the loop moves on.
+        TimerHashEntry* nextTimers = nullptr;
+        for (TimerHashEntry* timers = _hashForTimers; timers != nullptr; timers = nextTimers) {
+            const TimerTurn turn(*this, timers, &nextTimers);
             if (!timers->paused) {
+                // Let go of before the turn ends, while the entry is still the current one.
+                const RefPtr<Ref> hold(timers->target);
                 // The array itself outlives the target's turn even when it is emptied meanwhile.
                 const RefArray* array = timers->timers;
                 for (timers->timerIndex = 0; timers->timerIndex < array->num;
                      ++timers->timerIndex) {
-                    timers->currentTimer = static_cast<Timer*>(array->arr[timers->timerIndex]);
-                    timers->currentTimerSalvaged = false;
+                    const TimerStep step(timers,
+                                         static_cast<Timer*>(array->arr[timers->timerIndex]));
                     timers->currentTimer->update(dt);
-                    if (timers->currentTimerSalvaged) {
-                        timers->currentTimer->release();
-                    }
-                    timers->currentTimer = nullptr;
-                }
-            }
-            auto* nextTimers = static_cast<TimerHashEntry*>(timers->hh.next);
-            if (_currentTargetSalvaged && timers->timers->num == 0) {
-                removeTimerEntry(timers);
-            }
-            timers = nextTimers;
-        }
-
-        for (UpdateListEntry** list : lists) {
-            DL_FOREACH_SAFE(*list, entry, next) {
-                if (entry->markedForDeletion) {
-                    removeUpdateEntry(entry);
                 }
             }
         }

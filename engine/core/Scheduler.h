@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "engine/core/Ref.h"
 #include "engine/core/TimerTargetSelector.h"
@@ -13,8 +14,11 @@ struct UpdateHashEntry;
 struct TimerHashEntry;
 
 /// Calls engine and game code from the frame loop: per-frame updates in priority order,
-/// timers, and functions posted from other threads. Targets are never retained; a target
-/// unschedules itself before it dies.
+/// timers, and functions posted from other threads. Targets are never kept; a target unschedules
+/// itself before it dies. A target that is an engine object is held for each call into it (its
+/// per-frame update, its timers' turn in a tick), and the scheduler for its tick, so that a call
+/// that lets go of the last other reference (a node that removes itself) runs to its end, and
+/// the object goes once the call has returned.
 class Scheduler : public Ref {
 public:
     Scheduler();
@@ -42,12 +46,18 @@ public:
     /// line, and the new callback keeps the old priority. A callback replaced during a tick is not
     /// called again; the new one is called from the next tick on, or in this tick when the walk
     /// has not yet reached the replaced one.
+    /// The target is only a key here: what the callback reaches is the callback's own affair.
     void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority,
                           bool paused);
-    /// A per-frame update that calls target->update(dt).
+    /// A per-frame update that calls target->update(dt), holding the target across each call
+    /// when it is an engine object.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused) {
-        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        Ref* held = nullptr;
+        if constexpr (std::is_base_of<Ref, T>::value) {
+            held = target;
+        }
+        addPerFrame([target](float dt) { target->update(dt); }, target, held, priority, paused);
     }
     void unscheduleUpdate(void* target);
 
@@ -78,7 +88,12 @@ public:
 
 private:
     friend class TimerTargetSelector;
+    struct TickGuard;
+    struct TimerTurn;
 
+    /// schedulePerFrame with the engine object that each call holds, or null for none.
+    void addPerFrame(const std::function<void(float)>& callback, void* target, Ref* held,
+                     int priority, bool paused);
     void cancelTimer(Timer* timer, Ref* target);
     void removeTimerAt(TimerHashEntry* entry, int index);
     void removeTimerEntry(TimerHashEntry* entry);
@@ -86,7 +101,7 @@ private:
     void setTargetPaused(void* target, bool paused);
     /// A second per-frame update of a target asked for while a tick walks the lists.
     void replaceDuringTick(UpdateHashEntry* record, const std::function<void(float)>& callback,
-                           int priority, bool paused);
+                           Ref* held, int priority, bool paused);
     /// The list that holds the per-frame updates of that priority.
     UpdateListEntry** listFor(int priority);
     /// Links the entry before the first of the list with a greater priority.

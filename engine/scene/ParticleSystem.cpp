@@ -503,17 +503,17 @@ void ParticleSystem::update(float dt) {
                 _particles[last].atlasIndex = deadAtlasIndex;
             }
             --_particleCount;
-            if (_particleCount == 0 && _isAutoRemoveOnFinish && !_isActive) {
-                unscheduleUpdate();
-                // This may delete the emitter: nothing of it is touched after.
-                removeFromParentAndCleanup(true);
-                return;
-            }
         }
     }
     _transformSystemDirty = false;
 
-    if (_visible && _batchNode == nullptr) {
+    // Stopped with no particle left, whichever came last: an emitter that stops with none alive
+    // leaves as well. The scheduler holds the emitter through its update, so the update of a
+    // subclass may go on after this.
+    if (_isAutoRemoveOnFinish && !_isActive && _particleCount == 0) {
+        unscheduleUpdate();
+        removeFromParentAndCleanup(true);
+    } else if (_visible && _batchNode == nullptr) {
         postStep();
     }
 }

@@ -116,6 +116,8 @@ public:
     /// update(0).
     virtual void updateWithNoTime();
     virtual bool isAutoRemoveOnFinish() const;
+    /// An emitter set to remove itself leaves its parent, with cleanup, in the update in which it
+    /// has stopped and has no particle left, whichever comes last.
     virtual void setAutoRemoveOnFinish(bool autoRemoveOnFinish);
 
     // Gravity mode.

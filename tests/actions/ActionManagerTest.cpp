@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/scene/Node.h"
 #include "host/app/RunLoop.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace engine {
@@ -50,9 +52,14 @@ public:
         ActionInterval::stop();
         runOnce(&onStop);
     }
+    void startWithTarget(Node* target) override {
+        runOnce(&onStart);
+        ActionInterval::startWithTarget(target);
+    }
 
     std::function<void()> onUpdate;
     std::function<void()> onStop;
+    std::function<void()> onStart;
 
 private:
     static void runOnce(std::function<void()>* slot) {
@@ -119,6 +126,18 @@ struct Stage {
         }
     }
 
+    // Lets go of whatever is left: every object dies, none twice (ASan).
+    void end() {
+        if (!nodeDestroyed) {
+            node->stopAllActions();
+        }
+        parent->stopAllActions();
+        d->release();
+        parent->release();
+        EXPECT_TRUE(aDestroyed && bDestroyed && cDestroyed && dDestroyed);
+        EXPECT_TRUE(nodeDestroyed);
+    }
+
     ActionManager* manager;
     bool nodeDestroyed = false;
     bool aDestroyed = false, bDestroyed = false, cDestroyed = false, dDestroyed = false;
@@ -156,15 +175,7 @@ TEST_P(ActionManagerSalvage, RemovalDuringAStepKeepsEveryObjectAliveUntilItIsDon
     manager->update(0.5f);
     EXPECT_EQ(log, c.secondUpdate);
 
-    // Whatever is left is released exactly once: every object dies, none twice (ASan).
-    if (!stage.nodeDestroyed) {
-        stage.node->stopAllActions();
-    }
-    stage.parent->stopAllActions();
-    stage.d->release();
-    stage.parent->release();
-    EXPECT_TRUE(stage.aDestroyed && stage.bDestroyed && stage.cDestroyed && stage.dDestroyed);
-    EXPECT_TRUE(stage.nodeDestroyed);
+    stage.end();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,6 +256,176 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a 0", "b 0", "c 0"},
                     {"a 1", "stop a", "b 0.5", "c 0.5", "a 0"}}),
     [](const ::testing::TestParamInfo<SalvageCase>& info) { return info.param.name; });
+
+// An action started on a node may end the node from inside its start; the start goes on with its
+// node held, and the node goes once the start has returned.
+TEST_F(ActionManagerTest, ANodeEndedByAnActionsStartLivesUntilTheStartReturns) {
+    struct Case {
+        const char* name;
+        std::function<void(Stage&)> arrange;
+        std::function<void(Stage&)> start;
+    };
+    const Case cases[] = {
+        {"the start stops every action of a node that only its actions keep",
+         [](Stage& s) { s.node->removeFromParentAndCleanup(false); },
+         [](Stage& s) { s.node->stopAllActions(); }},
+        {"the start takes its node out with cleanup", nullptr,
+         [](Stage& s) { s.node->removeFromParentAndCleanup(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage(manager, &log);
+        stage.runAll();
+        if (c.arrange) {
+            c.arrange(stage);
+        }
+        bool heldThrough = false;
+        stage.d->onStart = [&] {
+            c.start(stage);
+            heldThrough = !stage.nodeDestroyed;
+        };
+        manager->addAction(stage.d, stage.node, false);
+        EXPECT_TRUE(heldThrough);
+        EXPECT_TRUE(stage.nodeDestroyed);
+
+        manager->update(0.5f);
+        EXPECT_TRUE(log.empty());
+        stage.end();
+    }
+}
+
+struct ThrowCase {
+    const char* name;
+    std::function<void(Stage&)> arrange;
+    // Runs outside any update once the throw has ended one.
+    std::function<void(Stage&)> after;
+    Log firstUpdate;
+    Log secondUpdate;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionManagerThrow : public ActionManagerTest,
+                           public ::testing::WithParamInterface<ThrowCase> {};
+
+// An action whose step or stop throws ends the update, and the manager then holds what it held
+// before: the action it salvaged, the record it was stepping and a record emptied meanwhile (with
+// its node) are let go of as at the end of an update.
+TEST_P(ActionManagerThrow, AThrowLetsGoOfWhatTheUpdateTookOn) {
+    const ThrowCase& c = GetParam();
+    Stage stage(manager, &log);
+    stage.runAll();
+    c.arrange(stage);
+
+    int throws = 0;
+    for (const Log* expected : {&c.firstUpdate, &c.secondUpdate}) {
+        try {
+            manager->update(0.5f);
+        } catch (const std::runtime_error&) {
+            ++throws;
+            if (c.after) {
+                c.after(stage);
+            }
+        }
+        EXPECT_EQ(log, *expected);
+        log.clear();
+    }
+    EXPECT_EQ(throws, 1);
+    stage.end();
+}
+
+[[noreturn]] void fail() {
+    throw std::runtime_error("action failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActionManagerThrow,
+    ::testing::Values(
+        // A later removal, outside any update, deletes the record and lets the action go.
+        ThrowCase{"StepThrows",
+                  [](Stage& s) { s.a->onUpdate = [] { fail(); }; },
+                  [](Stage& s) { s.node->stopAllActions(); },
+                  {"a 0"},
+                  {}},
+        ThrowCase{"StepRemovesItselfThenThrows",
+                  [](Stage& s) {
+                      s.a->onUpdate = [&s] {
+                          s.manager->removeAction(s.a);
+                          fail();
+                      };
+                  },
+                  [](Stage& s) { EXPECT_TRUE(s.aDestroyed); },
+                  {"a 0"},
+                  {"b 0", "c 0"}},
+        ThrowCase{"StepTakesItsNodeOutWithCleanupThenThrows",
+                  [](Stage& s) {
+                      s.a->onUpdate = [&s] {
+                          s.node->removeFromParentAndCleanup(true);
+                          fail();
+                      };
+                  },
+                  [](Stage& s) { EXPECT_TRUE(s.nodeDestroyed && s.aDestroyed); },
+                  {"a 0"},
+                  {}},
+        ThrowCase{"StopRemovesItselfThenThrows",
+                  [](Stage& s) {
+                      s.a->setDuration(0.5f);
+                      s.a->onStop = [&s] {
+                          s.manager->removeAction(s.a);
+                          fail();
+                      };
+                  },
+                  [](Stage& s) { EXPECT_TRUE(s.aDestroyed); },
+                  {"a 0", "b 0", "c 0"},
+                  {"a 1", "stop a"}},
+        ThrowCase{"StopStopsAllActionsOfItsNodeThenThrows",
+                  [](Stage& s) {
+                      s.a->setDuration(0.5f);
+                      s.a->onStop = [&s] {
+                          s.node->stopAllActions();
+                          fail();
+                      };
+                  },
+                  [](Stage& s) {
+                      EXPECT_TRUE(s.aDestroyed && s.bDestroyed && s.cDestroyed);
+                      // The emptied record went with the throw, and with it the manager's hold.
+                      EXPECT_EQ(s.node->getReferenceCount(), 1u);
+                  },
+                  {"a 0", "b 0", "c 0"},
+                  {"a 1", "stop a"}}),
+    [](const ::testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+
+// The scheduler holds the manager through its update: an action that lets go of the last
+// reference to its manager (which unschedules it first) finishes its step, and the manager ends
+// once the update has returned, letting go of its nodes and actions.
+TEST_F(ActionManagerTest, AManagerLetGoOfByItsActionFinishesItsUpdate) {
+    auto* scheduler = new Scheduler();
+    Log ended;
+    ActionManager* own = new test::Logged<ActionManager>(&ended, "manager");
+    scheduler->scheduleUpdate(own, INT_MIN, false);
+    bool nodeDestroyed = false;
+    bool actionDestroyed = false;
+    auto* node = new ProbeNode(&nodeDestroyed);
+    auto* action = new ScriptedAction("a", &log, 1.0f, &actionDestroyed);
+    own->addAction(action, node, false);
+    action->release();
+    node->release();
+    bool heldThrough = false;
+    action->onUpdate = [&] {
+        scheduler->unscheduleUpdate(own);
+        own->release();
+        heldThrough = ended.empty();
+    };
+
+    scheduler->update(0.5f);
+    EXPECT_TRUE(heldThrough);
+    EXPECT_EQ(log, Log{"a 0"});
+    EXPECT_EQ(ended, Log{"manager"});
+    EXPECT_TRUE(nodeDestroyed && actionDestroyed);
+    scheduler->release();
+}
 
 TEST_F(ActionManagerTest, RunningActionAndItsNodeAreHeldUntilTheActionFinishes) {
     Node* node = Node::create();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Scheduler.h"
+#include "tests/support/DestructionLog.h"
 #include "tests/support/WaitUntil.h"
 
 namespace engine {
@@ -30,6 +31,8 @@ public:
             onOther();
         }
     }
+    // As a per-frame target, the other member function.
+    void update(float dt) { other(dt); }
 
     std::vector<float> ticks;
     std::vector<float> others;
@@ -309,6 +312,193 @@ TEST_F(SchedulerTest, ACallbackThatThrowsLeavesLaterTicksRunning) {
     tick(0.25f);
     EXPECT_EQ(after.steps, std::vector<float>{0.25f});
     scheduler->unscheduleAll();
+}
+
+// A target that the scheduler calls in both ways, as a per-frame update and as a timer, and that
+// goes on with its own fields after the hook the call runs first, as an override goes on after
+// its base's part. Its end is written into a log.
+class Mortal : public Ref {
+public:
+    explicit Mortal(std::vector<std::string>* ended) : _ended(ended) {}
+    ~Mortal() override { _ended->push_back("target"); }
+
+    void update(float dt) { call(dt); }
+    void tick(float dt) { call(dt); }
+
+    std::function<void()> hook;
+    std::vector<float> calls;
+
+private:
+    void call(float dt) {
+        const std::function<void()> run = std::move(hook);
+        hook = nullptr;
+        if (run) {
+            run();
+        }
+        calls.push_back(dt);
+    }
+
+    std::vector<std::string>* _ended;
+};
+
+struct HoldCase {
+    const char* name;
+    bool timer;
+    // What the call lets go of: the scheduler itself, or else its own target.
+    bool schedulerGoes;
+};
+
+// Whatever a call into a target lets go of (the target, the scheduler itself) lives until the
+// call has returned, and goes then.
+TEST_F(SchedulerTest, WhatACallLetsGoOfLivesUntilTheCallReturns) {
+    const HoldCase cases[] = {
+        {"a per-frame update lets go of its target", false, false},
+        {"a timer lets go of its target", true, false},
+        {"a per-frame update lets go of the scheduler", false, true},
+        {"a timer lets go of the scheduler", true, true},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ended;
+        auto* target = new Mortal(&ended);
+        auto* own = new test::Logged<Scheduler>(&ended, "scheduler");
+        if (c.timer) {
+            own->scheduleRepeatForever(static_cast<ScheduleSelector>(&Mortal::tick), target, 0.0f,
+                                       false);
+            own->update(0.0f);  // arms the timer
+        } else {
+            own->scheduleUpdate(target, 0, false);
+        }
+        std::vector<std::string> endedDuringTheCall = {"the hook did not run"};
+        target->hook = [&] {
+            if (c.schedulerGoes) {
+                own->release();
+            } else {
+                // A target unschedules itself before it goes.
+                own->unscheduleAllForTarget(target);
+                target->release();
+            }
+            endedDuringTheCall = ended;
+        };
+
+        own->update(0.5f);
+        EXPECT_TRUE(endedDuringTheCall.empty()) << endedDuringTheCall.front();
+        EXPECT_EQ(ended, std::vector<std::string>{c.schedulerGoes ? "scheduler" : "target"});
+        if (c.schedulerGoes) {
+            EXPECT_EQ(target->calls, std::vector<float>{0.5f});
+            target->release();
+        } else {
+            own->release();
+        }
+    }
+}
+
+struct ThrowCase {
+    const char* name;
+    // Schedules what throws on the first call it gets, after its part.
+    std::function<void(Scheduler*, Probe*)> arrange;
+    // Runs outside any tick once the throw has ended one.
+    std::function<void(Scheduler*, Probe*)> after;
+    // The probe's calls of tick, over the throwing tick and two more.
+    std::vector<float> ticks;
+};
+
+// A call that throws ends its tick, and the scheduler holds then what it held before the tick:
+// the timer a callback removed, its current timer and target and an entry it emptied are let go
+// of as at the end of a tick, so nothing is kept for good (LeakSanitizer sees the rest). The
+// probe's timer or per-frame update goes on where the case leaves it.
+TEST_F(SchedulerTest, ACallThatThrowsLetsGoOfWhatItsTickTookOn) {
+    // The probe's other member function does its part and throws, the first time only.
+    const auto thrower = [](Probe* probe, std::function<void()> part) {
+        probe->onOther = [part, done = false]() mutable {
+            if (!std::exchange(done, true)) {
+                part();
+                throw std::runtime_error("callback failed");
+            }
+        };
+    };
+    const std::vector<ThrowCase> cases = {
+        {"a timer that unschedules itself",
+         [thrower](Scheduler* s, Probe* p) {
+             thrower(p, [s, p] { s->unschedule(kOther, p); });
+             s->scheduleRepeatForever(kOther, p, 0.0f, false);
+             s->scheduleRepeatForever(kTick, p, 0.0f, false);
+         },
+         nullptr,
+         {0.5f, 0.5f}},
+        {"a timer whose target is unscheduled outside a tick after it threw",
+         [thrower](Scheduler* s, Probe* p) {
+             thrower(p, [] {});
+             s->scheduleRepeatForever(kOther, p, 0.0f, false);
+         },
+         [](Scheduler* s, Probe* p) { s->unscheduleAllForTarget(p); },
+         {}},
+        // The emptied entry goes with the throw; one left behind would keep its paused flag,
+        // and the target scheduled again paused would run.
+        {"a timer that unschedules every timer of its target",
+         [thrower](Scheduler* s, Probe* p) {
+             thrower(p, [s, p] { s->unscheduleAllForTarget(p); });
+             s->scheduleRepeatForever(kOther, p, 0.0f, false);
+         },
+         [](Scheduler* s, Probe* p) { s->scheduleRepeatForever(kTick, p, 0.0f, true); },
+         {}},
+        {"a per-frame update that unschedules another",
+         [](Scheduler* s, Probe* p) {
+             struct Spy {
+                 Probe* probe;
+                 ~Spy() { probe->tick(-1.0f); }
+             };
+             // The unscheduled update's captures go with the throwing tick.
+             std::shared_ptr<Spy> spy(new Spy{p});
+             s->schedulePerFrame([spy](float) {}, &p->ticks, 0, false);
+             spy.reset();
+             s->schedulePerFrame(
+                 [s, p](float) {
+                     s->unscheduleUpdate(&p->ticks);
+                     throw std::runtime_error("callback failed");
+                 },
+                 p, -1, false);
+         },
+         [](Scheduler* s, Probe* p) {
+             EXPECT_EQ(p->ticks, std::vector<float>{-1.0f});
+             s->unscheduleUpdate(p);
+             p->ticks.clear();
+         },
+         {}},
+        {"a per-frame update of an engine object",
+         [thrower](Scheduler* s, Probe* p) {
+             thrower(p, [] {});
+             s->scheduleUpdate(p, 0, false);
+         },
+         [](Scheduler* s, Probe* p) {
+             EXPECT_EQ(p->getReferenceCount(), 1u) << "the call's hold outlived it";
+             s->unscheduleUpdate(p);
+         },
+         {}},
+    };
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* probe = new Probe();
+        c.arrange(scheduler, probe);
+        // A timer throws in the second tick, which the first arms; a per-frame update in the
+        // first.
+        int throws = 0;
+        for (int i = 0; i < 2 && throws == 0; ++i) {
+            try {
+                tick(0.5f);
+            } catch (const std::runtime_error&) {
+                ++throws;
+            }
+        }
+        EXPECT_EQ(throws, 1);
+        if (c.after) {
+            c.after(scheduler, probe);
+        }
+        tick(0.5f, 2);
+        EXPECT_EQ(probe->ticks, c.ticks);
+        scheduler->unscheduleAll();
+        probe->release();
+    }
 }
 
 TEST_F(SchedulerTest, PerFrameUpdatesRunInPriorityOrder) {

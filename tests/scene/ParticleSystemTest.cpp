@@ -614,6 +614,79 @@ TEST_F(ParticleUpdate, AutoRemoveWaitsUntilTheEmitterStopped) {
     emitter->release();
 }
 
+// Goes on after the base's update as a burst that follows the player does: it moves to a point
+// that it follows. Made with one reference, which the test hands to a parent; its end is noted.
+class FollowingEmitter : public ParticleSystemQuad {
+public:
+    FollowingEmitter(bool* destroyed, Vec2 followed) : _destroyed(destroyed), _followed(followed) {}
+    ~FollowingEmitter() override { *_destroyed = true; }
+
+    void update(float dt) override {
+        ParticleSystemQuad::update(dt);
+        setPosition(_followed);
+    }
+
+private:
+    bool* _destroyed;
+    Vec2 _followed;
+};
+
+// A running emitter set to remove itself, held by its parent alone and updated by the scheduler,
+// leaves once it has stopped and its last particle has died, whichever comes last; its update
+// goes on to its end all the same, and the emitter goes after it.
+TEST_F(ParticleUpdate, AutoRemoveLeavesOnceStoppedAndEmptyWhicheverComesLast) {
+    struct Case {
+        const char* name;
+        int maxParticles;
+        double life;
+        double duration;
+        float step;
+        // The update (from 1) after which the emitter has left, 0 for never in eight.
+        int leavesAfter;
+    };
+    const Case cases[] = {
+        // 40 over 5 s is one every 0.125 s.
+        {"a puff that stops before its first particle is due", 40, 5, 0.1, 0.06f, 2},
+        // Born in update 2 with 0.5 s to live; stopped in update 3, when the particle dies.
+        {"the last particle dies after the emitter stopped", 1, 0.5, 0.7, 0.3f, 3},
+        // Every particle dies in the update it is born in; the emitter stops in update 7.
+        {"particles die while it still emits", 1, 0.1, 1, 0.15f, 7},
+        {"an emitter that never stops", 1, 0.1, -1, 0.15f, 0},
+    };
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries list = gravityList();
+        list["maxParticles"] = integer(c.maxParticles);
+        list["particleLifespan"] = real(c.life);
+        list["duration"] = real(c.duration);
+        bundle.writeFile("p.plist", xml(list));
+        const RefPtr<Node> root(Node::create());
+        root->onEnter();
+        bool destroyed = false;
+        auto* emitter = new FollowingEmitter(&destroyed, Vec2(5, 7));
+        ASSERT_TRUE(emitter->initWithFile("p.plist"));
+        emitter->setAutoRemoveOnFinish(true);
+        root->addChild(emitter);
+        emitter->release();
+
+        for (int update = 1; update <= 8; ++update) {
+            scheduler->update(c.step);
+            const bool left = c.leavesAfter != 0 && update >= c.leavesAfter;
+            EXPECT_EQ(destroyed, left) << "after update " << update;
+            if (destroyed != left) {
+                break;
+            }
+            if (!left) {
+                EXPECT_TRUE(near(emitter->getPosition(), Vec2(5, 7)));
+            }
+        }
+        EXPECT_EQ(root->getChildrenCount(), c.leavesAfter != 0 ? 0u : 1u);
+        root->onExit();
+        root->removeAllChildren();
+    }
+}
+
 // ---- quads ----
 
 using ParticleQuads = ParticleTest;
