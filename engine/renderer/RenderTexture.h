@@ -113,12 +113,12 @@ protected:
     GLint _clearStencil = 0;
     bool _autoDraw = false;
     RefPtr<Sprite> _sprite;
-    GroupCommand _groupCommand;
-    CustomCommand _beginWithClearCommand;
-    CustomCommand _clearDepthCommand;
-    CustomCommand _clearCommand;
-    CustomCommand _beginCommand;
-    CustomCommand _endCommand;
+    GroupCommand _groupCommand{this};
+    CustomCommand _beginWithClearCommand{this};
+    CustomCommand _clearDepthCommand{this};
+    CustomCommand _clearCommand{this};
+    CustomCommand _beginCommand{this};
+    CustomCommand _endCommand{this};
     Mat4 _transformMatrix;
     Mat4 _projectionMatrix;
 };

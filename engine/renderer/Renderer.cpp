@@ -73,7 +73,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer() {
     // What waited for a render goes while the renderer is still whole.
-    { const Vector<Ref*> kept(std::move(_keptUntilRendered)); }
+    releaseKept();
     _renderGroups.clear();
     if (_groupCommandManager != nullptr) {
         // Group commands may outlive the renderer; they keep the manager, which makes no more
@@ -169,6 +169,10 @@ void Renderer::addCommand(RenderCommand* command) {
         return;
     }
     _renderGroups[renderQueueID].push(command);
+    Ref* const owner = command->getOwner();
+    if (owner != nullptr && owner != _lastKept) {
+        keep(owner);
+    }
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -209,10 +213,30 @@ void Renderer::clean() {
     _batchQuadCommands.clear();
     _numberQuads = 0;
     _lastMaterialID = 0;
-    if (!_keptUntilRendered.empty()) {
-        // Moved out first: what goes may queue or keep more, for the next render.
-        const Vector<Ref*> kept(std::move(_keptUntilRendered));
+    releaseKept();
+}
+
+void Renderer::keep(Ref* object) {
+    object->retain();
+    _kept.push_back(object);
+    _lastKept = object;
+}
+
+void Renderer::releaseKept() {
+    // Released in place, as far as they were held when the release began: what their ends queue
+    // or keep meanwhile is appended and waits for the next render, and a clean that one of them
+    // makes leaves the releasing to this one.
+    if (_releasingKept || _kept.empty()) {
+        return;
     }
+    _releasingKept = true;
+    _lastKept = nullptr;
+    const std::size_t count = _kept.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        _kept[i]->release();
+    }
+    _kept.erase(_kept.begin(), _kept.begin() + static_cast<std::ptrdiff_t>(count));
+    _releasingKept = false;
 }
 
 bool Renderer::hasQueuedCommands() const {
@@ -223,14 +247,14 @@ bool Renderer::hasQueuedCommands() const {
 void Renderer::keepUntilRendered(Vector<Ref*> objects) {
     if (hasQueuedCommands()) {
         for (Ref* object : objects) {
-            _keptUntilRendered.pushBack(object);
+            keep(object);
         }
     }
 }
 
 void Renderer::keepUntilRendered(Ref* object) {
     if (hasQueuedCommands()) {
-        _keptUntilRendered.pushBack(object);
+        keep(object);
     }
 }
 

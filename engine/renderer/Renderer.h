@@ -45,8 +45,8 @@ public:
     /// the GL context current.
     void initGLView();
 
-    /// Queues the command into the render queue on top of the group stack. The command must live
-    /// until the end of the next render.
+    /// Queues the command into the render queue on top of the group stack, and holds its owner
+    /// until the end of the next render or clean, so that the command lives until it is drawn.
     void addCommand(RenderCommand* command);
     /// Commands queued from now on go to the render queue renderQueueID, until popGroup.
     void pushGroup(int renderQueueID);
@@ -88,6 +88,10 @@ public:
 protected:
     /// Whether any command is queued and not yet drawn.
     bool hasQueuedCommands() const;
+    /// Holds object until the end of the next render or clean.
+    void keep(Ref* object);
+    /// Lets go of what was held until now.
+    void releaseKept();
     // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
     // one material (command is the first of them); a command larger than the free room is
     // batched in several parts.
@@ -161,7 +165,14 @@ protected:
 
     RefPtr<GroupCommandManager> _groupCommandManager;
 
-    Vector<Ref*> _keptUntilRendered;
+    // Held until the end of the next render or clean (one reference each): the owners of the
+    // queued commands, and what is kept until rendered. A plain vector that keeps its room, so
+    // that holding allocates nothing from frame to frame.
+    std::vector<Ref*> _kept;
+    // The last object held, so that the commands an owner queues one after another (a render
+    // texture's group, begin, clear and end) take one reference.
+    Ref* _lastKept = nullptr;
+    bool _releasingKept = false;
 };
 
 }  // namespace engine

@@ -289,7 +289,7 @@ private:
     explicit QueuesItsOwnCommand(std::vector<std::string>* log) : _log(log) {}
 
     std::vector<std::string>* _log;
-    CustomCommand _command;
+    CustomCommand _command{this};
 };
 
 // A game that draws its level for the frame (into a picture of it, say) and then starts over

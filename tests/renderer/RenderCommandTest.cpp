@@ -67,14 +67,14 @@ TEST_F(RenderCommandTest, MaterialIdFollowsProgramTextureAndBlend) {
     };
 
     V3F_C4B_T2F_Quad quad;
-    QuadCommand base;
+    QuadCommand base{nullptr};
     base.init(0, 5, noMVP, premultiplied, &quad, 1, Mat4::IDENTITY, 0);
     ASSERT_NE(base.getMaterialID(), 0u);
     EXPECT_EQ(base.getMaterialID(), expected);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QuadCommand command;
+        QuadCommand command{nullptr};
         command.init(0, c.texture, c.state, c.blend, &quad, 1, Mat4::IDENTITY, 0);
         if (c.zero) {
             EXPECT_EQ(command.getMaterialID(), 0u);
@@ -96,7 +96,7 @@ TEST_F(RenderCommandTest, ReinitWithEqualMaterialDoesNotHashAgain) {
     Mat4 moved;
     moved.translate(10, 20, 0);
 
-    QuadCommand command;
+    QuadCommand command{nullptr};
     command.init(0, 3, growing, BlendFunc::ADDITIVE, quads, 1, Mat4::IDENTITY, 0);
     const uint32_t id = command.getMaterialID();
     ASSERT_NE(id, 0u);
@@ -115,7 +115,7 @@ TEST_F(RenderCommandTest, ReinitWithEqualMaterialDoesNotHashAgain) {
 }
 
 TEST_F(RenderCommandTest, ThreeDFlagAndDepthFollowTheVisitFlags) {
-    QuadCommand quad;
+    QuadCommand quad{nullptr};
     quad.init(0, 0, nullptr, BlendFunc::DISABLE, nullptr, 0, Mat4::IDENTITY, kRenderAs3D);
     EXPECT_TRUE(quad.is3D());
     quad.init(0, 0, nullptr, BlendFunc::DISABLE, nullptr, 0, Mat4::IDENTITY, 1 | 2);
@@ -123,7 +123,7 @@ TEST_F(RenderCommandTest, ThreeDFlagAndDepthFollowTheVisitFlags) {
     EXPECT_EQ(quad.getDepth(), 0.0f);
 
     // The Z-only init of a custom command keeps what the full init set.
-    CustomCommand custom;
+    CustomCommand custom{nullptr};
     custom.init(0, Mat4::IDENTITY, kRenderAs3D);
     custom.init(5);
     EXPECT_TRUE(custom.is3D());
@@ -134,8 +134,8 @@ TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
     Renderer* renderer = Director::getInstance()->getRenderer();
     ASSERT_NE(renderer, nullptr);
 
-    auto first = std::make_unique<GroupCommand>();
-    GroupCommand second;
+    auto first = std::make_unique<GroupCommand>(nullptr);
+    GroupCommand second{nullptr};
     const int id = first->getRenderQueueID();
     EXPECT_GT(id, 0);
     EXPECT_NE(second.getRenderQueueID(), id);
@@ -144,7 +144,7 @@ TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
         EXPECT_EQ(first->getRenderQueueID(), id);
     }
     first.reset();
-    GroupCommand third;
+    GroupCommand third{nullptr};
     EXPECT_EQ(third.getRenderQueueID(), id);
 
     // A hundred groups made and destroyed twice over make no more queues than the first hundred.
@@ -152,7 +152,7 @@ TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
     for (int round = 0; round < 2; ++round) {
         std::vector<std::unique_ptr<GroupCommand>> groups;
         for (int i = 0; i < 100; ++i) {
-            groups.push_back(std::make_unique<GroupCommand>());
+            groups.push_back(std::make_unique<GroupCommand>(nullptr));
             ids.insert(groups.back()->getRenderQueueID());
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -21,6 +22,7 @@
 #include "engine/scene/Sprite.h"
 #include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/DestructionLog.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES
 #define GL_DEPTH24_STENCIL8_OES 0x88F0
@@ -80,7 +82,7 @@ struct Probe {
         command.init(0);
         renderer->addCommand(&command);
     }
-    CustomCommand command;
+    CustomCommand command{nullptr};
     GLint framebuffer = -1;
     std::array<GLint, 4> viewport{};
 };
@@ -513,6 +515,47 @@ TEST_F(RenderTextureTest, NestedCapturesInTheSceneLeaveEveryFrameDrawnOnTheScree
         EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
         EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));
     }
+}
+
+// A canvas the game holds alone (a paint layer, a snapshot it drops at the end of a level): begun,
+// drawn into, ended and shown in an update, then let go in the same update. The frame still draws
+// what was queued of it, and it goes once the frame's render is over.
+TEST_F(RenderTextureTest, ATextureTheGameLetsGoInTheUpdateThatPaintedItIsDrawnInThatFrame) {
+    director->runFirstScene(Scene::create());
+    // Made by the game and held by it alone.
+    std::vector<std::string> gone;
+    RenderTexture* canvas = new test::Logged<RenderTexture>(&gone, "canvas");
+    ASSERT_TRUE(canvas->initWithWidthAndHeight(64, 64, Texture2D::PixelFormat::RGBA8888, 0));
+    canvas->setPosition(32, 32);
+    // A red sprite of another texture over the upper half, which the game keeps.
+    Sprite* red = Sprite::createWithTexture(solid(Color4B(255, 0, 0, 255)));
+    red->setScale(8, 4);
+    red->setPosition(32, 48);
+    red->retain();
+    frame();
+
+    director->getScheduler()->schedulePerFrame(
+        [&canvas, red](float) {
+            if (canvas == nullptr) {
+                return;
+            }
+            canvas->beginWithClear(0, 0, 0, 1);
+            red->visit();
+            canvas->end();
+            canvas->visit();
+            canvas->release();
+            canvas = nullptr;
+        },
+        this, 0, false);
+    frame();
+    director->getScheduler()->unscheduleUpdate(this);
+    EXPECT_EQ(gone, std::vector<std::string>{"canvas"});
+    const host::PixelImage shown = GLTestContext::readViewPixels(view);
+    savePicture(shown, "render-texture-let-go.png");
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(50, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 50), {0, 0, 0, 255}));
+    red->release();
 }
 
 }  // namespace
