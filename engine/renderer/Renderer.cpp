@@ -6,6 +6,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/io/StringUtils.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
@@ -72,7 +73,9 @@ Renderer::Renderer()
 }
 
 Renderer::~Renderer() {
-    // What waited for a render goes while the renderer is still whole.
+    // What waited for a render goes while the renderer is still whole; captures left open are
+    // not closed, as no frame will be drawn.
+    _openCaptures.clear();
     releaseKept();
     _renderGroups.clear();
     if (_groupCommandManager != nullptr) {
@@ -256,6 +259,40 @@ void Renderer::keepUntilRendered(Ref* object) {
     if (hasQueuedCommands()) {
         keep(object);
     }
+}
+
+void Renderer::captureBegun(Ref* owner, const char* kind, CloseCapture close) {
+    _openCaptures.push_back({RefPtr<Ref>(owner), kind, close});
+}
+
+void Renderer::captureEnded(Ref* owner) {
+    // The innermost of the owner's; captures of others begun inside it and left open stay open.
+    for (std::size_t i = _openCaptures.size(); i-- > 0;) {
+        if (_openCaptures[i].owner == owner) {
+            _openCaptures.erase(_openCaptures.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+std::string Renderer::closeLeftOpen() {
+    std::string leftOpen;
+    // Innermost first: each puts back what was bound when it began, the last what was bound
+    // before any began.
+    while (!_openCaptures.empty()) {
+        const OpenCapture capture = std::move(_openCaptures.back());
+        _openCaptures.pop_back();
+        leftOpen += formatString("%s%s (object %u)", leftOpen.empty() ? "" : ", ", capture.kind,
+                                 capture.owner->getObjectId());
+        capture.close(capture.owner.get());
+    }
+    if (_commandGroupStack.size() > 1) {
+        leftOpen +=
+            formatString("%s%zu render group%s", leftOpen.empty() ? "" : ", ",
+                         _commandGroupStack.size() - 1, _commandGroupStack.size() > 2 ? "s" : "");
+        _commandGroupStack.resize(1);
+    }
+    return leftOpen;
 }
 
 void Renderer::clear() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -51,6 +52,8 @@ public:
     /// Commands queued from now on go to the render queue renderQueueID, until popGroup.
     void pushGroup(int renderQueueID);
     void popGroup();
+    /// The render queue that commands queued now go to.
+    int getCurrentRenderQueueID() const { return _commandGroupStack.back(); }
     /// Appends an empty render queue and answers its id.
     int createRenderQueue();
 
@@ -66,6 +69,21 @@ public:
     void keepUntilRendered(Ref* object);
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
+
+    /// What closes a capture left open: puts back what was bound before the owner's innermost
+    /// open capture began (its frame buffer, and what else the capture changed).
+    using CloseCapture = void (*)(Ref* owner);
+    /// A command of a render redirected drawing into a texture (a render texture's begin, a
+    /// grid's start of drawing) until a later command of it puts back what was bound before. The
+    /// owner is held while the capture is open; kind names it in the log.
+    void captureBegun(Ref* owner, const char* kind, CloseCapture close);
+    /// The owner's innermost open capture has put back what was bound before it.
+    void captureEnded(Ref* owner);
+    /// At the end of a frame, where nothing may stay open: closes every capture still open,
+    /// innermost first, so that what was bound before the outermost is bound again, and leaves
+    /// the main render queue alone on the group stack. Answers what was left open, for the
+    /// frame's log line; empty when nothing was.
+    std::string closeLeftOpen();
 
     /// Whether the 2D lists are drawn with the depth test (off in this engine).
     void setDepthTest(bool enable);
@@ -173,6 +191,14 @@ protected:
     // texture's group, begin, clear and end) take one reference.
     Ref* _lastKept = nullptr;
     bool _releasingKept = false;
+
+    struct OpenCapture {
+        RefPtr<Ref> owner;
+        const char* kind;
+        CloseCapture close;
+    };
+    // The captures a render began and no command has ended yet, outermost first.
+    std::vector<OpenCapture> _openCaptures;
 };
 
 }  // namespace engine
