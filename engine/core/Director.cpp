@@ -384,13 +384,14 @@ void Director::drawFrame() {
 }
 
 void Director::closeWhatTheFrameLeftOpen() {
-    const std::string leftOpen = _renderer != nullptr ? _renderer->closeLeftOpen() : std::string();
+    const bool rendererLeftOpen = _renderer != nullptr && _renderer->hasOpenCaptureOrGroup();
     const bool matricesLeftPushed = _modelViewMatrixStack.size() > 1 ||
                                     _projectionMatrixStack.size() > 1 ||
                                     _textureMatrixStack.size() > 1;
-    if (leftOpen.empty() && !matricesLeftPushed) {
+    if (!rendererLeftOpen && !matricesLeftPushed) {
         return;
     }
+    const std::string leftOpen = rendererLeftOpen ? _renderer->closeLeftOpen() : std::string();
     // The bottom matrices are the screen's: what was pushed above them goes, and the projection
     // is applied again over them, with the window's viewport, in case a capture's start of drawing
     // loaded its own into them.

@@ -62,8 +62,9 @@ public:
     /// Empties every queue and batch, and lets go of what was kept until then.
     void clean();
     /// Keeps objects until what is queued now has been drawn or dropped, to the end of the next
-    /// render or clean; lets go of them at once when nothing is queued. A node that leaves the
-    /// scene while it is visited may already have queued commands that live in it.
+    /// render or clean; lets go of them at once when nothing is queued. The owners of the queued
+    /// commands are held anyway; so are the nodes that leave the scene while it is visited, so
+    /// that nothing the frame's visit let go of goes before the render that follows it.
     void keepUntilRendered(Vector<Ref*> objects);
     /// The same for one object.
     void keepUntilRendered(Ref* object);
@@ -79,6 +80,10 @@ public:
     void captureBegun(Ref* owner, const char* kind, CloseCapture close);
     /// The owner's innermost open capture has put back what was bound before it.
     void captureEnded(Ref* owner);
+    /// Whether a capture or a render group is open.
+    bool hasOpenCaptureOrGroup() const {
+        return !_openCaptures.empty() || _commandGroupStack.size() > 1;
+    }
     /// At the end of a frame, where nothing may stay open: closes every capture still open,
     /// innermost first, so that what was bound before the outermost is bound again, and leaves
     /// the main render queue alone on the group stack. Answers what was left open, for the
