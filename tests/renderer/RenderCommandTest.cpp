@@ -6,13 +6,18 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/Sprite.h"
+#include "host/gl/PixelImage.h"
+#include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/RendererFixture.h"
 
 namespace engine {
@@ -28,6 +33,9 @@ class GrowingProgramState : public GLProgramState {
 public:
     void addUniformValue() { _uniforms.emplace(-1, UniformValue()); }
 };
+
+// The real frame loop drawing into a view of 64 × 64 pixels.
+using FrameOfCommandsTest = test::FrameLoopFixture;
 
 class RenderCommandTest : public RendererFixture {
 protected:
@@ -159,6 +167,45 @@ TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
     EXPECT_EQ(ids.size(), 100u);
     const int highest = std::max(*ids.rbegin(), second.getRenderQueueID());
     EXPECT_EQ(renderer->createRenderQueue(), highest + 1);
+}
+
+// A command draws with the program state it was queued with, also when its owner takes another
+// one before the render and the first had no other holder: a sprite the game visits in an update
+// and then gives a state of the shared kind.
+TEST_F(FrameOfCommandsTest, ASpriteThatTakesAnotherProgramStateAfterItQueuedIsDrawnWithTheFirst) {
+    director->runFirstScene(Scene::create());
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < 64; ++i) {
+        pixels.insert(pixels.end(), {255, 0, 0, 255});
+    }
+    Sprite* red = Sprite::createWithTexture(test::textureFromPixels(pixels, 8, 8, true));
+    red->setScale(8);
+    red->setPosition(32, 32);
+    GLProgram* program = red->getGLProgram();
+    // A state of its own, which the sprite alone holds.
+    auto* own = new GLProgramState();
+    ASSERT_TRUE(own->init(program));
+    red->setGLProgramState(own);
+    own->release();
+    red->retain();
+    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    bool visited = false;
+    director->getScheduler()->schedulePerFrame(
+        [&visited, red, program](float) {
+            if (!visited) {
+                visited = true;
+                red->visit();
+                red->setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
+            }
+        },
+        this, 0, false);
+    frame();
+    director->getScheduler()->unscheduleUpdate(this);
+    const host::PixelImage shown = GLTestContext::readViewPixels(view);
+    const std::uint8_t* centre = shown.pixel(32, 32);
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 0, 0, 255}));
+    red->release();
 }
 
 }  // namespace
