@@ -166,13 +166,14 @@ void GridBase::closeCaptureLeftOpen(Ref* owner) {
 }
 
 void GridBase::afterDraw() {
-    Director::getInstance()->getRenderer()->captureEnded(this);
     _grabber->afterRender(_texture.get());
     Director::getInstance()->setProjection(_directorProjection);
     GLStateCache::bindTexture2D(_texture->getName());
     beforeBlit();
     blit();
     afterBlit();
+    // Last: the open capture may hold the grid's last reference.
+    Director::getInstance()->getRenderer()->captureEnded(this);
 }
 
 }  // namespace engine

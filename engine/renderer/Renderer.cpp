@@ -77,6 +77,7 @@ Renderer::~Renderer() {
     // not closed, as no frame will be drawn.
     _openCaptures.clear();
     releaseKept();
+    deleteTexturesLetGo();
     _renderGroups.clear();
     if (_groupCommandManager != nullptr) {
         // Group commands may outlive the renderer; they keep the manager, which makes no more
@@ -217,6 +218,22 @@ void Renderer::clean() {
     _numberQuads = 0;
     _lastMaterialID = 0;
     releaseKept();
+    deleteTexturesLetGo();
+}
+
+bool Renderer::deleteTextureWhenRendered(GLuint name) {
+    if (!hasQueuedCommands()) {
+        return false;
+    }
+    _texturesLetGo.push_back(name);
+    return true;
+}
+
+void Renderer::deleteTexturesLetGo() {
+    for (GLuint name : _texturesLetGo) {
+        GLStateCache::deleteTexture(name);
+    }
+    _texturesLetGo.clear();
 }
 
 void Renderer::keep(Ref* object) {

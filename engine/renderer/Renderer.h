@@ -70,6 +70,10 @@ public:
     void keepUntilRendered(Ref* object);
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
+    /// For a texture that goes while commands are queued, which may draw with it by its GL name:
+    /// the name is deleted at the end of the next render or clean. False, with nothing done,
+    /// when nothing is queued.
+    bool deleteTextureWhenRendered(GLuint name);
 
     /// What closes a capture left open: puts back what was bound before the owner's innermost
     /// open capture began (its frame buffer, and what else the capture changed).
@@ -113,6 +117,8 @@ protected:
     bool hasQueuedCommands() const;
     /// Holds object until the end of the next render or clean.
     void keep(Ref* object);
+    /// Deletes the GL textures that waited for the render.
+    void deleteTexturesLetGo();
     /// Lets go of what was held until now.
     void releaseKept();
     // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
@@ -196,6 +202,8 @@ protected:
     // texture's group, begin, clear and end) take one reference.
     Ref* _lastKept = nullptr;
     bool _releasingKept = false;
+    // The GL names of textures let go while commands were queued.
+    std::vector<GLuint> _texturesLetGo;
 
     struct OpenCapture {
         RefPtr<Ref> owner;

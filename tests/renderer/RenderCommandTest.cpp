@@ -2,12 +2,14 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
+#include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"
@@ -15,6 +17,7 @@
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/Sprite.h"
 #include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
@@ -169,43 +172,59 @@ TEST_F(RenderCommandTest, GroupCommandKeepsItsQueueAndGivesItBack) {
     EXPECT_EQ(renderer->createRenderQueue(), highest + 1);
 }
 
-// A command draws with the program state it was queued with, also when its owner takes another
-// one before the render and the first had no other holder: a sprite the game visits in an update
-// and then gives a state of the shared kind.
-TEST_F(FrameOfCommandsTest, ASpriteThatTakesAnotherProgramStateAfterItQueuedIsDrawnWithTheFirst) {
+// A command draws with what it was queued with (its program state, its texture), also when its
+// owner takes others before the render and the first had no other holder: a sprite the game
+// visits in an update and then gives the shared state of its program, or another texture.
+TEST_F(FrameOfCommandsTest, ASpriteThatTakesOthersAfterItQueuedIsDrawnWithWhatItQueuedWith) {
+    struct Case {
+        const char* name;
+        std::function<void(Sprite*, Texture2D* green)> takeOther;
+    };
+    const std::vector<Case> cases = {
+        {"the shared program state",
+         [](Sprite* sprite, Texture2D*) {
+             sprite->setGLProgramState(
+                 GLProgramState::getOrCreateWithGLProgram(sprite->getGLProgram()));
+         }},
+        {"another texture", [](Sprite* sprite, Texture2D* green) { sprite->setTexture(green); }},
+    };
     director->runFirstScene(Scene::create());
-    std::vector<unsigned char> pixels;
-    for (int i = 0; i < 64; ++i) {
-        pixels.insert(pixels.end(), {255, 0, 0, 255});
-    }
-    Sprite* red = Sprite::createWithTexture(test::textureFromPixels(pixels, 8, 8, true));
-    red->setScale(8);
-    red->setPosition(32, 32);
-    GLProgram* program = red->getGLProgram();
-    // A state of its own, which the sprite alone holds.
-    auto* own = new GLProgramState();
-    ASSERT_TRUE(own->init(program));
-    red->setGLProgramState(own);
-    own->release();
-    red->retain();
-    ReleasePoolManager::getInstance()->getCurrentPool()->clear();
+    const auto solid = [](unsigned char r, unsigned char g) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < 64; ++i) {
+            pixels.insert(pixels.end(), {r, g, 0, 255});
+        }
+        return test::textureFromPixels(pixels, 8, 8, true);
+    };
+    const RefPtr<Texture2D> green(solid(0, 255));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sprite alone holds its red texture and a program state of its own.
+        const RefPtr<Sprite> red(Sprite::createWithTexture(solid(255, 0)));
+        red->setScale(8);
+        red->setPosition(32, 32);
+        auto* own = new GLProgramState();
+        ASSERT_TRUE(own->init(red->getGLProgram()));
+        red->setGLProgramState(own);
+        own->release();
+        ReleasePoolManager::getInstance()->getCurrentPool()->clear();
 
-    bool visited = false;
-    director->getScheduler()->schedulePerFrame(
-        [&visited, red, program](float) {
-            if (!visited) {
-                visited = true;
-                red->visit();
-                red->setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
-            }
-        },
-        this, 0, false);
-    frame();
-    director->getScheduler()->unscheduleUpdate(this);
-    const host::PixelImage shown = GLTestContext::readViewPixels(view);
-    const std::uint8_t* centre = shown.pixel(32, 32);
-    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 0, 0, 255}));
-    red->release();
+        bool visited = false;
+        director->getScheduler()->schedulePerFrame(
+            [&](float) {
+                if (!visited) {
+                    visited = true;
+                    red->visit();
+                    c.takeOther(red.get(), green.get());
+                }
+            },
+            this, 0, false);
+        frame();
+        director->getScheduler()->unscheduleUpdate(this);
+        const host::PixelImage shown = GLTestContext::readViewPixels(view);
+        const std::uint8_t* centre = shown.pixel(32, 32);
+        EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 0, 0, 255}));
+    }
 }
 
 }  // namespace
