@@ -48,7 +48,7 @@ struct Scene {
 };
 
 struct Sprite {
-    QuadCommand command;
+    QuadCommand command{nullptr};
     V3F_C4B_T2F_Quad quad;
     Mat4 modelView;
 };

@@ -363,6 +363,8 @@ void Director::drawFrame() {
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
+    closeWhatTheFrameLeftOpen();
+
     if (_openGLView != nullptr) {
         _openGLView->swapBuffers();
     }
@@ -379,6 +381,28 @@ void Director::drawFrame() {
     }
 
     ++_totalFrames;
+}
+
+void Director::closeWhatTheFrameLeftOpen() {
+    const bool rendererLeftOpen = _renderer != nullptr && _renderer->hasOpenCaptureOrGroup();
+    const bool matricesLeftPushed = _modelViewMatrixStack.size() > 1 ||
+                                    _projectionMatrixStack.size() > 1 ||
+                                    _textureMatrixStack.size() > 1;
+    if (!rendererLeftOpen && !matricesLeftPushed) {
+        return;
+    }
+    const std::string leftOpen = rendererLeftOpen ? _renderer->closeLeftOpen() : std::string();
+    // The bottom matrices are the screen's: what was pushed above them goes, and the projection
+    // is applied again over them, with the window's viewport, in case a capture's start of drawing
+    // loaded its own into them.
+    _modelViewMatrixStack.resize(1);
+    _projectionMatrixStack.resize(1);
+    _textureMatrixStack.resize(1);
+    setProjection(_projection);
+    logMessage(
+        "Director: the frame left %s open; closed, and the screen's frame buffer, viewport "
+        "and matrices put back",
+        leftOpen.empty() ? "pushed matrices" : leftOpen.c_str());
 }
 
 void Director::runFirstScene(Scene* scene) {

@@ -193,6 +193,11 @@ protected:
     /// Stops the cache's loader thread, waits for it and releases the cache.
     void destroyTextureCache();
     void calculateDeltaTime();
+    /// Nothing stays open from one frame to the next: a capture into a texture begun and not
+    /// ended, a render group pushed and not popped, a matrix pushed and not popped (a game's
+    /// mistake, or a throw out of a visit) are closed, and the screen's frame buffer, viewport and
+    /// matrices put back, with one log line; so one mistake costs at most the frame it is made in.
+    void closeWhatTheFrameLeftOpen();
     /// The statistics labels a frame draws, held by the frame until its last render is over.
     using StatsLabels = std::array<RefPtr<LabelAtlas>, 3>;
     /// Frame rate, draw calls and vertices at the bottom left (frame step 9); answers the labels

@@ -8,8 +8,8 @@
 
 namespace engine {
 
-BatchCommand::BatchCommand()
-    : _textureID(0), _shader(nullptr), _blendType(BlendFunc::DISABLE), _textureAtlas(nullptr) {
+BatchCommand::BatchCommand(Ref* owner)
+    : RenderCommand(owner), _textureID(0), _blendType(BlendFunc::DISABLE) {
     _type = Type::BATCH_COMMAND;
 }
 

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-CustomCommand::CustomCommand() {
+CustomCommand::CustomCommand(Ref* owner) : RenderCommand(owner) {
     _type = Type::CUSTOM_COMMAND;
 }
 

@@ -10,7 +10,7 @@ namespace engine {
 /// callback in the command's place in the queue.
 class CustomCommand : public RenderCommand {
 public:
-    CustomCommand();
+    explicit CustomCommand(Ref* owner);
     ~CustomCommand() override;
 
     /// Exactly RenderCommand::init.

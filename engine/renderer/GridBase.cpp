@@ -13,6 +13,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Grabber.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace engine {
@@ -152,9 +153,16 @@ void GridBase::set2DProjection() {
 }
 
 void GridBase::beforeDraw() {
-    _directorProjection = Director::getInstance()->getProjection();
+    Director* director = Director::getInstance();
+    _directorProjection = director->getProjection();
     set2DProjection();
     _grabber->beforeRender(_texture.get());
+    director->getRenderer()->captureBegun(this, "a grid's capture", &closeCaptureLeftOpen);
+}
+
+void GridBase::closeCaptureLeftOpen(Ref* owner) {
+    auto* grid = static_cast<GridBase*>(owner);
+    grid->_grabber->afterRender(grid->_texture.get());
 }
 
 void GridBase::afterDraw() {
@@ -164,6 +172,8 @@ void GridBase::afterDraw() {
     beforeBlit();
     blit();
     afterBlit();
+    // Last: the open capture may hold the grid's last reference.
+    Director::getInstance()->getRenderer()->captureEnded(this);
 }
 
 }  // namespace engine

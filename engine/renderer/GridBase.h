@@ -49,7 +49,8 @@ public:
 
     /// An orthographic projection of the window in pixels, with an identity model-view.
     void set2DProjection();
-    /// Starts the capture: from here on drawing lands in the texture.
+    /// Starts the capture: from here on drawing lands in the texture. One that no afterDraw ends
+    /// is closed at the frame's end, with one log line.
     void beforeDraw();
     /// Ends the capture and draws the texture back as the mesh.
     void afterDraw();
@@ -71,6 +72,8 @@ protected:
 
     bool initWithSizeTextureAndStep(const Size& gridSize, Texture2D* texture, bool flipped,
                                     const Vec2& step);
+    /// Binds again the frame buffer the innermost capture still open found.
+    static void closeCaptureLeftOpen(Ref* owner);
 
     bool _active = false;
     int _reuseGrid = 0;

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-GroupCommand::GroupCommand() {
+GroupCommand::GroupCommand(Ref* owner) : RenderCommand(owner) {
     _type = Type::GROUP_COMMAND;
     Renderer* renderer = Director::getInstance()->getRenderer();
     if (renderer == nullptr || renderer->getGroupCommandManager() == nullptr) {

@@ -13,7 +13,7 @@ class GroupCommandManager;
 class GroupCommand : public RenderCommand {
 public:
     /// Takes a queue id from the Director's renderer; −1 (never drawn) when there is none.
-    GroupCommand();
+    explicit GroupCommand(Ref* owner);
     /// Gives the id back.
     ~GroupCommand() override;
 

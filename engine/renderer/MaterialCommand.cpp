@@ -8,6 +8,10 @@
 
 namespace engine {
 
+MaterialCommand::MaterialCommand(Ref* owner) : RenderCommand(owner) {}
+
+MaterialCommand::~MaterialCommand() = default;
+
 void MaterialCommand::initMaterial(float globalOrder, GLuint textureID,
                                    GLProgramState* glProgramState, const BlendFunc& blendType,
                                    const Mat4& mv, uint32_t flags) {

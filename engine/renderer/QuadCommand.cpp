@@ -2,7 +2,7 @@
 
 namespace engine {
 
-QuadCommand::QuadCommand() {
+QuadCommand::QuadCommand(Ref* owner) : MaterialCommand(owner) {
     _type = Type::QUAD_COMMAND;
 }
 

@@ -5,10 +5,10 @@
 namespace engine {
 
 /// Textured quads of one material, drawn by the renderer in a batch with the quads of the
-/// commands around it that share its material id. The quads and the program state are borrowed.
+/// commands around it that share its material id. The quads are borrowed from the owner.
 class QuadCommand : public MaterialCommand {
 public:
-    QuadCommand();
+    explicit QuadCommand(Ref* owner);
     ~QuadCommand() override;
 
     /// Stores the quads and the model-view; the material id is recomputed only when texture,

@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t kFlagsRenderAs3D = 8;
 }  // namespace
 
-RenderCommand::RenderCommand() = default;
+RenderCommand::RenderCommand(Ref* owner) : _owner(owner) {}
 
 RenderCommand::~RenderCommand() = default;
 

@@ -10,10 +10,13 @@
 namespace engine {
 
 class GLProgramState;
+class Ref;
 
 /// One drawing request queued with the renderer. Commands are members of the objects that draw
-/// them and are re-initialised every frame; the renderer keeps only pointers until the end of the
-/// frame's render and dispatches on the type code, so commands carry no virtual draw operation.
+/// them and are re-initialised every frame; the renderer dispatches on the type code, so commands
+/// carry no virtual draw operation. Each command names the object it lives in, its owner, which
+/// the renderer holds from the queuing to the end of the render that draws it: whoever queues a
+/// command, and whatever lets go of the owner meanwhile, the render reads no freed command.
 class RenderCommand {
 public:
     enum class Type {
@@ -42,10 +45,14 @@ public:
     void setSkipBatching(bool value) { _skipBatching = value; }
     bool is3D() const { return _is3D; }
     float getDepth() const { return _depth; }
+    /// The object the command lives in; null for one that lives elsewhere (a test's local), which
+    /// its maker keeps until the render is over.
+    Ref* getOwner() const { return _owner; }
 
 protected:
-    RenderCommand();
+    explicit RenderCommand(Ref* owner);
 
+    Ref* const _owner;
     Type _type = Type::UNKNOWN_COMMAND;
     float _globalOrder = 0.0f;
     bool _isTransparent = true;

@@ -249,6 +249,12 @@ void RenderTexture::beginWithClearFlags(float r, float g, float b, float a, floa
 void RenderTexture::end() {
     Director* director = _director;
     Renderer* renderer = director->getRenderer();
+    // The end of a begin still open is queued into that begin's group, which is then on top.
+    if (renderer->getCurrentRenderQueueID() != _groupCommand.getRenderQueueID()) {
+        logMessage(
+            "RenderTexture: an end without a begin of this texture open innermost changes nothing");
+        return;
+    }
     _endCommand.init(_globalZOrder);
     renderer->addCommand(&_endCommand);
     renderer->popGroup();
@@ -315,6 +321,8 @@ void RenderTexture::onBegin() {
     bound.projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     bound.modelView = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     _boundBeforeBegin.push_back(bound);
+    _director->getRenderer()->captureBegun(this, "a render texture's capture",
+                                           &closeCaptureLeftOpen);
 
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _transformMatrix);
@@ -344,6 +352,11 @@ void RenderTexture::onEnd() {
         logMessage("RenderTexture: an end without a begin before it in the frame changes nothing");
         return;
     }
+    putBackBoundBeforeBegin();
+    _director->getRenderer()->captureEnded(this);
+}
+
+void RenderTexture::putBackBoundBeforeBegin() {
     const BoundBeforeBegin bound = _boundBeforeBegin.back();
     _boundBeforeBegin.pop_back();
     Director* director = _director;
@@ -351,6 +364,10 @@ void RenderTexture::onEnd() {
     glViewport(bound.viewport[0], bound.viewport[1], bound.viewport[2], bound.viewport[3]);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, bound.projection);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, bound.modelView);
+}
+
+void RenderTexture::closeCaptureLeftOpen(Ref* owner) {
+    static_cast<RenderTexture*>(owner)->putBackBoundBeforeBegin();
 }
 
 void RenderTexture::onClear() {

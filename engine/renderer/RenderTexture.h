@@ -24,7 +24,8 @@ class Sprite;
 /// they queue a group command whose queue switches the framebuffer, clears and matrices at the
 /// right place when the renderer executes the frame, so whatever is visited between them lands
 /// in the texture. Each begin must be closed by an end in the same frame; captures may nest, and
-/// each end puts back the framebuffer, viewport and matrices its begin found.
+/// each end puts back the framebuffer, viewport and matrices its begin found. A begin left open
+/// is closed at the frame's end, with one log line.
 class RenderTexture : public Node {
 public:
     /// Width and height in points; the texture has them times the content scale in pixels. The
@@ -49,6 +50,9 @@ public:
     /// Also clears the depth and stencil buffers.
     virtual void beginWithClear(float r, float g, float b, float a, float depthValue,
                                 int stencilValue);
+    /// Closes the innermost open begin of this texture; without one (an end left over from a
+    /// frame whose begin was closed at its end, or one with another texture's begin open inside
+    /// it), nothing changes, with a log line.
     virtual void end();
     /// A begin, a depth clear and an end.
     virtual void clearDepth(float depthValue);
@@ -83,6 +87,10 @@ protected:
 
     void onBegin();
     void onEnd();
+    /// Binds again what the renderer had bound when it reached the innermost begin still open,
+    /// and forgets it: for the end command, or for a capture left open at the frame's end.
+    void putBackBoundBeforeBegin();
+    static void closeCaptureLeftOpen(Ref* owner);
     void onClear();
     void onClearDepth();
 
@@ -113,12 +121,12 @@ protected:
     GLint _clearStencil = 0;
     bool _autoDraw = false;
     RefPtr<Sprite> _sprite;
-    GroupCommand _groupCommand;
-    CustomCommand _beginWithClearCommand;
-    CustomCommand _clearDepthCommand;
-    CustomCommand _clearCommand;
-    CustomCommand _beginCommand;
-    CustomCommand _endCommand;
+    GroupCommand _groupCommand{this};
+    CustomCommand _beginWithClearCommand{this};
+    CustomCommand _clearDepthCommand{this};
+    CustomCommand _clearCommand{this};
+    CustomCommand _beginCommand{this};
+    CustomCommand _endCommand{this};
     Mat4 _transformMatrix;
     Mat4 _projectionMatrix;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/io/StringUtils.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/Camera.h"
 #include "engine/renderer/CustomCommand.h"
@@ -72,8 +73,11 @@ Renderer::Renderer()
 }
 
 Renderer::~Renderer() {
-    // What waited for a render goes while the renderer is still whole.
-    { const Vector<Ref*> kept(std::move(_keptUntilRendered)); }
+    // What waited for a render goes while the renderer is still whole; captures left open are
+    // not closed, as no frame will be drawn.
+    _openCaptures.clear();
+    releaseKept();
+    deleteTexturesLetGo();
     _renderGroups.clear();
     if (_groupCommandManager != nullptr) {
         // Group commands may outlive the renderer; they keep the manager, which makes no more
@@ -169,6 +173,10 @@ void Renderer::addCommand(RenderCommand* command) {
         return;
     }
     _renderGroups[renderQueueID].push(command);
+    Ref* const owner = command->getOwner();
+    if (owner != nullptr && owner != _lastKept) {
+        keep(owner);
+    }
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -209,10 +217,46 @@ void Renderer::clean() {
     _batchQuadCommands.clear();
     _numberQuads = 0;
     _lastMaterialID = 0;
-    if (!_keptUntilRendered.empty()) {
-        // Moved out first: what goes may queue or keep more, for the next render.
-        const Vector<Ref*> kept(std::move(_keptUntilRendered));
+    releaseKept();
+    deleteTexturesLetGo();
+}
+
+bool Renderer::deleteTextureWhenRendered(GLuint name) {
+    if (!hasQueuedCommands()) {
+        return false;
     }
+    _texturesLetGo.push_back(name);
+    return true;
+}
+
+void Renderer::deleteTexturesLetGo() {
+    for (GLuint name : _texturesLetGo) {
+        GLStateCache::deleteTexture(name);
+    }
+    _texturesLetGo.clear();
+}
+
+void Renderer::keep(Ref* object) {
+    object->retain();
+    _kept.push_back(object);
+    _lastKept = object;
+}
+
+void Renderer::releaseKept() {
+    // Released in place, as far as they were held when the release began: what their ends queue
+    // or keep meanwhile is appended and waits for the next render, and a clean that one of them
+    // makes leaves the releasing to this one.
+    if (_releasingKept || _kept.empty()) {
+        return;
+    }
+    _releasingKept = true;
+    _lastKept = nullptr;
+    const std::size_t count = _kept.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        _kept[i]->release();
+    }
+    _kept.erase(_kept.begin(), _kept.begin() + static_cast<std::ptrdiff_t>(count));
+    _releasingKept = false;
 }
 
 bool Renderer::hasQueuedCommands() const {
@@ -223,15 +267,49 @@ bool Renderer::hasQueuedCommands() const {
 void Renderer::keepUntilRendered(Vector<Ref*> objects) {
     if (hasQueuedCommands()) {
         for (Ref* object : objects) {
-            _keptUntilRendered.pushBack(object);
+            keep(object);
         }
     }
 }
 
 void Renderer::keepUntilRendered(Ref* object) {
     if (hasQueuedCommands()) {
-        _keptUntilRendered.pushBack(object);
+        keep(object);
     }
+}
+
+void Renderer::captureBegun(Ref* owner, const char* kind, CloseCapture close) {
+    _openCaptures.push_back({RefPtr<Ref>(owner), kind, close});
+}
+
+void Renderer::captureEnded(Ref* owner) {
+    // The innermost of the owner's; captures of others begun inside it and left open stay open.
+    for (std::size_t i = _openCaptures.size(); i-- > 0;) {
+        if (_openCaptures[i].owner == owner) {
+            _openCaptures.erase(_openCaptures.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+std::string Renderer::closeLeftOpen() {
+    std::string leftOpen;
+    // Innermost first: each puts back what was bound when it began, the last what was bound
+    // before any began.
+    while (!_openCaptures.empty()) {
+        const OpenCapture capture = std::move(_openCaptures.back());
+        _openCaptures.pop_back();
+        leftOpen += formatString("%s%s (object %u)", leftOpen.empty() ? "" : ", ", capture.kind,
+                                 capture.owner->getObjectId());
+        capture.close(capture.owner.get());
+    }
+    if (_commandGroupStack.size() > 1) {
+        leftOpen +=
+            formatString("%s%zu render group%s", leftOpen.empty() ? "" : ", ",
+                         _commandGroupStack.size() - 1, _commandGroupStack.size() > 2 ? "s" : "");
+        _commandGroupStack.resize(1);
+    }
+    return leftOpen;
 }
 
 void Renderer::clear() {

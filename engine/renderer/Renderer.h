@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -45,12 +46,14 @@ public:
     /// the GL context current.
     void initGLView();
 
-    /// Queues the command into the render queue on top of the group stack. The command must live
-    /// until the end of the next render.
+    /// Queues the command into the render queue on top of the group stack, and holds its owner
+    /// until the end of the next render or clean, so that the command lives until it is drawn.
     void addCommand(RenderCommand* command);
     /// Commands queued from now on go to the render queue renderQueueID, until popGroup.
     void pushGroup(int renderQueueID);
     void popGroup();
+    /// The render queue that commands queued now go to.
+    int getCurrentRenderQueueID() const { return _commandGroupStack.back(); }
     /// Appends an empty render queue and answers its id.
     int createRenderQueue();
 
@@ -59,13 +62,37 @@ public:
     /// Empties every queue and batch, and lets go of what was kept until then.
     void clean();
     /// Keeps objects until what is queued now has been drawn or dropped, to the end of the next
-    /// render or clean; lets go of them at once when nothing is queued. A node that leaves the
-    /// scene while it is visited may already have queued commands that live in it.
+    /// render or clean; lets go of them at once when nothing is queued. The owners of the queued
+    /// commands are held anyway; so are the nodes that leave the scene while it is visited, so
+    /// that nothing the frame's visit let go of goes before the render that follows it.
     void keepUntilRendered(Vector<Ref*> objects);
     /// The same for one object.
     void keepUntilRendered(Ref* object);
     /// Clears the colour and depth buffers, with the context's current clear colour.
     void clear();
+    /// For a texture that goes while commands are queued, which may draw with it by its GL name:
+    /// the name is deleted at the end of the next render or clean. False, with nothing done,
+    /// when nothing is queued.
+    bool deleteTextureWhenRendered(GLuint name);
+
+    /// What closes a capture left open: puts back what was bound before the owner's innermost
+    /// open capture began (its frame buffer, and what else the capture changed).
+    using CloseCapture = void (*)(Ref* owner);
+    /// A command of a render redirected drawing into a texture (a render texture's begin, a
+    /// grid's start of drawing) until a later command of it puts back what was bound before. The
+    /// owner is held while the capture is open; kind names it in the log.
+    void captureBegun(Ref* owner, const char* kind, CloseCapture close);
+    /// The owner's innermost open capture has put back what was bound before it.
+    void captureEnded(Ref* owner);
+    /// Whether a capture or a render group is open.
+    bool hasOpenCaptureOrGroup() const {
+        return !_openCaptures.empty() || _commandGroupStack.size() > 1;
+    }
+    /// At the end of a frame, where nothing may stay open: closes every capture still open,
+    /// innermost first, so that what was bound before the outermost is bound again, and leaves
+    /// the main render queue alone on the group stack. Answers what was left open, for the
+    /// frame's log line; empty when nothing was.
+    std::string closeLeftOpen();
 
     /// Whether the 2D lists are drawn with the depth test (off in this engine).
     void setDepthTest(bool enable);
@@ -88,6 +115,12 @@ public:
 protected:
     /// Whether any command is queued and not yet drawn.
     bool hasQueuedCommands() const;
+    /// Holds object until the end of the next render or clean.
+    void keep(Ref* object);
+    /// Deletes the GL textures that waited for the render.
+    void deleteTexturesLetGo();
+    /// Lets go of what was held until now.
+    void releaseKept();
     // A run of quads in the quad vertex array: a command's, or those of consecutive commands of
     // one material (command is the first of them); a command larger than the free room is
     // batched in several parts.
@@ -161,7 +194,24 @@ protected:
 
     RefPtr<GroupCommandManager> _groupCommandManager;
 
-    Vector<Ref*> _keptUntilRendered;
+    // Held until the end of the next render or clean (one reference each): the owners of the
+    // queued commands, and what is kept until rendered. A plain vector that keeps its room, so
+    // that holding allocates nothing from frame to frame.
+    std::vector<Ref*> _kept;
+    // The last object held, so that the commands an owner queues one after another (a render
+    // texture's group, begin, clear and end) take one reference.
+    Ref* _lastKept = nullptr;
+    bool _releasingKept = false;
+    // The GL names of textures let go while commands were queued.
+    std::vector<GLuint> _texturesLetGo;
+
+    struct OpenCapture {
+        RefPtr<Ref> owner;
+        const char* kind;
+        CloseCapture close;
+    };
+    // The captures a render began and no command has ended yet, outermost first.
+    std::vector<OpenCapture> _openCaptures;
 };
 
 }  // namespace engine

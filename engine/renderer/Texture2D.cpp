@@ -17,6 +17,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/FontDefinition.h"
 
 namespace engine {
@@ -300,7 +301,12 @@ Texture2D::~Texture2D() {
     // Undone in the reverse order of set-up: the program was given after the GL name was made.
     _shaderProgram.reset();
     if (_name != 0) {
-        GLStateCache::deleteTexture(_name);
+        // A command queued and not drawn yet may draw with the texture by its GL name.
+        Director* director = Director::getExistingInstance();
+        Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
+        if (renderer == nullptr || !renderer->deleteTextureWhenRendered(_name)) {
+            GLStateCache::deleteTexture(_name);
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-TrianglesCommand::TrianglesCommand() {
+TrianglesCommand::TrianglesCommand(Ref* owner) : MaterialCommand(owner) {
     _type = Type::TRIANGLES_COMMAND;
 }
 

@@ -4,8 +4,8 @@
 
 namespace engine {
 
-/// Indexed triangles of one material, batched by the renderer like quads. The vertices, the
-/// indices and the program state are borrowed.
+/// Indexed triangles of one material, batched by the renderer like quads. The vertices and the
+/// indices are borrowed from the owner.
 class TrianglesCommand : public MaterialCommand {
 public:
     /// Vertices and 16-bit indices into them.
@@ -16,7 +16,7 @@ public:
         int indexCount = 0;
     };
 
-    TrianglesCommand();
+    explicit TrianglesCommand(Ref* owner);
     ~TrianglesCommand() override;
 
     /// As QuadCommand::init, with triangles in place of quads.

@@ -75,7 +75,7 @@ protected:
     ssize_t _quadsToDraw = 0;
     int _uniformColor = 0;
     bool _ignoreContentScaleFactor = false;
-    QuadCommand _quadCommand;
+    QuadCommand _quadCommand{this};
 };
 
 }  // namespace engine

@@ -232,7 +232,7 @@ protected:
     Color4F _effectColorF = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
     GLint _uniformEffectColor = -1;
     GLint _uniformTextColor = -1;
-    CustomCommand _customCommand;
+    CustomCommand _customCommand{this};
     bool _shadowDirty = false;
     bool _shadowEnabled = false;
     Size _shadowOffset = Size(0.0f, 0.0f);

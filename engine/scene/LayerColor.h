@@ -46,7 +46,7 @@ protected:
     /// (0, 0), (width, 0), (0, height), (width, height): one triangle strip.
     Vec2 _squareVertices[4];
     Color4F _squareColors[4];
-    CustomCommand _customCommand;
+    CustomCommand _customCommand{this};
     Vec3 _noMVPVertices[4];
     /// What the frame's draw command hands to onDraw.
     Mat4 _drawTransform;

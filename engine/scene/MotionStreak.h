@@ -103,7 +103,7 @@ protected:
     Vec2* _vertices = nullptr;
     GLubyte* _colorPointer = nullptr;
     Tex2F* _texCoords = nullptr;
-    CustomCommand _customCommand;
+    CustomCommand _customCommand{this};
     // What the queued command draws with; kept here so that queuing it allocates nothing.
     Mat4 _drawTransform;
     uint32_t _drawFlags = 0;

@@ -35,9 +35,9 @@ protected:
 
     RefPtr<Node> _gridTarget;
     RefPtr<GridBase> _nodeGrid;
-    GroupCommand _groupCommand;
-    CustomCommand _gridBeginCommand;
-    CustomCommand _gridEndCommand;
+    GroupCommand _groupCommand{this};
+    CustomCommand _gridBeginCommand{this};
+    CustomCommand _gridEndCommand{this};
 };
 
 }  // namespace engine

@@ -70,7 +70,7 @@ protected:
     GLushort* _indices;
     GLuint _VAOname;
     GLuint _buffersVBO[2];  // vertices, indices
-    QuadCommand _quadCommand;
+    QuadCommand _quadCommand{this};
 };
 
 }  // namespace engine

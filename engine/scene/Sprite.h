@@ -174,7 +174,7 @@ protected:
     // In this order, so that a sprite lets its frame go before its texture.
     RefPtr<Texture2D> _texture;
     RefPtr<SpriteFrame> _spriteFrame;
-    QuadCommand _quadCommand;
+    QuadCommand _quadCommand{this};
     Rect _rect;
     bool _rectRotated = false;
     Vec2 _offsetPosition;

@@ -130,7 +130,7 @@ protected:
 
     RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    BatchCommand _batchCommand;
+    BatchCommand _batchCommand{this};
     std::vector<Sprite*> _descendants;
 };
 

@@ -289,7 +289,7 @@ private:
     explicit QueuesItsOwnCommand(std::vector<std::string>* log) : _log(log) {}
 
     std::vector<std::string>* _log;
-    CustomCommand _command;
+    CustomCommand _command{this};
 };
 
 // A game that draws its level for the frame (into a picture of it, say) and then starts over
@@ -503,6 +503,41 @@ TEST_F(DirectorTest, MatrixStacksPushCopyAndIgnoreUnknownIds) {
     director->loadIdentityMatrix(unknown);
     // Reads of an unknown id fall back to the model-view stack, which is untouched.
     EXPECT_FLOAT_EQ(director->getMatrix(unknown).m[12], 1);
+}
+
+// Matrices a frame pushes and does not pop (a game's mistake, or a throw out of a visit) are
+// popped at its end, and the screen's projection is put back, with one log line: the next frame
+// finds the stacks as a frame leaves them.
+TEST_F(DirectorTest, MatricesAFrameLeavesPushedAreClosedAtItsEnd) {
+    director->setProjection(Director::Projection::_2D);
+    const Mat4 screen = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    int leftPushed = 1;
+    director->getScheduler()->schedulePerFrame(
+        [this, &leftPushed](float) {
+            for (int i = 0; i < leftPushed; ++i) {
+                director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+                director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+                director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            }
+        },
+        &leftPushed, 1, false);
+    director->startAnimation();
+    for (int pushes : {1, 3, 0}) {
+        SCOPED_TRACE(pushes);
+        leftPushed = pushes;
+        testing::internal::CaptureStdout();
+        refresh();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("Director: the frame left pushed matrices open") != std::string::npos,
+                  pushes > 0)
+            << out;
+        // At the bottom, a pop changes nothing.
+        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_FLOAT_EQ(projection.m[i], screen.m[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,20 @@ protected:
         return GLTestContext::readViewPixels(view);
     }
 
+    // Switches an active grid of 8 x 12 tiles on the node and draws a frame through it; answers
+    // what it shows, and the frame buffer bound after it, the screen's.
+    host::PixelImage drawThroughAGrid(GLint* screen) {
+        TiledGrid3D* grid = TiledGrid3D::create(Size(8, 12));
+        EXPECT_NE(grid, nullptr);
+        if (grid != nullptr) {
+            nodeGrid->setGrid(grid);
+            grid->setActive(true);
+        }
+        const host::PixelImage shown = frame();
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, screen);
+        return shown;
+    }
+
     // Whether the pixels agree within 1, inside the rectangle (view rows from the top) with
     // inside, elsewhere with outside.
     static ::testing::AssertionResult samePicture(const host::PixelImage& actual,
@@ -299,13 +314,8 @@ private:
 };
 
 TEST_F(GridPixelTest, AGridWhoseDrawVisitsItsNodeAgainLeavesEveryFrameDrawnOnTheScreen) {
-    TiledGrid3D* grid = TiledGrid3D::create(Size(8, 12));
-    ASSERT_NE(grid, nullptr);
-    nodeGrid->setGrid(grid);
-    grid->setActive(true);
-    const host::PixelImage gridded = frame();
     GLint screen = -1;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    const host::PixelImage gridded = drawThroughAGrid(&screen);
 
     // The grid met inside itself is drawn once; each capture puts back what it found bound.
     nodeGrid->addChild(VisitingNode::create(nodeGrid));
@@ -319,6 +329,51 @@ TEST_F(GridPixelTest, AGridWhoseDrawVisitsItsNodeAgainLeavesEveryFrameDrawnOnThe
         EXPECT_EQ(bound, screen);
         EXPECT_TRUE(samePicture(shown, gridded));
     }
+}
+
+// A child whose draw throws once, as a game's may.
+class ThrowingNode : public Node {
+public:
+    static ThrowingNode* create() {
+        auto* node = new ThrowingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override {
+        if (!_thrown) {
+            _thrown = true;
+            throw std::runtime_error("a draw that throws");
+        }
+    }
+
+private:
+    bool _thrown = false;
+};
+
+// A visit of the grid node that a throw cuts short between its start and its end of drawing
+// leaves its capture and its render group open: the frame after it closes them at its end, with
+// one log line, and every later frame shows the grid on the screen.
+TEST_F(GridPixelTest, AGridVisitCutShortByAThrowCostsAtMostTheFrameAfterIt) {
+    GLint screen = -1;
+    const host::PixelImage gridded = drawThroughAGrid(&screen);
+
+    nodeGrid->addChild(ThrowingNode::create());
+    EXPECT_THROW(nodeGrid->visit(), std::runtime_error);
+
+    testing::internal::CaptureStdout();
+    frame();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const host::PixelImage shown = frame();
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, screen);
+        EXPECT_TRUE(samePicture(shown, gridded));
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("left a grid's capture"), std::string::npos) << out;
+    EXPECT_EQ(out.find("left"), out.rfind("left")) << out;
 }
 
 }  // namespace

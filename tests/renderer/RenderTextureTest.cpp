@@ -13,6 +13,7 @@
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -21,6 +22,7 @@
 #include "engine/scene/Sprite.h"
 #include "host/gl/PixelImage.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/DestructionLog.h"
 
 #ifndef GL_DEPTH24_STENCIL8_OES
 #define GL_DEPTH24_STENCIL8_OES 0x88F0
@@ -80,7 +82,7 @@ struct Probe {
         command.init(0);
         renderer->addCommand(&command);
     }
-    CustomCommand command;
+    CustomCommand command{nullptr};
     GLint framebuffer = -1;
     std::array<GLint, 4> viewport{};
 };
@@ -164,8 +166,35 @@ protected:
         return test::textureFromPixels(pixels, 8, 8, true);
     }
 
+    // The Director's matrix stacks hold their bottom matrix alone: a pop changes nothing.
+    ::testing::AssertionResult matrixStacksAtTheirBottom() {
+        for (MATRIX_STACK_TYPE type : {MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW,
+                                       MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION}) {
+            const Mat4 top = director->getMatrix(type);
+            Mat4 marked = top;
+            marked.m[3] = 12345.0f;
+            director->loadMatrix(type, marked);
+            director->popMatrix(type);
+            const bool bottom = director->getMatrix(type).m[3] == 12345.0f;
+            director->loadMatrix(type, top);
+            if (!bottom) {
+                return ::testing::AssertionFailure() << "a matrix is left pushed";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     Renderer* renderer = nullptr;
 };
+
+// The lines of out that contain text.
+int linesWith(const std::string& out, const std::string& text) {
+    int count = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 TEST_F(RenderTextureTest, AClearAloneFillsTheTextureAndPutsBackWhatItChanged) {
     struct Case {
@@ -509,6 +538,150 @@ TEST_F(RenderTextureTest, NestedCapturesInTheSceneLeaveEveryFrameDrawnOnTheScree
         EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {0, 255, 0, 255}));
         EXPECT_TRUE(pixelIs(shown.pixel(50, 50), {0, 255, 0, 255}));
         // The inner capture drew into a, whose group it is part of.
+        const host::PixelImage stored = readTexture(a->getSprite()->getTexture());
+        EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
+        EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));
+    }
+}
+
+// A canvas the game holds alone (a paint layer, a snapshot it drops at the end of a level): begun,
+// drawn into, ended and shown in an update, then let go in the same update. The frame still draws
+// what was queued of it, and it goes once the frame's render is over.
+TEST_F(RenderTextureTest, ATextureTheGameLetsGoInTheUpdateThatPaintedItIsDrawnInThatFrame) {
+    director->runFirstScene(Scene::create());
+    // Made by the game and held by it alone.
+    std::vector<std::string> gone;
+    RenderTexture* canvas = new test::Logged<RenderTexture>(&gone, "canvas");
+    ASSERT_TRUE(canvas->initWithWidthAndHeight(64, 64, Texture2D::PixelFormat::RGBA8888, 0));
+    canvas->setPosition(32, 32);
+    // A red sprite of another texture over the upper half, which the game keeps.
+    Sprite* red = Sprite::createWithTexture(solid(Color4B(255, 0, 0, 255)));
+    red->setScale(8, 4);
+    red->setPosition(32, 48);
+    red->retain();
+    frame();
+
+    director->getScheduler()->schedulePerFrame(
+        [&canvas, red](float) {
+            if (canvas == nullptr) {
+                return;
+            }
+            canvas->beginWithClear(0, 0, 0, 1);
+            red->visit();
+            canvas->end();
+            canvas->visit();
+            canvas->release();
+            canvas = nullptr;
+        },
+        this, 0, false);
+    frame();
+    director->getScheduler()->unscheduleUpdate(this);
+    EXPECT_EQ(gone, std::vector<std::string>{"canvas"});
+    const host::PixelImage shown = GLTestContext::readViewPixels(view);
+    savePicture(shown, "render-texture-let-go.png");
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(50, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelIs(shown.pixel(10, 50), {0, 0, 0, 255}));
+    red->release();
+}
+
+// One mistake with a capture costs at most the frame it is made in: whatever it left open is
+// closed at the frame's end with one log line, every later frame shows the scene on the screen,
+// nothing piles up from frame to frame, and a capture begun and ended properly works again.
+TEST_F(RenderTextureTest, ACaptureLeftOpenAtTheFramesEndIsClosedAndLaterFramesShowTheScene) {
+    struct Case {
+        const char* name;
+        // The game's update in the frames after the first: the mistake is made in frame 1.
+        std::function<void(int update, RenderTexture* a, RenderTexture* b, Node* content)> update;
+    };
+    const std::vector<Case> cases = {
+        {"begin in one update, end in the next",
+         [](int update, RenderTexture* a, RenderTexture*, Node* content) {
+             if (update == 1) {
+                 a->begin();
+                 content->visit();
+             } else if (update == 2) {
+                 a->end();
+             }
+         }},
+        {"begin never ended",
+         [](int update, RenderTexture* a, RenderTexture*, Node* content) {
+             if (update == 1) {
+                 a->begin();
+                 content->visit();
+             }
+         }},
+        {"beginWithClear never ended",
+         [](int update, RenderTexture* a, RenderTexture*, Node* content) {
+             if (update == 1) {
+                 a->beginWithClear(0, 0, 1, 1, 0.5f);
+                 content->visit();
+             }
+         }},
+        {"nested capture, the inner one left open",
+         [](int update, RenderTexture* a, RenderTexture* b, Node* content) {
+             if (update == 1) {
+                 a->beginWithClear(0, 0, 1, 1);
+                 b->beginWithClear(0, 0, 1, 1);
+                 content->visit();
+                 a->end();
+             }
+         }},
+    };
+    Scene* scene = Scene::create();
+    Sprite* green = Sprite::createWithTexture(solid(Color4B(0, 255, 0, 255)));
+    green->setScale(8);
+    green->setPosition(32, 32);
+    scene->addChild(green);
+    director->runFirstScene(scene);
+    frame();
+    GLint screen = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    ASSERT_TRUE(matrixStacksAtTheirBottom());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefPtr<RenderTexture> a(RenderTexture::create(64, 64));
+        const RefPtr<RenderTexture> b(RenderTexture::create(32, 32));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const RefPtr<Node> content(Node::create());
+        content->addChild(upperHalfRed());
+        // Frame 1 makes the mistake; the last frame makes a capture properly.
+        const int last = 6;
+        int update = 0;
+        director->getScheduler()->schedulePerFrame(
+            [&](float) {
+                ++update;
+                if (update == last) {
+                    a->beginWithClear(0, 0, 0, 1);
+                    content->visit();
+                    a->end();
+                } else {
+                    c.update(update, a.get(), b.get(), content.get());
+                }
+            },
+            this, 0, false);
+
+        testing::internal::CaptureStdout();
+        for (int i = 1; i <= last; ++i) {
+            SCOPED_TRACE(i);
+            frame();
+            GLint bound = -1;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+            EXPECT_EQ(bound, screen);
+            EXPECT_TRUE(matrixStacksAtTheirBottom());
+            if (i > 1) {
+                const host::PixelImage shown = GLTestContext::readViewPixels(view);
+                EXPECT_TRUE(pixelIs(shown.pixel(10, 10), {0, 255, 0, 255}));
+                EXPECT_TRUE(pixelIs(shown.pixel(50, 50), {0, 255, 0, 255}));
+            }
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        director->getScheduler()->unscheduleUpdate(this);
+        EXPECT_EQ(linesWith(out, "left"), 1) << out;
+        EXPECT_NE(out.find("a render texture's capture"), std::string::npos) << out;
+        // The proper capture drew the red upper half into the texture again.
         const host::PixelImage stored = readTexture(a->getSprite()->getTexture());
         EXPECT_TRUE(pixelIs(stored.pixel(10, 50), {255, 0, 0, 255}));
         EXPECT_TRUE(pixelIs(stored.pixel(10, 10), {0, 0, 0, 255}));

@@ -44,7 +44,7 @@ Vec2 cellOrigin(int cell) {
 // A command of code 5, which this engine does not draw.
 class UndrawnCommand : public RenderCommand {
 public:
-    UndrawnCommand() { _type = static_cast<Type>(5); }
+    UndrawnCommand() : RenderCommand(nullptr) { _type = static_cast<Type>(5); }
 };
 
 /// Draws into the fixture's 64 × 64 framebuffer through the Director's renderer, with a pixel
@@ -136,7 +136,7 @@ protected:
         for (const Vec2& origin : origins) {
             quadStore.back().push_back(makeQuad(Vec2(origin.x - base.x, origin.y - base.y), kCell));
         }
-        quadCommands.emplace_back();
+        quadCommands.emplace_back(nullptr);
         QuadCommand* command = &quadCommands.back();
         command->setSkipBatching(skip);
         command->init(z, textureID, state, BlendFunc::DISABLE, quadStore.back().data(),
@@ -159,7 +159,7 @@ protected:
                     queueQuads(texture('r'), noMVP, {origin}, 0, true);
                     break;
                 case 'c':
-                    customCommands.emplace_back();
+                    customCommands.emplace_back(nullptr);
                     customCommands.back().init(0, Mat4::IDENTITY, 0);
                     customCommands.back().func = [this] {
                         drawsSeenByCallbacks.push_back(renderer->getDrawnBatches());
@@ -308,12 +308,12 @@ TEST_F(RendererTest, FullBatchesAreDrawnBeforeMoreQuadsAreFilled) {
 
 TEST_F(RendererTest, CommandsThatCannotBeDrawnAreSkipped) {
     V3F_C4B_T2F_Quad quad = makeQuad(cellOrigin(1), kCell);
-    QuadCommand noState;
-    QuadCommand negativeCount;
-    QuadCommand noQuads;
+    QuadCommand noState{nullptr};
+    QuadCommand negativeCount{nullptr};
+    QuadCommand noQuads{nullptr};
     std::vector<V3F_C4B_T2F> vertices(Renderer::VBO_SIZE + 1);
     std::vector<unsigned short> indices(6);
-    TrianglesCommand tooManyVertices;
+    TrianglesCommand tooManyVertices{nullptr};
     UndrawnCommand undrawn;
 
     host::PixelImage image = drawFrame([&] {
@@ -342,8 +342,8 @@ TEST_F(RendererTest, TrianglesOfOneMaterialShareADrawCall) {
     // Two quads given as indexed triangles, each local to its own model-view.
     V3F_C4B_T2F_Quad quad = makeQuad(Vec2(0, 0), kCell);
     std::vector<unsigned short> indices = {0, 1, 2, 3, 2, 1};
-    TrianglesCommand first;
-    TrianglesCommand second;
+    TrianglesCommand first{nullptr};
+    TrianglesCommand second{nullptr};
     host::PixelImage image = drawFrame([&] {
         TrianglesCommand* commands[] = {&first, &second};
         for (int i = 0; i < 2; ++i) {
@@ -388,7 +388,7 @@ TEST_F(RendererTest, GroupIsDrawnWhereItsCommandSits) {
     // A red sprite and a group holding a blue one, both at global Z 0, in either order.
     for (bool groupFirst : {false, true}) {
         SCOPED_TRACE(groupFirst ? "group first" : "sprite first");
-        GroupCommand group;
+        GroupCommand group{nullptr};
         host::PixelImage image = drawFrame([&] {
             if (!groupFirst) {
                 queueQuads(texture('r'), noMVP, {cellOrigin(0)});
@@ -408,8 +408,8 @@ TEST_F(RendererTest, GroupIsDrawnWhereItsCommandSits) {
 }
 
 TEST_F(RendererTest, EachQueueRestoresCullAndDepthState) {
-    GroupCommand group;
-    CustomCommand inGroup;
+    GroupCommand group{nullptr};
+    CustomCommand inGroup{nullptr};
     GLboolean depthTestInGroup = GL_TRUE;
     GLboolean depthWriteInGroup = GL_TRUE;
     drawFrame([&] {
@@ -445,7 +445,7 @@ TEST_F(RendererTest, EachQueueRestoresCullAndDepthState) {
 TEST_F(RendererTest, RenderBeforeInitGLViewDrawsNothingAndEmptiesTheQueues) {
     auto fresh = std::make_unique<Renderer>();
     int calls = 0;
-    CustomCommand command;
+    CustomCommand command{nullptr};
     command.init(0, Mat4::IDENTITY, 0);
     command.func = [&calls] { ++calls; };
 
@@ -496,7 +496,7 @@ TEST_F(RendererTest, BufferPathsWithAndWithoutVertexArrayObjectsDrawTheSameFrame
         auto own = std::make_unique<Renderer>();
         own->initGLView();
         renderer = own.get();
-        TrianglesCommand triangles;
+        TrianglesCommand triangles{nullptr};
         V3F_C4B_T2F_Quad quad = makeQuad(cellOrigin(20), kCell);
         unsigned short indices[] = {0, 1, 2};
         frames.push_back(drawFrame([&] {

@@ -259,7 +259,7 @@ TEST_P(TextureAtlasDrawing, EachDrawCountsOneBatchAndSixVerticesAQuad) {
 TEST_P(TextureAtlasDrawing, BatchCommandDrawsTheAtlasWithItsTexture) {
     Renderer* renderer = Director::getInstance()->getRenderer();
     renderer->initGLView();
-    BatchCommand command;
+    BatchCommand command{nullptr};
     command.init(
         0,
         GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR),

@@ -55,7 +55,7 @@ TEST_F(CameraCullingTest, CommandsDrawnAs3DTakeTheirDepthFromTheVisitingCamera) 
     const Mat4 farther = translation(320, 480, -100);
     const float expected = camera->getDepthInView(farther);
 
-    CustomCommand command;
+    CustomCommand command{nullptr};
     Camera::visitingCamera = camera;
     command.init(0, farther, 8);
     EXPECT_TRUE(command.is3D());

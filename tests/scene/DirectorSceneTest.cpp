@@ -286,7 +286,7 @@ private:
         }
     }
 
-    CustomCommand _command;
+    CustomCommand _command{this};
 };
 
 // A reset or a restart, then what a game does to start over: a new scene run and the animation

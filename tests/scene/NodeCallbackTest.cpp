@@ -103,7 +103,7 @@ private:
     }
 
     Log* _ownLog;
-    CustomCommand _command;
+    CustomCommand _command{this};
 };
 
 // A node that writes each lifecycle call into the log, "<call>:<name>" as a probe node does, and
