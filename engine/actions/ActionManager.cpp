@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "engine/actions/Action.h"
+#include "engine/core/HeldRecord.h"
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
 #include "engine/core/RefPtr.h"
@@ -24,6 +26,9 @@ struct ActionHashElement {
     Action* currentAction = nullptr;
     bool currentActionSalvaged = false;
     bool paused = false;
+    /// The walks and removals that stand on the record, or go to it next: emptied meanwhile, the
+    /// record stays in the table until the last of them lets go of it.
+    int holds = 0;
     UT_hash_handle hh{};
 };
 
@@ -31,6 +36,8 @@ static_assert(sizeof(RefPtr<Node>) == sizeof(Node*),
               "the table hashes and compares a record's handle as a node pointer");
 
 namespace {
+
+using Hold = HeldRecord<ActionHashElement, ActionManager>;
 
 constexpr int kActionArrayCapacity = 4;
 
@@ -65,39 +72,14 @@ private:
 
 }  // namespace
 
-/// One record's turn at its actions, ended however the turn ends: a record emptied during the
-/// turn goes, with its hold on the node, and the turn hands on the record that comes next,
-/// taken before this one may go.
-struct ActionManager::TargetTurn {
-    TargetTurn(ActionManager& manager, ActionHashElement* element, ActionHashElement** next)
-        : manager(manager), element(element), next(next) {
-        manager._currentTarget = element;
-        manager._currentTargetSalvaged = false;
-    }
-    TargetTurn(const TargetTurn&) = delete;
-    TargetTurn& operator=(const TargetTurn&) = delete;
-    ~TargetTurn() {
-        *next = static_cast<ActionHashElement*>(element->hh.next);
-        manager._currentTarget = nullptr;
-        // When actions were added to the node during its turn, the record stays.
-        if (manager._currentTargetSalvaged &&
-            (element->actions == nullptr || element->actions->num == 0)) {
-            manager.deleteHashElement(element);
-        }
-    }
-    ActionManager& manager;
-    ActionHashElement* const element;
-    ActionHashElement** const next;
-};
-
 ActionManager::~ActionManager() {
     removeAllActions();
 }
 
 void ActionManager::removeAllActions() {
     // The walk starts over after each removal: the end of a node let go here may take other
-    // records with it, so no successor is kept across one. A record left empty is the one being
-    // stepped, which its update deletes.
+    // records with it, so no successor is kept across one. A record left empty is one an update
+    // holds, which it deletes as it lets go.
     for (ActionHashElement* element = _targets; element != nullptr;) {
         if (element->actions == nullptr || element->actions->num == 0) {
             element = static_cast<ActionHashElement*>(element->hh.next);
@@ -165,12 +147,13 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     if (element == nullptr) {
         return;
     }
-
+    // Held while its actions go: the end of one may stop this node's actions again, so the array
+    // being emptied stays, and the record goes once they are all gone.
+    const Hold hold(*this, element);
     if (refArrayContains(element->actions, element->currentAction)) {
         salvageCurrentAction(element);
     }
     refArrayRemoveAll(element->actions);
-    deleteIfEmpty(element);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -189,16 +172,17 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeActionAtIndex(int index, ActionHashElement* element) {
+    // Held across the release, which may stop this node's actions as the action ends.
+    const Hold hold(*this, element);
     if (actionAt(element, index) == element->currentAction) {
         salvageCurrentAction(element);
     }
-    refArrayRemoveAt(element->actions, index, true);
-
-    // The stepping loop moves on by one; the action that slid into the gap must not be skipped.
+    // The stepping loop moves on by one; the action that slides into the gap must not be skipped.
+    // Set before the release, after which the record may have changed.
     if (element->actionIndex >= index) {
         element->actionIndex--;
     }
-    deleteIfEmpty(element);
+    refArrayRemoveAt(element->actions, index, true);
 }
 
 void ActionManager::salvageCurrentAction(ActionHashElement* element) {
@@ -210,13 +194,7 @@ void ActionManager::salvageCurrentAction(ActionHashElement* element) {
 }
 
 void ActionManager::deleteIfEmpty(ActionHashElement* element) {
-    if (element->actions != nullptr && element->actions->num != 0) {
-        return;
-    }
-    // The record being stepped is deleted by update once its loop is over.
-    if (_currentTarget == element) {
-        _currentTargetSalvaged = true;
-    } else {
+    if (element->holds == 0 && (element->actions == nullptr || element->actions->num == 0)) {
         deleteHashElement(element);
     }
 }
@@ -252,12 +230,14 @@ void ActionManager::resumeTarget(Node* target) {
     }
 }
 
-void ActionManager::deleteHashElement(ActionHashElement* element) {
+// Out of the step loop, whose records rarely go.
+__attribute__((noinline)) void ActionManager::deleteHashElement(ActionHashElement* element) {
+    // Empty, so freeing the array releases no action.
     refArrayFree(&element->actions);
     HASH_DEL(_targets, element);
-    // The node goes last, once the record is out of the table: its destructor may come back
-    // here for its own actions.
-    element->target.reset();
+    // The node goes last, once the record is out of the table and freed: its end may stop the
+    // actions of any node, its own among them.
+    const RefPtr<Node> node = std::move(element->target);
     delete element;
 }
 
@@ -279,13 +259,25 @@ __attribute__((noinline)) void ActionManager::stopFinishedAction(ActionHashEleme
 }
 
 void ActionManager::update(float dt) {
-    // The next record is known once the turn is over, before the loop moves on.
-    ActionHashElement* next = nullptr;
-    for (ActionHashElement* element = _targets; element != nullptr; element = next) {
-        const TargetTurn turn(*this, element, &next);
+    // An update asked for from an action's step would step again the actions this update is
+    // inside, and could finish and free the one whose step is running.
+    if (_updating) {
+        logMessage("ActionManager::update: an update asked for from inside an update is ignored");
+        return;
+    }
+    _updating = true;
+    const struct Updating {
+        bool& updating;
+        ~Updating() { updating = false; }
+    } updating{_updating};
 
-        // The array of the record being stepped stays in place until its loop is over; only
-        // its count and items change while actions come and go.
+    // The record being stepped and, before it is let go of, the one after it are held, so that
+    // neither is freed under the walk, whatever the steps and the end of a record set off. A
+    // record emptied meanwhile goes, with its node, as the walk lets go of it.
+    for (Hold walk(*this, _targets); walk.get() != nullptr; walk.moveToNext()) {
+        ActionHashElement* const element = walk.get();
+        // The array of a held record stays in place; only its count and items change while
+        // actions come and go.
         RefArray* const actions = element->actions;
         // Stepping many nodes is mostly waiting for memory, one pointer after another (record,
         // array, action): the next record's first actions and the record after it are fetched

@@ -10,8 +10,9 @@ struct ActionHashElement;
 
 /// Runs the actions of every node: keeps one record per node that has actions, in the order in
 /// which the nodes first got one, and steps each node's actions once a frame in the order they
-/// were added. Actions and nodes may be removed while they are being stepped. A node is retained
-/// for as long as it has a record.
+/// were added. Actions and nodes may be removed while they are being stepped, and what the manager
+/// lets go of may stop the actions of any node as it ends. A node is retained for as long as it
+/// has a record.
 class ActionManager : public Ref {
 public:
     ActionManager() = default;
@@ -44,12 +45,15 @@ public:
     /// Steps every action of every node that is not paused; a finished action is stopped and
     /// released in the same update by the node it finished on, also when its stop runs it on
     /// another node, which then keeps it. An action and its node are held through its step and
-    /// its stop. An action that throws ends the update, and the manager then keeps what it kept
-    /// before it, as at the end of an update.
+    /// its stop. A node whose actions all went during the update, also before its turn, is let go
+    /// of at the end of its turn. An action that throws ends the update, and the manager then
+    /// keeps what it kept before it, as at the end of an update. An update asked for from inside
+    /// an update is ignored.
     void update(float dt);
 
 private:
-    struct TargetTurn;
+    template <class Record, class Owner>
+    friend class HeldRecord;
 
     ActionHashElement* findElement(const Node* target) const;
     bool actionAllocWithHashElement(ActionHashElement* element);
@@ -59,12 +63,12 @@ private:
     void salvageCurrentAction(ActionHashElement* element);
     /// Stops the action being stepped, which is done, and takes it out.
     void stopFinishedAction(ActionHashElement* element, Action* action);
+    /// Deletes a record left without actions once nothing holds it.
     void deleteIfEmpty(ActionHashElement* element);
     void deleteHashElement(ActionHashElement* element);
 
     ActionHashElement* _targets = nullptr;
-    ActionHashElement* _currentTarget = nullptr;
-    bool _currentTargetSalvaged = false;
+    bool _updating = false;
 };
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
+#include "engine/core/HeldRecord.h"
 #include "engine/core/Log.h"
 #include "engine/core/RefArray.h"
 #include "engine/core/RefPtr.h"
@@ -41,10 +43,15 @@ struct TimerHashEntry {
     Timer* currentTimer;
     bool currentTimerSalvaged;
     bool paused;
+    /// The walks and removals that stand on the entry, or go to it next: emptied meanwhile, the
+    /// entry stays in the table until the last of them lets go of it.
+    int holds;
     UT_hash_handle hh;
 };
 
 namespace {
+
+using Hold = HeldRecord<TimerHashEntry, Scheduler>;
 
 constexpr int kTimerArrayCapacity = 10;
 constexpr std::size_t kPostedFunctionsCapacity = 30;
@@ -111,30 +118,6 @@ struct Scheduler::TickGuard {
         scheduler._updateHashLocked = false;
     }
     Scheduler& scheduler;
-};
-
-/// One target's turn at its timers, ended however the turn ends: an entry emptied during the turn
-/// goes, and the turn hands on the entry that comes next. The entry stays the current one until
-/// then, so that what the turn sets off as it ends (the end of the target its hold let go of)
-/// leaves the entry in place and the next one is taken after it.
-struct Scheduler::TimerTurn {
-    TimerTurn(Scheduler& scheduler, TimerHashEntry* entry, TimerHashEntry** next)
-        : scheduler(scheduler), entry(entry), next(next) {
-        scheduler._currentTarget = entry;
-        scheduler._currentTargetSalvaged = false;
-    }
-    TimerTurn(const TimerTurn&) = delete;
-    TimerTurn& operator=(const TimerTurn&) = delete;
-    ~TimerTurn() {
-        *next = static_cast<TimerHashEntry*>(entry->hh.next);
-        scheduler._currentTarget = nullptr;
-        if (scheduler._currentTargetSalvaged && entry->timers->num == 0) {
-            scheduler.removeTimerEntry(entry);
-        }
-    }
-    Scheduler& scheduler;
-    TimerHashEntry* const entry;
-    TimerHashEntry** const next;
 };
 
 Scheduler::Scheduler() : _functionsToPerform(kPostedFunctionsCapacity) {}
@@ -237,27 +220,31 @@ void Scheduler::cancelTimer(Timer* timer, Ref* target) {
 }
 
 void Scheduler::removeTimerAt(TimerHashEntry* entry, int index) {
+    // Held across the release, which lets go of an engine object.
+    const Hold hold(*this, entry);
     Timer* timer = static_cast<Timer*>(entry->timers->arr[index]);
     // A timer removed during its own step stays alive until the step is over.
     if (timer == entry->currentTimer && !entry->currentTimerSalvaged) {
         timer->retain();
         entry->currentTimerSalvaged = true;
     }
-    refArrayRemoveAt(entry->timers, index, true);
-    // Keeps the running loop from skipping the timer that moved into the freed slot.
+    // Keeps the running loop from skipping the timer that moves into the freed slot; set before
+    // the release, after which the entry may have changed.
     if (entry->timerIndex >= index) {
         --entry->timerIndex;
     }
-    if (entry->timers->num == 0) {
-        if (_currentTarget == entry) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeTimerEntry(entry);
-        }
+    refArrayRemoveAt(entry->timers, index, true);
+}
+
+void Scheduler::deleteIfEmpty(TimerHashEntry* entry) {
+    if (entry->holds == 0 && entry->timers->num == 0) {
+        removeTimerEntry(entry);
     }
 }
 
-void Scheduler::removeTimerEntry(TimerHashEntry* entry) {
+// Out of the tick's walk, whose entries rarely go.
+__attribute__((noinline)) void Scheduler::removeTimerEntry(TimerHashEntry* entry) {
+    // Empty, so freeing the array releases no timer.
     refArrayFree(&entry->timers);
     HASH_DEL(_hashForTimers, entry);
     free(entry);
@@ -276,21 +263,26 @@ void Scheduler::addPerFrame(const std::function<void(float)>& callback, void* ta
     }
     UpdateHashEntry* existing = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, existing);
+    // What is replaced is taken out first and deleted last, once the new update is in place: its
+    // callback's captures may end objects that schedule this target again, and that request then
+    // finds the new update and wins.
+    std::unique_ptr<UpdateListEntry> replaced;
     if (existing != nullptr) {
         if (_updateHashLocked) {
             replaceDuringTick(existing, callback, held, priority, paused);
             return;
         }
         if (existing->entry->priority == priority) {
-            // Moved out and let go last: its captures may end objects that call back in.
-            const std::function<void(float)> replaced = std::move(existing->entry->callback);
+            const std::function<void(float)> replacedCallback =
+                std::move(existing->entry->callback);
             existing->entry->callback = callback;
             existing->entry->held = held;
             existing->entry->paused = paused;
             existing->entry->markedForDeletion = false;
             return;
         }
-        unscheduleUpdate(target);
+        replaced.reset(existing->entry);
+        unlinkUpdateEntry(existing->entry);
     }
 
     auto* entry =
@@ -396,26 +388,23 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     TimerHashEntry* entry = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, entry);
     if (entry != nullptr) {
+        // Held while its timers go, so that the array being emptied stays.
+        const Hold hold(*this, entry);
         if (entry->currentTimer != nullptr && !entry->currentTimerSalvaged &&
             refArrayContains(entry->timers, entry->currentTimer)) {
             entry->currentTimer->retain();
             entry->currentTimerSalvaged = true;
         }
         refArrayRemoveAll(entry->timers);
-        if (_currentTarget == entry) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeTimerEntry(entry);
-        }
     }
     unscheduleUpdate(target);
 }
 
 void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
-    for (TimerHashEntry* entry = _hashForTimers; entry != nullptr;) {
-        auto* next = static_cast<TimerHashEntry*>(entry->hh.next);
-        unscheduleAllForTarget(entry->target);
-        entry = next;
+    // Removing a target's per-frame update lets go of its callback's captures, whose end may
+    // unschedule any target: the walk holds the entry it stands on and the one it goes to next.
+    for (Hold walk(*this, _hashForTimers); walk.get() != nullptr; walk.moveToNext()) {
+        unscheduleAllForTarget(walk.get()->target);
     }
 
     // Every entry is taken out of the lists and the table before any is deleted: deleting a
@@ -511,14 +500,14 @@ void Scheduler::update(float dt) {
             }
         }
 
-        // The next entry is known once the turn is over, before the loop moves on.
-        TimerHashEntry* nextTimers = nullptr;
-        for (TimerHashEntry* timers = _hashForTimers; timers != nullptr; timers = nextTimers) {
-            const TimerTurn turn(*this, timers, &nextTimers);
+        // The entry whose timers run and, before it is let go of, the one after it are held, so
+        // that neither is freed under the walk; an entry emptied meanwhile goes as the walk lets
+        // go of it.
+        for (Hold walk(*this, _hashForTimers); walk.get() != nullptr; walk.moveToNext()) {
+            TimerHashEntry* const timers = walk.get();
             if (!timers->paused) {
-                // Let go of before the turn ends, while the entry is still the current one.
-                const RefPtr<Ref> hold(timers->target);
-                // The array itself outlives the target's turn even when it is emptied meanwhile.
+                const RefPtr<Ref> target(timers->target);
+                // The array of a held entry stays in place, even when it is emptied meanwhile.
                 const RefArray* array = timers->timers;
                 for (timers->timerIndex = 0; timers->timerIndex < array->num;
                      ++timers->timerIndex) {

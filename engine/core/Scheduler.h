@@ -88,14 +88,17 @@ public:
 
 private:
     friend class TimerTargetSelector;
+    template <class Record, class Owner>
+    friend class HeldRecord;
     struct TickGuard;
-    struct TimerTurn;
 
     /// schedulePerFrame with the engine object that each call holds, or null for none.
     void addPerFrame(const std::function<void(float)>& callback, void* target, Ref* held,
                      int priority, bool paused);
     void cancelTimer(Timer* timer, Ref* target);
     void removeTimerAt(TimerHashEntry* entry, int index);
+    /// Removes an entry left without timers once nothing holds it.
+    void deleteIfEmpty(TimerHashEntry* entry);
     void removeTimerEntry(TimerHashEntry* entry);
     /// Pauses or resumes both the timers and the per-frame update of the target.
     void setTargetPaused(void* target, bool paused);
@@ -117,8 +120,6 @@ private:
     UpdateListEntry* _updatesPosList = nullptr;
     UpdateHashEntry* _hashForUpdates = nullptr;
     TimerHashEntry* _hashForTimers = nullptr;
-    TimerHashEntry* _currentTarget = nullptr;
-    bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
     host::FunctionQueue _functionsToPerform;
 };

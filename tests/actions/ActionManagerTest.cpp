@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -25,7 +26,8 @@ namespace {
 using Log = std::vector<std::string>;
 
 // A timed action that logs "name t" on every update and "stop name" when stopped, and runs
-// one-shot hooks from inside its update and its stop (so from inside the manager's step).
+// one-shot hooks from inside its update and its stop (so from inside the manager's step), and a
+// hook as it ends.
 class ScriptedAction : public ActionInterval {
 public:
     ScriptedAction(std::string name, Log* log, float duration = 1.0f, bool* destroyed = nullptr)
@@ -35,6 +37,9 @@ public:
     ~ScriptedAction() override {
         if (_destroyed != nullptr) {
             *_destroyed = true;
+        }
+        if (onEnd) {
+            onEnd();
         }
     }
 
@@ -60,6 +65,7 @@ public:
     std::function<void()> onUpdate;
     std::function<void()> onStop;
     std::function<void()> onStart;
+    std::function<void()> onEnd;
 
 private:
     static void runOnce(std::function<void()>* slot) {
@@ -75,7 +81,7 @@ private:
     bool* _destroyed;
 };
 
-// A node that reports its death and logs its per-frame update.
+// A node that reports its death, runs a hook as it ends and logs its per-frame update.
 class ProbeNode : public Node {
 public:
     explicit ProbeNode(bool* destroyed = nullptr, Log* log = nullptr)
@@ -84,12 +90,17 @@ public:
         if (_destroyed != nullptr) {
             *_destroyed = true;
         }
+        if (onEnd) {
+            onEnd();
+        }
     }
     void update(float delta) override {
         if (_log != nullptr) {
             _log->push_back("node update");
         }
     }
+
+    std::function<void()> onEnd;
 
 private:
     bool* _destroyed;
@@ -396,6 +407,154 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a 0", "b 0", "c 0"},
                   {"a 1", "stop a"}}),
     [](const ::testing::TestParamInfo<ThrowCase>& info) { return info.param.name; });
+
+// Three nodes, 0, 1 and 2, that got their actions in that order: node i has the actions "ia" and
+// "ib" (1 s each), and a spare action "x" waits. The manager's records alone hold the nodes and
+// their actions, so a node whose actions all go ends.
+struct Ensemble {
+    Ensemble(ActionManager* manager, Log* log)
+        : manager(manager), spare(new ScriptedAction("x", log, 1.0f, &spareEnded)) {
+        for (int i = 0; i < 3; ++i) {
+            nodes[i] = new ProbeNode(&nodeEnded[i]);
+            for (int j = 0; j < 2; ++j) {
+                const std::string name = std::to_string(i) + "ab"[j];
+                actions[i][j] = new ScriptedAction(name, log, 1.0f, &actionEnded[i][j]);
+                manager->addAction(actions[i][j], nodes[i], false);
+                actions[i][j]->release();
+            }
+            nodes[i]->release();
+        }
+    }
+
+    // Stops the actions of a node that has not ended.
+    void stopAll(int node) {
+        if (!nodeEnded[node]) {
+            manager->removeAllActionsFromTarget(nodes[node]);
+        }
+    }
+
+    // Lets go of whatever is left: every object ends, none twice (ASan).
+    void end() {
+        for (int i = 0; i < 3; ++i) {
+            stopAll(i);
+        }
+        spare->release();
+        EXPECT_TRUE(spareEnded);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(nodeEnded[i] && actionEnded[i][0] && actionEnded[i][1]) << "node " << i;
+        }
+    }
+
+    ActionManager* manager;
+    bool nodeEnded[3] = {};
+    bool actionEnded[3][2] = {};
+    bool spareEnded = false;
+    ProbeNode* nodes[3] = {};
+    ScriptedAction* actions[3][2] = {};
+    ScriptedAction* spare;
+};
+
+struct EndingCase {
+    const char* name;
+    // Hangs hooks on the ensemble's nodes and actions.
+    std::function<void(Ensemble&)> arrange;
+    // Lets go of something before the update; none when the update itself does.
+    std::function<void(Ensemble&)> act;
+    // What the update then steps.
+    Log steps;
+    // Which nodes have ended once it is over.
+    std::vector<bool> ended;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionManagerEnding : public ActionManagerTest,
+                            public ::testing::WithParamInterface<EndingCase> {};
+
+// What the manager lets go of (a node at the end of its turn, an action it removes) may stop the
+// actions of any node, its own among them, as it ends: the manager goes on over what is left, a
+// node it still works on ends once it is done with it, and every object ends once.
+TEST_P(ActionManagerEnding, WhatAnEndStopsGoesAndTheManagerGoesOnOverTheRest) {
+    const EndingCase& c = GetParam();
+    Ensemble cast(manager, &log);
+    c.arrange(cast);
+    if (c.act) {
+        c.act(cast);
+    }
+    manager->update(0.5f);
+    EXPECT_EQ(log, c.steps);
+    EXPECT_EQ(std::vector<bool>(std::begin(cast.nodeEnded), std::end(cast.nodeEnded)), c.ended);
+    cast.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActionManagerEnding,
+    ::testing::Values(
+        // Node 0 stops its own actions in its step; its emptied record goes at the end of its
+        // turn, and with it node 0.
+        EndingCase{"NodeEndedAtTheEndOfItsTurnStopsTheNextNode",
+                   [](Ensemble& s) {
+                       s.actions[0][0]->onUpdate = [&s] { s.stopAll(0); };
+                       s.nodes[0]->onEnd = [&s] { s.stopAll(1); };
+                   },
+                   nullptr,
+                   {"0a 0", "2a 0", "2b 0"},
+                   {true, true, false}},
+        EndingCase{"NodeEndedAtTheEndOfItsTurnStopsTheNextNodeAndRunsANewActionOnIt",
+                   [](Ensemble& s) {
+                       s.actions[0][0]->onUpdate = [&s] { s.stopAll(0); };
+                       s.nodes[0]->onEnd = [&s] {
+                           s.stopAll(1);
+                           s.manager->addAction(s.spare, s.nodes[1], false);
+                       };
+                   },
+                   nullptr,
+                   {"0a 0", "x 0", "2a 0", "2b 0"},
+                   {true, false, false}},
+        EndingCase{"ActionEndedByStoppingItsNodeStopsItsNodeAgain",
+                   [](Ensemble& s) { s.actions[1][1]->onEnd = [&s] { s.stopAll(1); }; },
+                   [](Ensemble& s) { s.stopAll(1); },
+                   {"0a 0", "0b 0", "2a 0", "2b 0"},
+                   {false, true, false}},
+        EndingCase{"ActionEndedByStoppingItsNodeEndsANodeThatStopsTheFirstAgain",
+                   [](Ensemble& s) {
+                       s.actions[1][1]->onEnd = [&s] { s.stopAll(2); };
+                       s.nodes[2]->onEnd = [&s] { s.stopAll(1); };
+                   },
+                   [](Ensemble& s) { s.stopAll(1); },
+                   {"0a 0", "0b 0"},
+                   {false, true, true}},
+        EndingCase{"RemovedActionStopsItsNode",
+                   [](Ensemble& s) { s.actions[1][0]->onEnd = [&s] { s.stopAll(1); }; },
+                   [](Ensemble& s) { s.manager->removeAction(s.actions[1][0]); },
+                   {"0a 0", "0b 0", "2a 0", "2b 0"},
+                   {false, true, false}},
+        EndingCase{"ActionEndedByRemovingEveryActionStopsItsNode",
+                   [](Ensemble& s) { s.actions[1][1]->onEnd = [&s] { s.stopAll(1); }; },
+                   [](Ensemble& s) { s.manager->removeAllActions(); },
+                   {},
+                   {true, true, true}}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+// An update asked for from an action's step would step again the actions the running update is
+// inside, and could finish and free the action whose step is running; it is ignored.
+TEST_F(ActionManagerTest, AnUpdateAskedForFromAnActionsStepIsIgnored) {
+    Stage stage(manager, &log);
+    stage.runAll();
+    stage.a->setDuration(0.5f);
+    manager->update(0.5f);
+    stage.a->onUpdate = [this] { manager->update(0.5f); };
+
+    testing::internal::CaptureStdout();
+    manager->update(0.5f);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("an update asked for from inside an update is ignored"), std::string::npos)
+        << out;
+    EXPECT_EQ(log, (Log{"a 0", "b 0", "c 0", "a 1", "stop a", "b 0.5", "c 0.5"}));
+    stage.end();
+}
 
 // The scheduler holds the manager through its update: an action that lets go of the last
 // reference to its manager (which unschedules it first) finishes its step, and the manager ends

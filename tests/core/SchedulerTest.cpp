@@ -49,6 +49,12 @@ struct Updatable {
     void update(float dt) { steps.push_back(dt); }
 };
 
+// What a callback captures to run a hook as the callback ends.
+struct OnEnd {
+    std::function<void()> end;
+    ~OnEnd() { end(); }
+};
+
 class SchedulerTest : public ::testing::Test {
 protected:
     SchedulerTest() : scheduler(new Scheduler()) {}
@@ -738,10 +744,6 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityZeroKeepsNegativeUpdates) {
 // next update in the list (a node held only by a callback unschedules its own update as it
 // goes): every update is still removed, and none runs again.
 TEST_F(SchedulerTest, UnscheduleAllWhenACallbacksEndUnschedulesTheNextUpdate) {
-    struct OnEnd {
-        std::function<void()> end;
-        ~OnEnd() { end(); }
-    };
     std::vector<int> calls;
     int targets[3];
     auto endOfFirst = std::make_shared<OnEnd>();
@@ -759,6 +761,71 @@ TEST_F(SchedulerTest, UnscheduleAllWhenACallbacksEndUnschedulesTheNextUpdate) {
 
     calls.clear();
     scheduler->unscheduleAll();
+    tick(0.1f);
+    EXPECT_TRUE(calls.empty());
+}
+
+// Removing a target's per-frame update lets go of its callback's captures, whose end may
+// unschedule another target (a node held only by a callback unschedules itself as it goes), the
+// one whose timers come next among them: every timer of every target still goes.
+TEST_F(SchedulerTest, RemovingAllWhenACallbacksEndUnschedulesTheTargetWhoseTimersComeNext) {
+    struct Case {
+        const char* name;
+        std::function<void(Scheduler*&)> removeAll;
+    };
+    const Case cases[] = {
+        {"unscheduleAll", [](Scheduler*& s) { s->unscheduleAll(); }},
+        {"unscheduleAllWithMinPriority", [](Scheduler*& s) { s->unscheduleAllWithMinPriority(0); }},
+        {"the scheduler's end",
+         [](Scheduler*& s) {
+             s->release();
+             s = new Scheduler();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe first;
+        Probe second;
+        bool ended = false;
+        scheduler->scheduleRepeatForever(kTick, &first, 0.0f, false);
+        scheduler->scheduleRepeatForever(kTick, &second, 0.0f, false);
+        auto onEnd = std::make_shared<OnEnd>();
+        Scheduler* const s = scheduler;
+        onEnd->end = [s, &second, &ended] {
+            s->unscheduleAllForTarget(&second);
+            ended = true;
+        };
+        scheduler->schedulePerFrame([onEnd](float) {}, &first, 0, false);
+        onEnd.reset();
+
+        c.removeAll(scheduler);
+        EXPECT_TRUE(ended);
+        tick(0.1f, 2);
+        EXPECT_TRUE(first.ticks.empty());
+        EXPECT_TRUE(second.ticks.empty());
+    }
+}
+
+// Replacing a per-frame update with one at another priority lets go of the old callback's
+// captures, whose end may schedule the same target again: that request comes last and wins, and
+// the target keeps one update.
+TEST_F(SchedulerTest, AReplacedUpdateWhoseEndSchedulesItsTargetAgainLeavesOneUpdate) {
+    std::vector<std::string> calls;
+    int key = 0;
+    auto onEnd = std::make_shared<OnEnd>();
+    onEnd->end = [this, &calls, &key] {
+        scheduler->schedulePerFrame([&calls](float) { calls.push_back("scheduled by the end"); },
+                                    &key, 2, false);
+    };
+    scheduler->schedulePerFrame([onEnd](float) {}, &key, 0, false);
+    onEnd.reset();
+    scheduler->schedulePerFrame([&calls](float) { calls.push_back("replacement"); }, &key, 1,
+                                false);
+    tick(0.1f);
+    EXPECT_EQ(calls, std::vector<std::string>{"scheduled by the end"});
+
+    calls.clear();
+    scheduler->unscheduleUpdate(&key);
     tick(0.1f);
     EXPECT_TRUE(calls.empty());
 }
