@@ -56,7 +56,9 @@
 //                                passed over, once, or on every later call too when mode & 8;
 //                                extra = mode >> 4 chooses details of the point (below).
 //     2 DO    op[4]              makes the call now, outside any callback.
-//     3 FRAMES n                 runs 1 + n % 32 frames (200 at most per program).
+//     3 FRAMES n                 runs 1 + n % 32 frames (200 at most per program); when n & 32,
+//                                first runFirstScene of the first live scene made, when no
+//                                scene runs and none is asked for.
 //     4 TOUCH target phase       phase % 4: 0 a tap, 1 a touch begins, 2 the touches move,
 //                                3 they end (cancelled instead when phase & 4); at the centre of
 //                                the target (a selector, below) in the window.
@@ -1090,6 +1092,7 @@ private:
     // The program asks for the scene to run (-1: none), or for a reset; what the last such call
     // asks for runs once no transition runs.
     void asked(int scene);
+    void runFirstMade();
     // The program paused, stopped the actions of or emptied the node.
     void stall(int index) {
         if (_records[index].kind == Kind::Scene || _records[index].kind == Kind::Transition) {
@@ -2270,6 +2273,20 @@ void Run::asked(int scene) {
     }
 }
 
+void Run::runFirstMade() {
+    if (_lastAsked >= 0 || Director::getInstance()->getRunningScene() != nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i) {
+        if (_records[i].alive && _records[i].kind == Kind::Scene) {
+            trace("  runFirstScene(%s)", _records[i].label.c_str());
+            asked(static_cast<int>(i));
+            Director::getInstance()->runFirstScene(static_cast<Scene*>(_records[i].node));
+            return;
+        }
+    }
+}
+
 void Run::replace(const Op& op, int self, int transition, int inner) {
     const int scene = select(op.a, self);
     if (!live(scene) || _records[scene].kind != Kind::Scene) {
@@ -2760,9 +2777,12 @@ void Run::execute(Reader& reader) {
                     break;
                 }
                 case 3: {
-                    const int count = 1 + reader.next() % 32;
-                    trace("#%zu FRAMES %d", _step, count);
-                    frames(count);
+                    const std::uint8_t n = reader.next();
+                    trace("#%zu FRAMES %d", _step, 1 + n % 32);
+                    if ((n & 32) != 0) {
+                        runFirstMade();
+                    }
+                    frames(1 + n % 32);
                     break;
                 }
                 default: {
