@@ -319,6 +319,9 @@
 //     particle-system-removing-itself-when-done-stops-with-no-particle.bin: an emitter of 1/60 s at
 //       a particle a second, removing itself when done, stops before its first particle.
 //         00 06 00 00  00 08 01 00  02 10 05 00 00  02 16 0d 00 10  03 05
+//     timer-removes-its-node-held-by-its-parent-alone.bin: a node held by its scene alone is
+//       removed with cleanup by its own timer, whose callback works on it after.
+//         00 06 00 00  00 00 01 00  01 01 24 00 00 00 00 01  02 05 0d 00 00  02 10 05 00 00  03 02
 //     node-added-to-a-second-parent.bin: a child of node 1 is added to node 2.
 //         00 06 00 00  00 00 01 00  00 00 01 00  00 00 02 00  02 10 05 00 00  03 00  02 02 1d 15 00
 //         03 00
@@ -477,6 +480,15 @@
 //     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
 //       outgoing scene runs an action of its own, so the slide's action on it (which finishes
 //       the slide) steps before the one on the incoming scene, in the same frame.
+//     render-texture-made-painted-and-let-go-between-frames.bin: a render texture made by a
+//       capture outside a frame, held by the program and the autorelease pool alone, goes with
+//       the pool while what the capture queued waits for the next render.
+//     label-added-to-another-node-while-it-has-a-parent.bin: an addition of a label that has a
+//       parent to another node.
+//     capture-left-open-between-frames-before-a-restart.bin: a capture into a render texture,
+//       begun outside a frame, is left open; after a restart the frames draw into it.
+//     timer-removes-its-node-then-its-callback-works-on-it.bin: a node's timer removes the node,
+//       held by its parent alone, with cleanup; the timer's callback then works on it.
 
 #include <GLES2/gl2.h>
 
