@@ -3,27 +3,37 @@
 // (plain nodes, sprites and the sprite batch nodes that draw them, layers, menus and their items,
 // render textures, particle systems and their batch node, motion streaks, labels, node grids with
 // a grid action running, cameras and scenes), each a subclass that overrides every callback point
-// and works on itself again after its base class's call, as a game's subclass may; it attaches to
-// those points a call of the public API drawn from the input (one may throw, and any may be made
-// inside an autorelease pool of the program's own), and runs it all through frames of the
-// Director, touches, and replacements through each of the engine's transitions. After every step
-// the target checks what the engine promises: each node's onEnter and onExit alternate, and its
-// transition finishes once in each entry; a node runs exactly when its parent runs, and only
-// inside the running scene; parents and children agree both ways; a cleanup walk reaches a node
-// once, and a removal with cleanup reaches the removed nodes (but those a callback took out
-// without cleanup meanwhile), while what a removal without cleanup takes out keeps its actions,
-// and a transition's incoming scene hears that it finished before its outgoing scene is cleaned
-// up, so that what it carries over keeps its own; a class takes a node it takes by its rules
-// (also one put back by a call of its own removal); statistics switched on are drawn. And what a
-// user sees: with no transition running, the running scene is shown at rest, where it was made; a
-// sprite batch node draws exactly the sprites under it, each at a quad of its own; every frame
-// leaves the screen's framebuffer bound over the whole window, whatever was captured into
-// textures; an action is stopped once for each start; a per-frame callback the program replaced
-// never runs again. Once a callback has thrown (the program catches it at the end of its step),
-// the lifecycle calls it cut short are the game's doing, and from then on the target checks only
-// what must hold after a throw: parents and children agree, batches draw their sprites, nothing is
-// freed early, the screen is drawn. At the end, once the Director is reset, every node and action
-// the program made is freed.
+// and works on itself again after its base class's call (its update, its timers), as a game's
+// subclass may; it attaches to those points a call of the public API drawn from the input (one
+// may throw, and any may be made inside an autorelease pool of the program's own), and runs it all
+// through frames of the Director, touches, and replacements through each of the engine's
+// transitions, also through a transition whose incoming scene is a transition. Among the calls:
+// additions of a node that has a parent, captures into render textures the program holds alone,
+// let go once painted or left open into later frames, emitters that remove themselves when done,
+// timers that take themselves off or throw, and the Director's and a node's pause and resume.
+// After every step the target checks what the engine promises: each node's onEnter and onExit
+// alternate, and its transition finishes once in each entry; a node runs exactly when its parent
+// runs, and only inside the running scene; parents and children agree both ways, and an addition
+// of a node that has a parent changes nothing; a cleanup walk reaches a node once, and a removal
+// with cleanup reaches the removed nodes (but those a callback took out without cleanup
+// meanwhile), while what a removal without cleanup takes out keeps its actions, and a
+// transition's incoming scene hears that it finished before its outgoing scene is cleaned up, so
+// that what it carries over keeps its own; a class takes a node it takes by its rules (also one
+// put back by a call of its own removal); statistics switched on are drawn; a render texture let
+// go after a capture is freed only once the render drew it. And what a user sees: with no
+// transition running, the running scene is the one the program asked for last (through any
+// transitions to it), shown at rest where it was made, and input is on; a transition ends within
+// its duration and a few frames of the Director's unpaused time (but one whose scenes the program
+// paused, stopped or emptied); an emitter removing itself when done leaves its parent in the
+// update in which it is found inactive with no particle; a sprite batch node draws exactly the
+// sprites under it, each at a quad of its own; every frame leaves the screen's framebuffer bound
+// over the whole window, whatever was captured into textures or left open; an action is stopped
+// once for each start; a per-frame callback the program replaced never runs again. Once a
+// callback has thrown (the program catches it at the end of its step), the lifecycle calls it cut
+// short are the game's doing, and from then on the target checks only what must hold after a
+// throw: parents and children agree, batches draw their sprites, nothing is freed early, the
+// screen is drawn. At the end, once the Director is reset, every node and action the program made
+// is freed, and LeakSanitizer finds what else the engine kept (a timer after a throw).
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
 // callback that fires and the call it makes, with the objects it resolved.
@@ -46,11 +56,13 @@
 //                                passed over, once, or on every later call too when mode & 8;
 //                                extra = mode >> 4 chooses details of the point (below).
 //     2 DO    op[4]              makes the call now, outside any callback.
-//     3 FRAMES n                 runs 1 + n % 32 frames (200 at most per program).
+//     3 FRAMES n                 runs 1 + n % 32 frames (200 at most per program); when n & 32,
+//                                first runFirstScene of the first live scene made, when no
+//                                scene runs and none is asked for.
 //     4 TOUCH target phase       phase % 4: 0 a tap, 1 a touch begins, 2 the touches move,
 //                                3 they end (cancelled instead when phase & 4); at the centre of
 //                                the target (a selector, below) in the window.
-//   point (byte % 36), with what a HOOK sets up for it:
+//   point (byte % 37), with what a HOOK sets up for it:
 //     0/1 onEnter, before/after the base class's;   2/3 onExit;   4/5 onEnterTransitionDidFinish;
 //     6/7 onExitTransitionDidStart;   8/9 cleanup;   10/11 draw;
 //     12 update (the node's update is scheduled);
@@ -67,13 +79,18 @@
 //     25 a per-frame callback of the program's (it replaces the node's per-frame work);
 //     26/27 addChild, before/after the base class's;   28/29 removeChild;
 //     30/31 removeAllChildren (with or without cleanup);   32/33 visit;
-//     34/35 sortAllChildren.
-//   op = code a b c: (code & 0x7f) % 21, selectors a and b, parameter c; when code & 0x80, the call
+//     34/35 sortAllChildren;
+//     36 a timer of the node (its first, or its second when extra & 8), every 0, 1/60, 0.1 or
+//        0.2 s by extra & 3; a hook that fires takes the timer off first when extra & 4. The
+//        timer's callback works on its node again after the hooks, as a game's may.
+//   op = code a b c: (code & 0x7f) % 26, selectors a and b, parameter c; when code & 0x80, the call
 //   is made inside an autorelease pool the program pushes around it, which lets go of what it
 //   holds as the call ends:
 //     0 remove a from its parent, with cleanup when c & 1
 //     1 remove all children of a (removeAllChildren when c & 1, else without cleanup)
-//     2 add a to b at z (int8)c; a must have no parent or be leaving one; no scene is added
+//     2 add a to b at z (int8)c; no scene is added. When a has a parent (but is not leaving it:
+//       its removal under way, or its parent's removal of all children), the addition is refused
+//       and a stays where it was
 //     3 move a to b: a is held, removed (cleanup when c & 1) and added to b (back to its old
 //       parent when c & 2) when it then has no parent
 //     4 a->setLocalZOrder((int8)c)
@@ -103,10 +120,23 @@
 //     17 setNotificationNode(a when c & 1, else null)
 //     18 throws out of the callback (from the points where the engine stays consistent: the
 //       lifecycle calls and their callbacks, the draw, the walks, additions and removals, the
-//       enumeration; outside a frame, a touch or a dispatch)
+//       enumeration, outside a frame, a touch or a dispatch; and a timer, through the frame)
 //     19 replaces the per-frame work of a by a callback of the program's: a->unscheduleUpdate()
 //       (left out when c & 1), then a per-frame callback for a
 //     20 runs the action whose stop is under way (a hook of point 18) on a
+//     21 captures into render texture b (a new one the program holds, when b is none or is
+//       begun already), by c % 4: 0 begin, visit a, end, and the program lets go of b; 1 begin
+//       and visit a, left open (the program holds b); 2 end the capture left open last (nothing
+//       else); 3 begin, visit a, end
+//     22 sets particle system a to emit for 1/60, 0.1, 0.2 s or for ever by c & 3, at 1, 10, 40
+//       or 400 particles a second by (c >> 2) & 3, removing itself when done when c & 16;
+//       resetSystem() when c & 32
+//     23 c % 4: 0 the Director's pause(), 1 its resume(), 2 a->pause(), 3 a->resume()
+//     24 replaceScene(scene a) through transition 1 + b % 27 (numbered as for op 8), whose
+//       incoming scene is transition 1 + (c >> 3) % 27 over a, both of duration c & 3 and turning
+//       by c & 4 as for op 8
+//     25 menu item a->setNormalImage(image): by c % 4 the normal, selected or disabled image of
+//       menu item b, or (3) node b itself
 //   selector s: s & 7: 0 the node of the callback ("self"), 1 its parent, 2 its root (s >> 3
 //     even) or grandparent (odd), 3 its parent's child (s >> 3) % n, 4 its own child (s >> 3) % n,
 //     5 object (s >> 3) % count, 6 the running scene, 7 a new node (held by nothing but where it
@@ -278,6 +308,99 @@
 //       children, with cleanup), then a tap selects it.
 //         00 06 00 00  00 03 01 00  00 04 02 00  02 10 05 00 00  03 00  02 01 15 00 01  03 00
 //         04 15 00  03 00
+//     render-texture-painted-and-dropped-in-an-update.bin: a node's update captures itself into a
+//       render texture that the program holds alone, then lets go of it, before the frame's render.
+//         00 06 00 00  00 00 01 00  00 05 00 00  02 10 05 00 00  03 00  01 01 0c 00 15 00 15 00
+//         03 01
+//     particle-system-removing-itself-when-done-held-by-its-parent-alone.bin: an emitter of 0.1 s
+//       removing itself when done, held by its scene alone, leaves in its update, which goes on
+//       with it.
+//         00 06 00 00  00 08 01 00  02 10 05 00 00  02 16 0d 00 19  02 05 0d 00 00  03 1f  03 1f
+//     particle-system-removing-itself-when-done-stops-with-no-particle.bin: an emitter of 1/60 s at
+//       a particle a second, removing itself when done, stops before its first particle.
+//         00 06 00 00  00 08 01 00  02 10 05 00 00  02 16 0d 00 10  03 05
+//     timer-removes-its-node-held-by-its-parent-alone.bin: a node held by its scene alone is
+//       removed with cleanup by its own timer, whose callback works on it after.
+//         00 06 00 00  00 00 01 00  01 01 24 00 00 00 00 01  02 05 0d 00 00  02 10 05 00 00  03 02
+//     node-added-to-a-second-parent.bin: a child of node 1 is added to node 2.
+//         00 06 00 00  00 00 01 00  00 00 01 00  00 00 02 00  02 10 05 00 00  03 00  02 02 1d 15 00
+//         03 00
+//     node-added-again-to-its-own-parent.bin: the same, to node 1 again.
+//         00 06 00 00  00 00 01 00  00 00 01 00  00 00 02 00  02 10 05 00 00  03 00  02 02 1d 0d 00
+//         03 00
+//     menu-item-given-the-normal-image-of-another-item.bin: a menu item is given the normal image
+//       of another item of its menu.
+//         00 06 00 00  00 03 01 00  00 04 02 00  00 04 02 00  02 10 05 00 00  03 00  02 19 15 1d 00
+//         03 00
+//     fade-to-a-slide-to-a-scene.bin: replaceScene of a fade of 0.2 s whose incoming scene is a
+//       slide of 0.2 s to scene 1.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 18 0d 00 13  03 1f  03 1f
+//     fade-asked-for-by-a-timer-during-a-longer-fade.bin: during a fade of 0.2 s to scene 1, a
+//       timer of 0.1 s of a node of scene 1 asks for a fade of 0.2 s to scene 2; the first fade
+//       ends inside the second.
+//         00 06 00 00  00 06 00 00  00 06 00 00  00 00 02 00  01 03 24 20 08 15 01 03
+//         02 10 05 00 00  03 00  02 08 0d 01 03  03 1f  03 1f
+//     fade-asked-for-by-an-update-during-a-longer-fade.bin: the same from the node's seventh
+//       update.
+//         00 06 00 00  00 06 00 00  00 06 00 00  00 00 02 00  01 03 0c 06 08 15 01 03
+//         02 10 05 00 00  03 00  02 08 0d 01 03  03 1f  03 1f
+//     fade-asked-for-by-the-outgoing-scenes-exit-start-callback-as-a-shorter-fade-starts.bin: as a
+//       fade of 0.1 s to scene 1 starts, scene 0's onExitTransitionDidStart callback asks for a
+//       fade of 0.2 s to scene 2.
+//         00 06 00 00  00 06 00 00  00 06 00 00  01 00 10 00 08 15 01 03  02 10 05 00 00  03 00
+//         02 08 0d 01 02  03 1f  03 1f
+//     timer-takes-itself-off-then-throws.bin: a node's timer takes itself off, then its callback
+//       throws.
+//         00 06 00 00  00 00 01 00  01 01 24 40 12 00 00 00  02 10 05 00 00  03 02
+//     timer-throws-then-its-node-is-removed-with-cleanup.bin: a node's timer throws; the node is
+//       then removed with cleanup.
+//         00 06 00 00  00 00 01 00  01 01 24 00 12 00 00 00  02 10 05 00 00  03 02  02 00 0d 00 01
+//         03 00
+//     capture-begun-in-an-update-and-never-ended.bin: a node's update begins a capture into a new
+//       render texture and leaves it open.
+//         00 06 00 00  00 00 01 00  01 01 0c 00 15 00 07 01  02 10 05 00 00  03 02
+//     capture-begun-in-an-update-and-ended-in-the-next.bin: the same, ended by the node's next
+//       update.
+//         00 06 00 00  00 00 01 00  01 01 0c 00 15 00 07 01  01 01 0c 01 15 00 00 02
+//         02 10 05 00 00  03 02
+//     fade-with-the-director-paused-and-resumed-midway.bin: the Director pauses for twelve frames
+//       during a fade of 0.1 s, then resumes.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 01 02  03 02  02 17 00 00 00
+//         03 0b  02 17 00 00 01  03 13
+//     outgoing-scene-paused-during-a-slide-then-resumed.bin: the outgoing scene of a slide of 0.1 s
+//       is paused for 24 frames, then resumed; the slide then ends.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 03 02  03 01  02 17 05 00 02
+//         03 17  02 17 05 00 03  03 13
+//     slide-asked-for-by-a-timer.bin: a timer of 0.1 s of a node of the running scene asks for a
+//       slide of 1/60 s.
+//         00 06 00 00  00 06 00 00  00 00 01 00  01 02 24 20 08 0d 03 01  02 10 05 00 00  03 13
+//     two-timers-of-a-node-the-first-takes-itself-off.bin: both timers of a node fire on every
+//       tick; the first takes itself off as it fires.
+//         00 06 00 00  00 00 01 00  00 00 01 00  01 01 24 48 04 15 00 03  01 01 24 88 04 15 00 fe
+//         02 10 05 00 00  03 05
+//     node-paused-with-its-timer-and-action-then-resumed.bin: a node with a timer and an action for
+//       ever is paused for ten frames, then resumed.
+//         00 06 00 00  00 00 01 00  00 00 01 00  01 01 24 18 04 15 00 03  02 10 05 00 00
+//         02 06 0d 00 0d  03 01  02 17 0d 00 02  03 09  02 17 0d 00 03  03 09
+//     render-texture-painted-in-an-update-and-kept.bin: a node's update captures itself, every
+//       frame, into a render texture the program holds.
+//         00 06 00 00  00 00 01 00  00 05 00 00  02 10 05 00 00  03 00  01 01 0c 08 15 00 15 03
+//         03 02
+//     capture-begun-and-ended-between-frames.bin: a capture begun outside a frame is left open, and
+//       ended by the next step.
+//         00 06 00 00  00 00 01 00  00 05 00 00  02 10 05 00 00  03 00  02 15 0d 15 01
+//         02 15 00 00 02  03 01
+//     particle-system-stopped-then-started-again.bin: an emitter of 1/60 s stops, then is set to
+//       0.2 s at 40 particles a second and started again.
+//         00 06 00 00  00 08 01 00  02 10 05 00 00  02 16 0d 00 00  03 05  02 16 0d 00 2a  03 13
+//     particle-system-removing-itself-when-done-held-by-the-program.bin: an emitter of 0.1 s
+//       removing itself when done, also held by the program, leaves its scene once its last
+//       particle dies.
+//         00 06 00 00  00 08 01 00  02 10 05 00 00  02 16 0d 00 19  03 1f  03 07
+//     menu-item-given-a-parentless-sprite-as-its-normal-image.bin: a menu item of a menu is given a
+//       parentless sprite as its normal image, then tapped.
+//         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  02 10 05 00 00  03 00  02 19 15 1d 03
+//         03 00  04 15 00  03 00
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
@@ -357,6 +480,15 @@
 //     slide-of-one-frame-after-an-action-of-the-outgoing-scene-leaves-its-scene-moved.bin: the
 //       outgoing scene runs an action of its own, so the slide's action on it (which finishes
 //       the slide) steps before the one on the incoming scene, in the same frame.
+//     render-texture-made-painted-and-let-go-between-frames.bin: a render texture made by a
+//       capture outside a frame, held by the program and the autorelease pool alone, goes with
+//       the pool while what the capture queued waits for the next render.
+//     label-added-to-another-node-while-it-has-a-parent.bin: an addition of a label that has a
+//       parent to another node.
+//     capture-left-open-between-frames-before-a-restart.bin: a capture into a render texture,
+//       begun outside a frame, is left open; after a restart the frames draw into it.
+//     timer-removes-its-node-then-its-callback-works-on-it.bin: a node's timer removes the node,
+//       held by its parent alone, with cleanup; the timer's callback then works on it.
 
 #include <GLES2/gl2.h>
 
@@ -367,6 +499,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -420,6 +553,7 @@
 #include "engine/events/EventListenerTouchOneByOne.h"
 #include "engine/platform/ios/GLView.h"
 #include "engine/renderer/Camera.h"
+#include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/RenderTexture.h"
 #include "engine/renderer/Renderer.h"
@@ -454,6 +588,9 @@ constexpr int kMaxFrames = 200;
 // program's loop, not the engine's.
 constexpr int kMaxFirings = 256;
 constexpr float kDurations[] = {0.0f, 1.0f / 60, 0.1f, 0.2f};
+// The frames of the Director's time a transition may run beyond its duration: its first step,
+// the step of its timer that hands over, and the frame's switch, with room to spare.
+constexpr int kTransitionFramesOver = 10;
 
 enum class Kind {
     Node,
@@ -516,6 +653,7 @@ enum Point : int {
     kVisitAfter,
     kSortBefore,
     kSortAfter,
+    kTimer,
     kPointCount
 };
 const char* const kPointNames[] = {"onEnter before base",
@@ -553,14 +691,33 @@ const char* const kPointNames[] = {"onEnter before base",
                                    "visit before base",
                                    "visit after base",
                                    "sortAllChildren before base",
-                                   "sortAllChildren after base"};
+                                   "sortAllChildren after base",
+                                   "timer"};
 
 // Whether a callback at the point may throw out of the engine: the lifecycle calls, the walks
-// and their callbacks, which promise to stay consistent when a call throws through them. The
+// and their callbacks, which promise to stay consistent when a call throws through them, and a
+// timer, after whose throw the scheduler holds what it held before the tick. The rest of the
 // frame loop, the dispatcher, the action manager and destructors make no such promise.
 bool throwsAt(Point point) {
     return point <= kDrawAfter || (point >= kOnEnterCallback && point <= kOnExitStartCallback) ||
            point == kEnumerate || (point >= kAddBefore && point < kPointCount);
+}
+
+// Whether a callback at the point runs inside the scheduler's tick of a frame (or right after
+// it, the after-update event), before the frame switches scenes.
+bool inTick(Point point, int extra) {
+    switch (point) {
+        case kUpdate:
+        case kPerFrame:
+        case kTimer:
+        case kActionUpdate:
+        case kCallFunc:
+            return true;
+        case kCustom:
+            return (extra & 3) == 1;
+        default:
+            return false;
+    }
 }
 
 enum OpCode : int {
@@ -585,12 +742,20 @@ enum OpCode : int {
     kThrow,
     kPerFrameOp,
     kHandOver,
+    kCapture,
+    kEmitter,
+    kPause,
+    kReplaceNested,
+    kSetImage,
     kOpCount
 };
 const char* const kOpNames[] = {
-    "remove",   "removeAll", "add",      "move",    "reorder", "release",   "runAction",
-    "stopAll",  "replace",   "reset",    "restart", "visit",   "enumerate", "dispatch",
-    "schedule", "stats",     "runFirst", "notify",  "throw",   "perFrame",  "handOver"};
+    "remove",        "removeAll", "add",       "move",     "reorder",
+    "release",       "runAction", "stopAll",   "replace",  "reset",
+    "restart",       "visit",     "enumerate", "dispatch", "schedule",
+    "stats",         "runFirst",  "notify",    "throw",    "perFrame",
+    "handOver",      "capture",   "emitter",   "pause",    "replace through nested",
+    "setNormalImage"};
 
 const char* const kCustomEvents[] = {"fuzz", Director::EVENT_AFTER_UPDATE,
                                      Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW};
@@ -636,6 +801,8 @@ class Tracked {
 public:
     // Whether the node's parent is stepping it out (its exit and cleanup under way).
     virtual bool leaving() const = 0;
+    // One of the node's two timer callbacks, as a selector to schedule.
+    virtual ScheduleSelector timer(bool second) const = 0;
 
 protected:
     ~Tracked() = default;
@@ -669,6 +836,12 @@ struct Record {
     // Set for a transition whose outgoing scene had left when it entered (asked for while that
     // scene left): it never enters that scene again, and hands over at once.
     bool outgoingLeftFirst = false;
+    // Set for a scene or transition that the program paused, stopped the actions of or emptied
+    // since it last entered: a transition's timeline that runs on it may stand still for good.
+    bool stalled = false;
+    // Render commands of a capture into this render texture, which the program let go after it,
+    // that the render has not drawn yet.
+    int paintsUndrawn = 0;
 };
 
 // A callback under way: a cleanup call of a node (numbered), or a call fired by a hook.
@@ -731,6 +904,8 @@ public:
         record.entered = true;
         record.finished = false;
         record.outgoingCleanedFirst = false;
+        // An entry resumes the node, and what a transition runs on it from now on is new.
+        record.stalled = false;
     }
     void exited(int index) {
         Record& record = _records[index];
@@ -786,6 +961,11 @@ public:
         if (record.entered && !_threw) {
             failWith("%s is freed while it has entered", record.label.c_str());
         }
+        // What a capture queued lives in the render texture: it stays until the render drew it.
+        if (record.paintsUndrawn > 0 && !_tearingDown) {
+            failWith("%s, let go after a capture into it, is freed before the render drew it",
+                     record.label.c_str());
+        }
         record.alive = false;
         _live.erase(record.node);
         record.node = nullptr;
@@ -821,6 +1001,19 @@ public:
         }
         firePoint(index, kPerFrame);
     }
+    // A timer of the node fires the hooks of that timer, each taking the timer off first when
+    // it asks to. The frame does not keep a throw from leaving through the scheduler.
+    void timerFired(int index, bool second);
+    // An emitter's update is over: one that was done before it (removing itself when done,
+    // inactive, with no particle) has left its parent.
+    void emitterStepped(int index, bool done, bool stillUnder) {
+        if (done && stillUnder && !_threw) {
+            failWith(
+                "%s, removing itself when done, inactive and with no particle, is still under its "
+                "parent after its update",
+                label(index));
+        }
+    }
     // A probe action's stop fires its hook: a hand-over asked for by it runs the action again.
     void stopping(Action* action, int hook, int self) {
         _stopping.push_back(action);
@@ -851,6 +1044,15 @@ public:
     bool lastFiring(int id) const {
         const Hook& hook = _hooks[id];
         return !hook.active && !hook.repeat && hook.calls == hook.skip;
+    }
+    // Whether the hook's next call counts: none while tearing down, while the hook's own call
+    // is under way, or once the program has made all the calls it may.
+    bool counts(int id) const {
+        return !_tearingDown && !_hooks[id].active && _firings < kMaxFirings;
+    }
+    bool firesNext(int id) const {
+        const Hook& hook = _hooks[id];
+        return counts(id) && (hook.calls == hook.skip || (hook.calls > hook.skip && hook.repeat));
     }
     void fire(int id, int self);
     int track(const Node* node) const {
@@ -891,13 +1093,35 @@ private:
     void perform(const Op& op, int self);
     void performUnpooled(const Op& op, int self);
     void remove(const Op& op, int self);
+    void add(const Op& op, int self);
     void visit(const Op& op, int self);
+    void capture(const Op& op, int self);
+    void setImage(const Op& op, int self);
+    // Replaces the running scene with scene a, through the transition of kind `transition`
+    // (none for 0), whose incoming scene is a transition of kind `inner` over a when inner is
+    // not 0.
+    void replace(const Op& op, int self, int transition, int inner);
+    // The program asks for the scene to run (-1: none), or for a reset; what the last such call
+    // asks for runs once no transition runs.
+    void asked(int scene);
+    void runFirstMade();
+    // The program paused, stopped the actions of or emptied the node.
+    void stall(int index) {
+        if (_records[index].kind == Kind::Scene || _records[index].kind == Kind::Transition) {
+            _records[index].stalled = true;
+        }
+    }
     int select(std::uint8_t selector, int self);
     Action* makeAction(bool forever, float duration, int hook = -1, Point point = kActionUpdate);
     void resetOrRestart(bool restart, const Op& op, int self);
     void frames(int count);
     void touch(std::uint8_t target, std::uint8_t phase);
     void check();
+    // After a frame: the scene last asked for runs once no transition does, and a transition
+    // ends in its time.
+    void checkScenes(bool ticked);
+    // Whether the event dispatcher dispatches: a custom event reaches a listener of its own.
+    bool inputOn();
     void checkAtRest();
     void checkBatch(int index);
     std::string describe(const Op& op) const;
@@ -905,6 +1129,12 @@ private:
     std::vector<int> subtree(Node* root) const;
     // Whether the parent takes the child by the rules of its class.
     bool takes(Node* parent, Node* child) const;
+    // Whether the node has a parent it stays with: not one whose removal is under way, nor one
+    // that left in its parent's removal of all children under way. Nothing takes such a node.
+    bool hasParent(Node* node) const {
+        const int index = track(node);
+        return node->getParent() != nullptr && (index < 0 || !_records[index].tracked->leaving());
+    }
     // The number of actions of every tracked node in the subtrees, to be found again after a
     // removal without cleanup.
     std::vector<std::pair<int, int>> actionsOf(const std::vector<Node*>& roots) const;
@@ -929,8 +1159,28 @@ private:
     // The point of the hook firing now, and the actions whose stop is under way.
     Point _firingPoint = kPointCount;
     std::vector<Action*> _stopping;
-    // While above 0, no callback throws: a frame, a dispatch or a destructor is under way.
+    // While above 0, no callback throws: a dispatch or a destructor is under way.
     int _throwBarriers = 0;
+    // Set while a frame is drawn: only a timer's callback throws then.
+    bool _inFrame = false;
+    int _timerCalls = 0;
+    // Callbacks under way inside the scheduler's tick, which comes before the frame's scene
+    // switch; a scene asked for in a frame outside them may run only from the next frame on.
+    int _tickCalls = 0;
+    bool _lateAsk = false;
+    // The scene the program asked for last (-1: none), through any transitions to it.
+    int _lastAsked = -1;
+    // The transition that runs, the incoming scene it hands over to, how many frames of the
+    // Director's time it has run and how many it may.
+    int _timedTransition = -1;
+    int _timedInScene = -1;
+    int _transitionFrames = 0;
+    int _transitionBudget = 0;
+    // The captures the program left open, last last, with their render textures held.
+    std::vector<std::pair<int, RefPtr<Node>>> _openCaptures;
+    // Commands queued after a capture whose render texture the program let go: the render
+    // reaches each once it drew the capture.
+    std::deque<CustomCommand> _markers;
     // Set once a callback threw out of the engine: the lifecycle calls it cut short leave the
     // nodes' turns as they were, so from then on only what must hold after a throw is checked
     // (parents and children agree, batches draw their sprites, nothing is freed early, nothing
@@ -957,6 +1207,23 @@ public:
     ~Probe() override { run().destroyed(_index); }
 
     bool leaving() const override { return this->_beingRemoved; }
+    ScheduleSelector timer(bool second) const override {
+        return second ? static_cast<ScheduleSelector>(&Probe::secondTimer)
+                      : static_cast<ScheduleSelector>(&Probe::firstTimer);
+    }
+
+    // An emitter set to emit for a while, at a rate, removing itself when done or not, and
+    // started again. For the particle systems only.
+    void emit(std::uint8_t setting) {
+        static constexpr float kEmitDurations[] = {1.0f / 60, 0.1f, 0.2f, -1.0f};
+        static constexpr float kEmissionRates[] = {1.0f, 10.0f, 40.0f, 400.0f};
+        this->_duration = kEmitDurations[setting & 3];
+        this->_emissionRate = kEmissionRates[(setting >> 2) & 3];
+        this->setAutoRemoveOnFinish((setting & 16) != 0);
+        if ((setting & 32) != 0) {
+            this->resetSystem();
+        }
+    }
 
     // Each kind set up as its factory sets it up; a texture for the kinds that draw one.
     bool setUp(Texture2D* texture) {
@@ -1062,7 +1329,17 @@ public:
     }
     void update(float delta) override {
         run().updated(_index);
-        Base::update(delta);
+        if constexpr (std::is_base_of_v<ParticleSystem, Base>) {
+            // Done before its step: it has to leave its parent in the step.
+            const bool done = this->isAutoRemoveOnFinish() && !this->isActive() &&
+                              this->getParticleCount() == 0 && this->getParent() != nullptr;
+            Base::update(delta);
+            // As a game's emitter does after its base's step, it works on itself again.
+            this->setPosition(this->getPosition());
+            run().emitterStepped(_index, done, this->getParent() != nullptr);
+        } else {
+            Base::update(delta);
+        }
         run().firePoint(_index, kUpdate);
     }
 
@@ -1086,6 +1363,17 @@ public:
     }
 
 private:
+    // The node's timers: their hooks fire, and then the node works on itself again, as a game's
+    // timer callback may.
+    void firstTimer(float) {
+        run().timerFired(_index, false);
+        this->setTag(this->getTag());
+    }
+    void secondTimer(float) {
+        run().timerFired(_index, true);
+        this->setTag(this->getTag());
+    }
+
     // The base class's call between the points before it and after it (the next point); the
     // point after it touches this node again, as any override that works after its base's may.
     template <class Call>
@@ -1356,11 +1644,12 @@ Action* Run::makeAction(bool forever, float duration, int hook, Point point) {
 
 void Run::fire(int id, int self) {
     Hook& hook = _hooks[id];
-    if (_tearingDown || hook.active || _firings >= kMaxFirings) {
+    if (!counts(id)) {
         return;
     }
-    const int call = hook.calls++;
-    if (call < hook.skip || (call > hook.skip && !hook.repeat)) {
+    const bool fires = firesNext(id);
+    ++hook.calls;
+    if (!fires) {
         return;
     }
     ++_firings;
@@ -1372,12 +1661,33 @@ void Run::fire(int id, int self) {
     _frames.push_back(Frame{false, 0});
     const Point outer = _firingPoint;
     _firingPoint = hook.point;
-    const AtScopeEnd done([this, id, outer] {
+    const bool tick = _inFrame && inTick(hook.point, hook.extra);
+    _tickCalls += tick ? 1 : 0;
+    const AtScopeEnd done([this, id, outer, tick] {
         _frames.pop_back();
         _firingPoint = outer;
         _hooks[id].active = false;
+        _tickCalls -= tick ? 1 : 0;
     });
     perform(hook.op, self);
+}
+
+void Run::timerFired(int index, bool second) {
+    ++_timerCalls;
+    const AtScopeEnd done([this] { --_timerCalls; });
+    for (std::size_t i = 0; i < _hooks.size(); ++i) {
+        const Hook& hook = _hooks[i];
+        if (hook.object != index || hook.point != kTimer || ((hook.extra & 8) != 0) != second) {
+            continue;
+        }
+        const int id = static_cast<int>(i);
+        Node* node = this->node(index);
+        if ((hook.extra & 4) != 0 && node != nullptr && firesNext(id)) {
+            trace("  timer of %s takes itself off", label(index));
+            node->unschedule(_records[index].tracked->timer(second));
+        }
+        fire(id, index);
+    }
 }
 
 std::vector<int> Run::subtree(Node* root) const {
@@ -1498,6 +1808,9 @@ void Run::remove(const Op& op, int self) {
     for (int index : removed) {
         before.push_back(_records[index].cleanups);
     }
+    if (op.code == kRemoveAll) {
+        stall(target);
+    }
     const int firings = _firings;
     trace("  %s %s", op.code == kRemove ? "remove" : "remove all children of", label(target));
     if (op.code == kRemove) {
@@ -1515,6 +1828,39 @@ void Run::remove(const Op& op, int self) {
         if ((got < 1 && !excused) || (got > 1 && firings == _firings)) {
             failWith("a removal with cleanup cleaned %s up %d times", label(removed[i]), got);
         }
+    }
+}
+
+void Run::add(const Op& op, int self) {
+    const int child = select(op.a, self);
+    const int parent = select(op.b, self);
+    Node* childNode = node(child);
+    Node* parentNode = node(parent);
+    if (childNode == nullptr || parentNode == nullptr || _records[child].kind == Kind::Scene ||
+        _records[child].kind == Kind::Transition) {
+        return;
+    }
+    // A node that has a parent (but for one whose removal is under way, or that left in an
+    // emptying of its parent under way) is refused, and stays where it is. A node put back by a
+    // call of its own removal stays where it is put, as a parentless one does, when the parent's
+    // class takes it.
+    Node* const home = childNode->getParent();
+    const bool placed = hasParent(childNode);
+    const bool taken = !placed && takes(parentNode, childNode);
+    const int firings = _firings;
+    trace("  add %s to %s", label(child), label(parent));
+    parentNode->addChild(childNode, static_cast<std::int8_t>(op.c));
+    if (firings != _firings || _threw || !live(child)) {
+        return;
+    }
+    if (placed && childNode->getParent() != home) {
+        failWith(
+            "%s, a child of %s, was added to %s: an addition of a node that has a parent "
+            "changes nothing",
+            label(child), label(track(home)), label(parent));
+    }
+    if (taken && (childNode->getParent() != parentNode || _records[child].tracked->leaving())) {
+        failWith("%s refused %s, which it takes, or did not keep it", label(parent), label(child));
     }
 }
 
@@ -1565,6 +1911,112 @@ void Run::visit(const Op& op, int self) {
     node->visit();
 }
 
+void Run::capture(const Op& op, int self) {
+    const int mode = op.c % 4;
+    if (mode == 2) {
+        // The capture left open last ends, in a later callback or frame.
+        if (_openCaptures.empty()) {
+            return;
+        }
+        const auto [texture, held] = std::move(_openCaptures.back());
+        _openCaptures.pop_back();
+        trace("  end the capture into %s left open", label(texture));
+        --_records[texture].begun;
+        static_cast<RenderTexture*>(held.get())->end();
+        return;
+    }
+    // Into render texture b, or a new one held by the program, when b is none or is begun.
+    int into = select(op.b, self);
+    if (!live(into) || _records[into].kind != Kind::RenderTexture || _records[into].begun > 0) {
+        into = make(Kind::RenderTexture, true);
+        if (into < 0) {
+            return;
+        }
+    }
+    const int target = select(op.a, self);
+    const RefPtr<Node> held(node(into));
+    auto* texture = static_cast<RenderTexture*>(held.get());
+    const char* const modes[] = {"paint, then let go of", "leave open", "", "paint"};
+    trace("  capture %s into %s: %s it", label(target), label(into), modes[mode]);
+    ++_records[into].begun;
+    texture->begin();
+    if (mode == 1) {
+        _openCaptures.emplace_back(into, held);
+        if (Node* node = this->node(target)) {
+            node->visit();
+        }
+        return;
+    }
+    {
+        // The program ends what it began also when a callback of the visit throws.
+        const AtScopeEnd end([this, texture, into] {
+            texture->end();
+            --_records[into].begun;
+        });
+        if (Node* node = this->node(target)) {
+            node->visit();
+        }
+    }
+    if (mode == 3) {
+        return;
+    }
+    // The render reaches this command once it has drawn the capture, which lives in the texture.
+    _markers.emplace_back();
+    CustomCommand& marker = _markers.back();
+    marker.init(texture->getGlobalZOrder());
+    marker.func = [this, into] { --_records[into].paintsUndrawn; };
+    Director::getInstance()->getRenderer()->addCommand(&marker);
+    ++_records[into].paintsUndrawn;
+    trace("  let go of %s", label(into));
+    _records[into].held.reset();
+}
+
+void Run::setImage(const Op& op, int self) {
+    const int item = select(op.a, self);
+    if (!live(item) || _records[item].kind != Kind::MenuItem) {
+        return;
+    }
+    auto* menuItem = static_cast<MenuItemSprite*>(node(item));
+    // Another item's image (normal, selected, disabled), or node b itself.
+    const int from = select(op.b, self);
+    Node* image = nullptr;
+    if (op.c % 4 == 3) {
+        if (live(from) && _records[from].kind != Kind::Scene &&
+            _records[from].kind != Kind::Transition) {
+            image = node(from);
+        }
+    } else if (live(from) && _records[from].kind == Kind::MenuItem) {
+        auto* other = static_cast<MenuItemSprite*>(node(from));
+        Node* const images[] = {other->getNormalImage(), other->getSelectedImage(),
+                                other->getDisabledImage()};
+        image = images[op.c % 4];
+    }
+    Node* const before = menuItem->getNormalImage();
+    if (image == nullptr || image == before) {
+        return;
+    }
+    // An image that has a parent is refused, as any addition of such a node: the item keeps its
+    // image, and the image its place.
+    Node* const home = image->getParent();
+    const int imageIndex = track(image);
+    const bool placed = hasParent(image);
+    const bool taken = !placed && takes(menuItem, image);
+    const int firings = _firings;
+    trace("  %s->setNormalImage(%s)", label(item),
+          imageIndex >= 0 ? label(imageIndex) : "an image");
+    menuItem->setNormalImage(image);
+    if (firings != _firings || _threw || !live(item)) {
+        return;
+    }
+    if (placed && (menuItem->getNormalImage() != before || image->getParent() != home)) {
+        failWith("%s took as its normal image a node that has a parent: it keeps its image",
+                 label(item));
+    }
+    if (taken && (menuItem->getNormalImage() != image || image->getParent() != menuItem)) {
+        failWith("%s did not take a parentless node as its normal image", label(item));
+    }
+}
+
 void Run::performUnpooled(const Op& op, int self) {
     Director* director = Director::getInstance();
     switch (op.code) {
@@ -1572,31 +2024,9 @@ void Run::performUnpooled(const Op& op, int self) {
         case kRemoveAll:
             remove(op, self);
             return;
-        case kAdd: {
-            const int child = select(op.a, self);
-            const int parent = select(op.b, self);
-            Node* childNode = node(child);
-            Node* parentNode = node(parent);
-            if (childNode == nullptr || parentNode == nullptr ||
-                _records[child].kind == Kind::Scene || _records[child].kind == Kind::Transition) {
-                return;
-            }
-            if (childNode->getParent() != nullptr && !_records[child].tracked->leaving()) {
-                return;
-            }
-            // A node put back by a call of its own removal stays where it is put, as a parentless
-            // one does, when the parent's class takes it.
-            const bool taken = takes(parentNode, childNode);
-            const int firings = _firings;
-            trace("  add %s to %s", label(child), label(parent));
-            parentNode->addChild(childNode, static_cast<std::int8_t>(op.c));
-            if (taken && firings == _firings && !_threw && live(child) &&
-                (childNode->getParent() != parentNode || _records[child].tracked->leaving())) {
-                failWith("%s refused %s, which it takes, or did not keep it", label(parent),
-                         label(child));
-            }
+        case kAdd:
+            add(op, self);
             return;
-        }
         case kMove: {
             const int child = select(op.a, self);
             Node* childNode = node(child);
@@ -1661,35 +2091,17 @@ void Run::performUnpooled(const Op& op, int self) {
             node->runAction(action);
             return;
         }
-        case kStopActions:
-            if (Node* node = this->node(select(op.a, self))) {
+        case kStopActions: {
+            const int target = select(op.a, self);
+            if (Node* node = this->node(target)) {
+                stall(target);
                 node->stopAllActions();
             }
             return;
-        case kReplace: {
-            const int scene = select(op.a, self);
-            if (!live(scene) || _records[scene].kind != Kind::Scene) {
-                return;
-            }
-            const int transition = op.b % (kTransitionKinds + 1);
-            Scene* next = static_cast<Scene*>(node(scene));
-            if (transition != 0) {
-                const float duration = kDurations[op.c & 3];
-                const int made =
-                    make(Kind::Transition, false, transition, duration, next, (op.c >> 2) & 1);
-                if (made < 0) {
-                    return;
-                }
-                next = static_cast<Scene*>(node(made));
-                trace("  replaceScene(%s: %s of %g s to %s)", label(made),
-                      kTransitions[transition - 1].name, static_cast<double>(duration),
-                      label(scene));
-            } else {
-                trace("  replaceScene(%s)", label(scene));
-            }
-            director->replaceScene(next);
-            return;
         }
+        case kReplace:
+            replace(op, self, op.b % (kTransitionKinds + 1), 0);
+            return;
         case kReset:
         case kRestart:
             resetOrRestart(op.code == kRestart, op, self);
@@ -1739,6 +2151,7 @@ void Run::performUnpooled(const Op& op, int self) {
             const int scene = select(op.a, self);
             if (live(scene) && _records[scene].kind == Kind::Scene &&
                 director->getRunningScene() == nullptr) {
+                asked(scene);
                 director->runFirstScene(static_cast<Scene*>(node(scene)));
             }
             return;
@@ -1747,8 +2160,10 @@ void Run::performUnpooled(const Op& op, int self) {
             director->setNotificationNode((op.c & 1) != 0 ? node(select(op.a, self)) : nullptr);
             return;
         case kThrow:
-            // Out of a callback only, and only where the engine promises to stay consistent.
-            if (!_frames.empty() && _throwBarriers == 0 && throwsAt(_firingPoint)) {
+            // Out of a callback only, and only where the engine promises to stay consistent:
+            // inside a frame, out of a timer only.
+            if (!_frames.empty() && _throwBarriers == 0 && (!_inFrame || _timerCalls > 0) &&
+                throwsAt(_firingPoint)) {
                 trace("  throw");
                 throw Thrown();
             }
@@ -1772,6 +2187,50 @@ void Run::performUnpooled(const Op& op, int self) {
                 !node->isRunning());
             return;
         }
+        case kCapture:
+            capture(op, self);
+            return;
+        case kEmitter: {
+            const int target = select(op.a, self);
+            if (live(target) && _records[target].kind == Kind::Particles) {
+                trace("  emitter %s set up by %d", label(target), op.c);
+                static_cast<Probe<ParticleSystemQuad>*>(node(target))->emit(op.c);
+            }
+            return;
+        }
+        case kPause: {
+            const int target = select(op.a, self);
+            Node* node = this->node(target);
+            switch (op.c % 4) {
+                case 0:
+                    trace("  pause the Director");
+                    director->pause();
+                    return;
+                case 1:
+                    trace("  resume the Director");
+                    director->resume();
+                    return;
+                case 2:
+                    if (node != nullptr) {
+                        trace("  pause %s", label(target));
+                        stall(target);
+                        node->pause();
+                    }
+                    return;
+                default:
+                    if (node != nullptr) {
+                        trace("  resume %s", label(target));
+                        node->resume();
+                    }
+                    return;
+            }
+        }
+        case kReplaceNested:
+            replace(op, self, 1 + op.b % kTransitionKinds, 1 + (op.c >> 3) % kTransitionKinds);
+            return;
+        case kSetImage:
+            setImage(op, self);
+            return;
         default: {
             // A spark handed on: the action whose stop is under way runs on node a.
             Node* node = this->node(select(op.a, self));
@@ -1793,6 +2252,7 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
     Scene* madeBefore = then == 3 ? static_cast<Scene*>(node(make(Kind::Scene, false))) : nullptr;
     trace("  %s", restart ? "restart" : "reset");
     ++_resets;
+    asked(-1);
     if (restart) {
         director->restart();
     } else {
@@ -1811,20 +2271,72 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
         next->addChild(node(make(Kind::Node, false)));
     }
     if (next != nullptr) {
+        asked(track(next));
         director->runFirstScene(next);
         director->startAnimation();
     }
 }
 
+void Run::asked(int scene) {
+    _lastAsked = scene;
+    // The frame's switch is past: the scene runs from the next frame on.
+    if (_inFrame && _tickCalls == 0) {
+        _lateAsk = true;
+    }
+}
+
+void Run::runFirstMade() {
+    if (_lastAsked >= 0 || Director::getInstance()->getRunningScene() != nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i) {
+        if (_records[i].alive && _records[i].kind == Kind::Scene) {
+            trace("  runFirstScene(%s)", _records[i].label.c_str());
+            asked(static_cast<int>(i));
+            Director::getInstance()->runFirstScene(static_cast<Scene*>(_records[i].node));
+            return;
+        }
+    }
+}
+
+void Run::replace(const Op& op, int self, int transition, int inner) {
+    const int scene = select(op.a, self);
+    if (!live(scene) || _records[scene].kind != Kind::Scene) {
+        return;
+    }
+    const float duration = kDurations[op.c & 3];
+    const int orientation = (op.c >> 2) & 1;
+    int next = scene;
+    for (int kind : {inner, transition}) {
+        if (kind == 0) {
+            continue;
+        }
+        // A transition refused at its creation asks for nothing.
+        const int made = make(Kind::Transition, false, kind, duration,
+                              static_cast<Scene*>(node(next)), orientation);
+        if (made < 0) {
+            return;
+        }
+        trace("  %s: %s of %g s to %s", label(made), kTransitions[kind - 1].name,
+              static_cast<double>(duration), label(next));
+        next = made;
+    }
+    trace("  replaceScene(%s)", label(next));
+    asked(scene);
+    Director::getInstance()->replaceScene(static_cast<Scene*>(node(next)));
+}
+
 void Run::frames(int count) {
     Director* director = Director::getInstance();
-    ++_throwBarriers;
-    const AtScopeEnd lift([this] { --_throwBarriers; });
+    _inFrame = true;
+    const AtScopeEnd out([this] { _inFrame = false; });
     for (int i = 0; i < count && _frameCount < kMaxFrames; ++i, ++_frameCount) {
         host::Clock::advanceRefreshes(1);
         const bool stats = director->isDisplayStats();
         const int resets = _resets;
         const unsigned drawn = director->getTotalFrames();
+        const bool paused = director->isPaused();
+        _lateAsk = false;
         director->mainLoop();
         if (stats && director->isDisplayStats() && resets == _resets &&
             director->getTotalFrames() != drawn && director->getTextureCache() != nullptr &&
@@ -1848,7 +2360,77 @@ void Run::frames(int count) {
             failWith("a frame leaves the viewport at %d,%d %dx%d instead of the window",
                      viewport[0], viewport[1], viewport[2], viewport[3]);
         }
+        // A frame of the Director's time: the scheduler ticked, with a time step.
+        checkScenes(!paused && director->getTotalFrames() != drawn && director->getDeltaTime() > 0);
     }
+}
+
+void Run::checkScenes(bool ticked) {
+    Director* director = Director::getInstance();
+    Scene* running = director->getRunningScene();
+    trace("  frame %d: %s runs%s", _frameCount, label(track(running)), ticked ? "" : ", no tick");
+    if (_threw) {
+        return;
+    }
+    auto* transition = dynamic_cast<TransitionScene*>(running);
+    if (transition == nullptr) {
+        _timedTransition = -1;
+        // A scene asked for after the frame's switch runs from the next frame on.
+        if (!_lateAsk && track(running) != _lastAsked) {
+            failWith("%s runs while no transition does, instead of %s, the scene asked for last",
+                     running == nullptr ? "no scene" : label(track(running)), label(_lastAsked));
+        }
+        return;
+    }
+    // A transition ends in its time, and the transition it hands over to (its incoming scene)
+    // in the time left of theirs, which began with it.
+    const int index = track(transition);
+    if (index != _timedTransition) {
+        if (index < 0 || index != _timedInScene) {
+            _transitionFrames = 0;
+            float seconds = 0;
+            int transitions = 0;
+            for (auto* at = transition; at != nullptr;
+                 at = dynamic_cast<TransitionScene*>(at->getInScene())) {
+                seconds += at->getDuration();
+                ++transitions;
+            }
+            _transitionBudget =
+                static_cast<int>(std::ceil(seconds * 60)) + kTransitionFramesOver * transitions;
+        }
+        _timedTransition = index;
+        _timedInScene = track(transition->getInScene());
+    }
+    // What the program paused, stopped or emptied of the scenes it runs on may hold it for good.
+    for (auto* at = transition; at != nullptr;
+         at = dynamic_cast<TransitionScene*>(at->getInScene())) {
+        for (Node* scene : {static_cast<Node*>(at), static_cast<Node*>(at->getInScene()),
+                            static_cast<Node*>(at->getOutScene())}) {
+            const int stalled = track(scene);
+            if (stalled >= 0 && _records[stalled].stalled) {
+                _transitionFrames = 0;
+                return;
+            }
+        }
+    }
+    if (ticked && ++_transitionFrames > _transitionBudget) {
+        failWith(
+            "%s still runs after %d frames, more than its time and a few frames: input stays off "
+            "and the scene asked for does not come",
+            label(index), _transitionFrames);
+    }
+}
+
+bool Run::inputOn() {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    bool heard = false;
+    auto* listener =
+        EventListenerCustom::create("fuzz input", [&heard](EventCustom*) { heard = true; });
+    dispatcher->addListenerWithPriority(listener, 1);
+    EventCustom event("fuzz input");
+    dispatcher->dispatchEvent(&event);
+    dispatcher->removeListener(listener);
+    return heard;
 }
 
 void Run::touch(std::uint8_t target, std::uint8_t phase) {
@@ -1993,6 +2575,9 @@ void Run::addHook(Reader& reader) {
                 static_cast<MenuItem*>(node)->setCallback(
                     [id, index](Ref*) { run().fire(id, index); });
             }
+            break;
+        case kTimer:
+            node->schedule(_records[index].tracked->timer((hook.extra & 8) != 0), duration);
             break;
         case kPerFrame: {
             // The node's per-frame work becomes a callback of the program's.
@@ -2158,6 +2743,10 @@ void Run::check() {
     }
     if (!_threw) {
         checkAtRest();
+        // Input is off only while a transition runs.
+        if (dynamic_cast<TransitionScene*>(director->getRunningScene()) == nullptr && !inputOn()) {
+            failWith("input stays off while no transition runs");
+        }
     }
     for (std::size_t i = 0; i < _records.size(); ++i) {
         if (_records[i].alive && _records[i].kind == Kind::SpriteBatch) {
@@ -2200,9 +2789,12 @@ void Run::execute(Reader& reader) {
                     break;
                 }
                 case 3: {
-                    const int count = 1 + reader.next() % 32;
-                    trace("#%zu FRAMES %d", _step, count);
-                    frames(count);
+                    const std::uint8_t n = reader.next();
+                    trace("#%zu FRAMES %d", _step, 1 + n % 32);
+                    if ((n & 32) != 0) {
+                        runFirstMade();
+                    }
+                    frames(1 + n % 32);
                     break;
                 }
                 default: {
@@ -2235,6 +2827,11 @@ void Run::finish() {
         _touches.clear();
     }
     director->setNotificationNode(nullptr);
+    // The captures the program left open end, as a game would end them in a later frame.
+    while (!_openCaptures.empty()) {
+        static_cast<RenderTexture*>(_openCaptures.back().second.get())->end();
+        _openCaptures.pop_back();
+    }
     for (Record& record : _records) {
         record.held.reset();
     }
@@ -2262,6 +2859,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // program makes, caches included, goes within it, so a leak shows in the program that made
     // it.
     director->restart();
+    director->resume();
     director->setDisplayStats(false);
     director->markStatsLabelsOutdated();
     director->getEventDispatcher()->setDispatchEnabled(true);
