@@ -1960,8 +1960,9 @@ void Run::capture(const Op& op, int self) {
     if (mode == 3) {
         return;
     }
-    // The render reaches this command once it has drawn the capture, which lives in the texture.
-    _markers.emplace_back();
+    // The render reaches this command once it has drawn the capture, which lives in the texture;
+    // the command lives in the program, which keeps it past the render.
+    _markers.emplace_back(nullptr);
     CustomCommand& marker = _markers.back();
     marker.init(texture->getGlobalZOrder());
     marker.func = [this, into] { --_records[into].paintsUndrawn; };
