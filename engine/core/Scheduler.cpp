@@ -388,16 +388,22 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     TimerHashEntry* entry = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, entry);
     if (entry != nullptr) {
-        // Held while its timers go, so that the array being emptied stays.
-        const Hold hold(*this, entry);
-        if (entry->currentTimer != nullptr && !entry->currentTimerSalvaged &&
-            refArrayContains(entry->timers, entry->currentTimer)) {
-            entry->currentTimer->retain();
-            entry->currentTimerSalvaged = true;
-        }
-        refArrayRemoveAll(entry->timers);
+        removeAllTimersOf(entry);
     }
     unscheduleUpdate(target);
+}
+
+// Out of line, so that the common call, for a target without timers (every node's cleanup),
+// takes no frame for the hold.
+__attribute__((noinline)) void Scheduler::removeAllTimersOf(TimerHashEntry* entry) {
+    // Held while its timers go, so that the array being emptied stays.
+    const Hold hold(*this, entry);
+    if (entry->currentTimer != nullptr && !entry->currentTimerSalvaged &&
+        refArrayContains(entry->timers, entry->currentTimer)) {
+        entry->currentTimer->retain();
+        entry->currentTimerSalvaged = true;
+    }
+    refArrayRemoveAll(entry->timers);
 }
 
 void Scheduler::unscheduleAllWithMinPriority(int minPriority) {

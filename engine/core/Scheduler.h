@@ -97,6 +97,8 @@ private:
                      int priority, bool paused);
     void cancelTimer(Timer* timer, Ref* target);
     void removeTimerAt(TimerHashEntry* entry, int index);
+    /// Removes every timer of entry, which its target's removal of all found.
+    void removeAllTimersOf(TimerHashEntry* entry);
     /// Removes an entry left without timers once nothing holds it.
     void deleteIfEmpty(TimerHashEntry* entry);
     void removeTimerEntry(TimerHashEntry* entry);
