@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -219,6 +220,11 @@ struct Run {
     /// Set at the moment of an exit that waits for music to finish: from then on no thread ends
     /// the manager or interrupts the sound.
     std::atomic<bool> closing{false};
+    /// Held shared by a worker from its look at closing to the end of the call that look lets
+    /// through, and alone by the main thread as it sets closing: so a call that found the run
+    /// still open has been made (an interruption it asks for queued) before the moment's own
+    /// request, which then delivers it, and none comes after.
+    std::shared_mutex beforeTheMoment;
     /// Set at the moment of an exit in a load observer.
     std::atomic<bool> exitInTheNextLoadsEnd{false};
     std::atomic<bool> exitClaimed{false};
@@ -240,8 +246,9 @@ struct Run {
     /// Players made on the way out, kept for the process's end.
     std::vector<std::unique_ptr<host::AudioPlayer>> madeOnTheWayOut;
 
-    /// The main thread's alone.
-    CDAudioManager* armedManager = nullptr;
+    /// The main thread's alone. Held, so that a manager made once it has gone, at the same place,
+    /// is never taken for it.
+    engine::RefPtr<CDAudioManager> armedManager;
     std::unique_ptr<host::AudioPlayer> finishing;
     Finisher finisher;
     unsigned int lastEffect = 0;
@@ -822,9 +829,17 @@ void handToTheMainRunLoop(const std::vector<CDBufferLoadRequest*>& requests,
     });
 }
 
+/// Makes a worker's call that ends the manager or interrupts the sound, unless the moment of an
+/// exit that waits for music to finish has come (see Run::beforeTheMoment).
+void unlessClosing(const std::function<void()>& call) {
+    const std::shared_lock<std::shared_mutex> open(run().beforeTheMoment);
+    if (!run().closing.load()) {
+        call();
+    }
+}
+
 void workerStep(Draw& draw) {
     Run& state = run();
-    const bool closing = state.closing.load();
     switch (draw.below(17)) {
         case 0:
         case 1:
@@ -842,22 +857,18 @@ void workerStep(Draw& draw) {
         }
         case 3:
             note("configure, initAsynchronously");
-            if (!closing) {
+            unlessClosing([&draw] {
                 CDAudioManager::configure(draw.below(5));
                 CDAudioManager::initAsynchronously(draw.below(5));
-            }
+            });
             break;
         case 4:
             note("CDAudioManager::end on a worker");
-            if (!closing) {
-                CDAudioManager::end();
-            }
+            unlessClosing([] { CDAudioManager::end(); });
             break;
         case 5:
             note("an interruption begins or ends");
-            if (!closing) {
-                askForAnInterruption(draw.chance(50));
-            }
+            unlessClosing([&draw] { askForAnInterruption(draw.chance(50)); });
             break;
         case 6:
             note("other audio, the route");
@@ -1037,7 +1048,7 @@ void closingFrame() {
     Run& state = run();
     if (state.exit.way == ExitWay::ExitInTheMusicsCompletion) {
         CDAudioManager* manager = sharedManager();
-        if (manager && manager != state.armedManager) {
+        if (manager && manager != state.armedManager.get()) {
             note("plays the music whose completion exits");
             state.armedManager = manager;
             manager->applicationDidBecomeActive();
@@ -1059,6 +1070,12 @@ void closingFrame() {
     }
 }
 
+/// Sets closing once the workers' calls that found the run open have been made.
+void closeTheRun() {
+    const std::lock_guard<std::shared_mutex> closed(run().beforeTheMoment);
+    run().closing.store(true);
+}
+
 void atTheMoment() {
     Run& state = run();
     switch (state.exit.way) {
@@ -1072,7 +1089,7 @@ void atTheMoment() {
             break;
         case ExitWay::ExitInTheMusicsCompletion:
         case ExitWay::ExitInAPlayersFinish:
-            state.closing.store(true);
+            closeTheRun();
             // Delivered now, after every request already made; none is made from now on.
             askForAnInterruption(false);
             break;
