@@ -24,7 +24,8 @@
 // transition running, the running scene is the one the program asked for last (through any
 // transitions to it), shown at rest where it was made, and input is on; a transition ends within
 // its duration and a few frames of the Director's unpaused time (but one whose scenes the program
-// paused, stopped or emptied); an emitter removing itself when done leaves its parent in the
+// paused, stopped or emptied, and any after a bare reset, which stops the actions until a
+// restart); an emitter removing itself when done leaves its parent in the
 // update in which it is found inactive with no particle; a sprite batch node draws exactly the
 // sprites under it, each at a quad of its own; every frame leaves the screen's framebuffer bound
 // over the whole window, whatever was captured into textures or left open; an action is stopped
@@ -436,6 +437,10 @@
 //       restarts while the fade to it enters.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 01 02
 //         03 01
+//     transition-after-a-bare-reset-stands-still.bin: a reset, a new scene run, then a fade of
+//       1/60 s from it: no action steps until a restart, and the fade stands still.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 09 00 00 02  03 00  02 08 0d 01 01
+//         03 1f
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
 //       before the base's, restarts.
@@ -1168,8 +1173,13 @@ private:
     // switch; a scene asked for in a frame outside them may run only from the next frame on.
     int _tickCalls = 0;
     bool _lateAsk = false;
-    // The scene the program asked for last (-1: none), through any transitions to it.
+    // The scene the program asked for last (-1: none), through any transitions to it, and how
+    // many asks (scenes and resets) the program made.
     int _lastAsked = -1;
+    int _asks = 0;
+    // Set by a bare reset of the Director, which stops the stepping of actions until a restart:
+    // a transition's timeline then stands still.
+    bool _actionsStopped = false;
     // The transition that runs, the incoming scene it hands over to, how many frames of the
     // Director's time it has run and how many it may.
     int _timedTransition = -1;
@@ -2254,10 +2264,15 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
     trace("  %s", restart ? "restart" : "reset");
     ++_resets;
     asked(-1);
+    const int asks = _asks;
     if (restart) {
         director->restart();
     } else {
         director->reset();
+    }
+    // A reset overtaken by what its scenes' calls asked for goes no further than their drop.
+    if (asks == _asks) {
+        _actionsStopped = !restart;
     }
     Scene* next = nullptr;
     if (then == 1) {
@@ -2280,6 +2295,7 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
 
 void Run::asked(int scene) {
     _lastAsked = scene;
+    ++_asks;
     // The frame's switch is past: the scene runs from the next frame on.
     if (_inFrame && _tickCalls == 0) {
         _lateAsk = true;
@@ -2401,6 +2417,11 @@ void Run::checkScenes(bool ticked) {
         }
         _timedTransition = index;
         _timedInScene = track(transition->getInScene());
+    }
+    // Since a bare reset no action steps, the timeline of a transition run after it with them.
+    if (_actionsStopped) {
+        _transitionFrames = 0;
+        return;
     }
     // What the program paused, stopped or emptied of the scenes it runs on may hold it for good.
     for (auto* at = transition; at != nullptr;
