@@ -136,8 +136,9 @@
 //     24 replaceScene(scene a) through transition 1 + b % 27 (numbered as for op 8), whose
 //       incoming scene is transition 1 + (c >> 3) % 27 over a, both of duration c & 3 and turning
 //       by c & 4 as for op 8
-//     25 menu item a->setNormalImage(image): by c % 4 the normal, selected or disabled image of
-//       menu item b, or (3) node b itself
+//     25 menu item a->setNormalImage, setSelectedImage or setDisabledImage by (c >> 2) % 3 (its
+//       normal image given as another role is left out), of an image: by c % 4 the normal,
+//       selected or disabled image of menu item b, or (3) node b itself
 //   selector s: s & 7: 0 the node of the callback ("self"), 1 its parent, 2 its root (s >> 3
 //     even) or grandparent (odd), 3 its parent's child (s >> 3) % n, 4 its own child (s >> 3) % n,
 //     5 object (s >> 3) % count, 6 the running scene, 7 a new node (held by nothing but where it
@@ -402,6 +403,10 @@
 //       parentless sprite as its normal image, then tapped.
 //         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  02 10 05 00 00  03 00  02 19 15 1d 03
 //         03 00  04 15 00  03 00
+//     menu-item-given-parentless-sprites-as-its-selected-and-disabled-images.bin: the same with
+//       one sprite as its selected image, another as its disabled image, then tapped.
+//         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  00 01 00 00  02 10 05 00 00  03 00
+//         02 19 15 1d 07  03 00  02 19 15 25 0b  03 00  04 15 00  03 00
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
@@ -755,12 +760,12 @@ enum OpCode : int {
     kOpCount
 };
 const char* const kOpNames[] = {
-    "remove",        "removeAll", "add",       "move",     "reorder",
-    "release",       "runAction", "stopAll",   "replace",  "reset",
-    "restart",       "visit",     "enumerate", "dispatch", "schedule",
-    "stats",         "runFirst",  "notify",    "throw",    "perFrame",
-    "handOver",      "capture",   "emitter",   "pause",    "replace through nested",
-    "setNormalImage"};
+    "remove",   "removeAll", "add",       "move",     "reorder",
+    "release",  "runAction", "stopAll",   "replace",  "reset",
+    "restart",  "visit",     "enumerate", "dispatch", "schedule",
+    "stats",    "runFirst",  "notify",    "throw",    "perFrame",
+    "handOver", "capture",   "emitter",   "pause",    "replace through nested",
+    "setImage"};
 
 const char* const kCustomEvents[] = {"fuzz", Director::EVENT_AFTER_UPDATE,
                                      Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW};
@@ -2002,8 +2007,20 @@ void Run::setImage(const Op& op, int self) {
                                 other->getDisabledImage()};
         image = images[op.c % 4];
     }
-    Node* const before = menuItem->getNormalImage();
-    if (image == nullptr || image == before) {
+    // The role it is given: normal, selected or disabled.
+    struct Role {
+        const char* name;
+        Node* (MenuItemSprite::*get)() const;
+        void (MenuItemSprite::*set)(Node*);
+    };
+    static const Role kRoles[] = {
+        {"normal", &MenuItemSprite::getNormalImage, &MenuItemSprite::setNormalImage},
+        {"selected", &MenuItemSprite::getSelectedImage, &MenuItemSprite::setSelectedImage},
+        {"disabled", &MenuItemSprite::getDisabledImage, &MenuItemSprite::setDisabledImage}};
+    const Role& role = kRoles[(op.c >> 2) % 3];
+    Node* const before = (menuItem->*role.get)();
+    // The normal image stays the normal one: given as another role, it changes nothing.
+    if (image == nullptr || image == before || image == menuItem->getNormalImage()) {
         return;
     }
     // An image that has a parent is refused, as any addition of such a node: the item keeps its
@@ -2013,18 +2030,18 @@ void Run::setImage(const Op& op, int self) {
     const bool placed = hasParent(image);
     const bool taken = !placed && takes(menuItem, image);
     const int firings = _firings;
-    trace("  %s->setNormalImage(%s)", label(item),
+    trace("  %s: its %s image is %s", label(item), role.name,
           imageIndex >= 0 ? label(imageIndex) : "an image");
-    menuItem->setNormalImage(image);
+    (menuItem->*role.set)(image);
     if (firings != _firings || _threw || !live(item)) {
         return;
     }
-    if (placed && (menuItem->getNormalImage() != before || image->getParent() != home)) {
-        failWith("%s took as its normal image a node that has a parent: it keeps its image",
-                 label(item));
+    if (placed && ((menuItem->*role.get)() != before || image->getParent() != home)) {
+        failWith("%s took as its %s image a node that has a parent: it keeps its image",
+                 label(item), role.name);
     }
-    if (taken && (menuItem->getNormalImage() != image || image->getParent() != menuItem)) {
-        failWith("%s did not take a parentless node as its normal image", label(item));
+    if (taken && ((menuItem->*role.get)() != image || image->getParent() != menuItem)) {
+        failWith("%s did not take a parentless node as its %s image", label(item), role.name);
     }
 }
 
