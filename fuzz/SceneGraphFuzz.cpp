@@ -24,17 +24,17 @@
 // transition running, the running scene is the one the program asked for last (through any
 // transitions to it), shown at rest where it was made, and input is on; a transition ends within
 // its duration and a few frames of the Director's unpaused time (but one whose scenes the program
-// paused, stopped or emptied, and any after a bare reset, which stops the actions until a
-// restart); an emitter removing itself when done leaves its parent in the
-// update in which it is found inactive with no particle; a sprite batch node draws exactly the
-// sprites under it, each at a quad of its own; every frame leaves the screen's framebuffer bound
-// over the whole window, whatever was captured into textures or left open; an action is stopped
-// once for each start; a per-frame callback the program replaced never runs again. Once a
-// callback has thrown (the program catches it at the end of its step), the lifecycle calls it cut
-// short are the game's doing, and from then on the target checks only what must hold after a
-// throw: parents and children agree, batches draw their sprites, nothing is freed early, the
-// screen is drawn. At the end, once the Director is reset, every node and action the program made
-// is freed, and LeakSanitizer finds what else the engine kept (a timer after a throw).
+// paused, stopped or emptied, a plain oriented one, which has no timeline that would finish it,
+// and any after a bare reset, which stops the actions until a restart); an emitter removing itself
+// when done leaves its parent in the update in which it is found inactive with no particle; a
+// sprite batch node draws exactly the sprites under it, each at a quad of its own; every frame
+// leaves the screen's framebuffer bound over the whole window, whatever was captured into textures
+// or left open; an action is stopped once for each start; a per-frame callback the program replaced
+// never runs again. Once a callback has thrown (the program catches it at the end of its step), the
+// lifecycle calls it cut short are the game's doing, and from then on the target checks only what
+// must hold after a throw: parents and children agree, batches draw their sprites, nothing is freed
+// early, the screen is drawn. At the end, once the Director is reset, every node and action the
+// program made is freed, and LeakSanitizer finds what else the engine kept (a timer after a throw).
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
 // callback that fires and the call it makes, with the objects it resolved.
@@ -446,6 +446,9 @@
 //       1/60 s from it: no action steps until a restart, and the fade stands still.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 09 00 00 02  03 00  02 08 0d 01 01
 //         03 1f
+//     plain-oriented-transition-runs-until-replaced.bin: a plain oriented transition of 1/60 s,
+//       which nothing finishes, for 32 frames.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 1b 01  03 1f
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
 //       before the base's, restarts.
@@ -2440,9 +2443,15 @@ void Run::checkScenes(bool ticked) {
         _transitionFrames = 0;
         return;
     }
-    // What the program paused, stopped or emptied of the scenes it runs on may hold it for good.
+    // What the program paused, stopped or emptied of the scenes it runs on may hold it for good,
+    // and so does a plain oriented transition met on the way, whose base starts no timeline that
+    // would finish it: it runs until it is replaced.
     for (auto* at = transition; at != nullptr;
          at = dynamic_cast<TransitionScene*>(at->getInScene())) {
+        if (dynamic_cast<Probe<TransitionSceneOriented>*>(at) != nullptr) {
+            _transitionFrames = 0;
+            return;
+        }
         for (Node* scene : {static_cast<Node*>(at), static_cast<Node*>(at->getInScene()),
                             static_cast<Node*>(at->getOutScene())}) {
             const int stalled = track(scene);
