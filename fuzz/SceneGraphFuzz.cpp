@@ -449,6 +449,14 @@
 //     plain-oriented-transition-runs-until-replaced.bin: a plain oriented transition of 1/60 s,
 //       which nothing finishes, for 32 frames.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 1b 01  03 1f
+//     sprite-removed-again-by-its-own-exit-from-its-batch.bin: a sprite held by its batch alone
+//       is removed with cleanup; its onExit, after the base's, asks for its removal again.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 00 00 00 01  02 00 15 00 01  03 00
+//     sprite-removed-again-by-its-own-exit-as-its-batch-is-emptied.bin: the same in the batch's
+//       removeAllChildren.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 00 00 00 01  02 01 0d 00 01  03 00
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
 //       before the base's, restarts.
