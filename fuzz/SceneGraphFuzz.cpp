@@ -407,6 +407,15 @@
 //       one sprite as its selected image, another as its disabled image, then tapped.
 //         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  00 01 00 00  02 10 05 00 00  03 00
 //         02 19 15 1d 07  03 00  02 19 15 25 0b  03 00  04 15 00  03 00
+//     slide-asked-for-by-the-outgoing-scenes-cleanup-in-a-plain-switch.bin: as a plain
+//       replacement switches from scene 0 to scene 1, scene 0's cleanup, before the base's, asks
+//       for a slide of 0 s to scene 2, which runs from the next frame on.
+//         00 06 00 00  00 06 00 00  00 06 00 00  01 00 08 00 08 15 03 00  02 10 05 00 00  03 00
+//         02 08 0d 00 02  03 1f
+//     slide-asked-for-by-the-outgoing-scenes-exit-as-a-fade-hands-over.bin: the same from scene
+//       0's onExit, after the base's, as a fade of 0.1 s to scene 1 hands over.
+//         00 06 00 00  00 06 00 00  00 06 00 00  01 00 03 00 08 15 03 00  02 10 05 00 00  03 00
+//         02 08 0d 01 02  03 1f
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
