@@ -24,16 +24,17 @@
 // transition running, the running scene is the one the program asked for last (through any
 // transitions to it), shown at rest where it was made, and input is on; a transition ends within
 // its duration and a few frames of the Director's unpaused time (but one whose scenes the program
-// paused, stopped or emptied); an emitter removing itself when done leaves its parent in the
-// update in which it is found inactive with no particle; a sprite batch node draws exactly the
-// sprites under it, each at a quad of its own; every frame leaves the screen's framebuffer bound
-// over the whole window, whatever was captured into textures or left open; an action is stopped
-// once for each start; a per-frame callback the program replaced never runs again. Once a
-// callback has thrown (the program catches it at the end of its step), the lifecycle calls it cut
-// short are the game's doing, and from then on the target checks only what must hold after a
-// throw: parents and children agree, batches draw their sprites, nothing is freed early, the
-// screen is drawn. At the end, once the Director is reset, every node and action the program made
-// is freed, and LeakSanitizer finds what else the engine kept (a timer after a throw).
+// paused, stopped or emptied, a plain oriented one, which has no timeline that would finish it,
+// and any after a bare reset, which stops the actions until a restart); an emitter removing itself
+// when done leaves its parent in the update in which it is found inactive with no particle; a
+// sprite batch node draws exactly the sprites under it, each at a quad of its own; every frame
+// leaves the screen's framebuffer bound over the whole window, whatever was captured into textures
+// or left open; an action is stopped once for each start; a per-frame callback the program replaced
+// never runs again. Once a callback has thrown (the program catches it at the end of its step), the
+// lifecycle calls it cut short are the game's doing, and from then on the target checks only what
+// must hold after a throw: parents and children agree, batches draw their sprites, nothing is freed
+// early, the screen is drawn. At the end, once the Director is reset, every node and action the
+// program made is freed, and LeakSanitizer finds what else the engine kept (a timer after a throw).
 //
 // SCENEGRAPH_FUZZ_TRACE=1 in the environment prints the program as it runs: each step, each
 // callback that fires and the call it makes, with the objects it resolved.
@@ -135,8 +136,9 @@
 //     24 replaceScene(scene a) through transition 1 + b % 27 (numbered as for op 8), whose
 //       incoming scene is transition 1 + (c >> 3) % 27 over a, both of duration c & 3 and turning
 //       by c & 4 as for op 8
-//     25 menu item a->setNormalImage(image): by c % 4 the normal, selected or disabled image of
-//       menu item b, or (3) node b itself
+//     25 menu item a->setNormalImage, setSelectedImage or setDisabledImage by (c >> 2) % 3 (its
+//       normal image given as another role is left out), of an image: by c % 4 the normal,
+//       selected or disabled image of menu item b, or (3) node b itself
 //   selector s: s & 7: 0 the node of the callback ("self"), 1 its parent, 2 its root (s >> 3
 //     even) or grandparent (odd), 3 its parent's child (s >> 3) % n, 4 its own child (s >> 3) % n,
 //     5 object (s >> 3) % count, 6 the running scene, 7 a new node (held by nothing but where it
@@ -401,6 +403,19 @@
 //       parentless sprite as its normal image, then tapped.
 //         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  02 10 05 00 00  03 00  02 19 15 1d 03
 //         03 00  04 15 00  03 00
+//     menu-item-given-parentless-sprites-as-its-selected-and-disabled-images.bin: the same with
+//       one sprite as its selected image, another as its disabled image, then tapped.
+//         00 06 00 00  00 03 01 00  00 04 02 00  00 01 00 00  00 01 00 00  02 10 05 00 00  03 00
+//         02 19 15 1d 07  03 00  02 19 15 25 0b  03 00  04 15 00  03 00
+//     slide-asked-for-by-the-outgoing-scenes-cleanup-in-a-plain-switch.bin: as a plain
+//       replacement switches from scene 0 to scene 1, scene 0's cleanup, before the base's, asks
+//       for a slide of 0 s to scene 2, which runs from the next frame on.
+//         00 06 00 00  00 06 00 00  00 06 00 00  01 00 08 00 08 15 03 00  02 10 05 00 00  03 00
+//         02 08 0d 00 02  03 1f
+//     slide-asked-for-by-the-outgoing-scenes-exit-as-a-fade-hands-over.bin: the same from scene
+//       0's onExit, after the base's, as a fade of 0.1 s to scene 1 hands over.
+//         00 06 00 00  00 06 00 00  00 06 00 00  01 00 03 00 08 15 03 00  02 10 05 00 00  03 00
+//         02 08 0d 01 02  03 1f
 //   In regressions/SceneGraphFuzz/:
 //     fade-to-a-scene-running-under-a-replaced-transition.bin: fades 0 to 1, then to 2 while
 //       the first runs, then back to 0, which still runs under the first.
@@ -436,6 +451,21 @@
 //       restarts while the fade to it enters.
 //         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  01 01 0d 00 0a 00 00 00  02 08 0d 01 02
 //         03 01
+//     transition-after-a-bare-reset-stands-still.bin: a reset, a new scene run, then a fade of
+//       1/60 s from it: no action steps until a restart, and the fade stands still.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 09 00 00 02  03 00  02 08 0d 01 01
+//         03 1f
+//     plain-oriented-transition-runs-until-replaced.bin: a plain oriented transition of 1/60 s,
+//       which nothing finishes, for 32 frames.
+//         00 06 00 00  00 06 00 00  02 10 05 00 00  03 00  02 08 0d 1b 01  03 1f
+//     sprite-removed-again-by-its-own-exit-from-its-batch.bin: a sprite held by its batch alone
+//       is removed with cleanup; its onExit, after the base's, asks for its removal again.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 00 00 00 01  02 00 15 00 01  03 00
+//     sprite-removed-again-by-its-own-exit-as-its-batch-is-emptied.bin: the same in the batch's
+//       removeAllChildren.
+//         00 06 00 00  00 07 01 00  00 01 02 00  02 10 05 00 00  03 00  02 05 15 00 00
+//         01 02 03 00 00 00 00 01  02 01 0d 00 01  03 00
 //   Found by the fuzzer itself (longer programs; SCENEGRAPH_FUZZ_TRACE=1 prints them):
 //     restart-from-first-scene-enter-override-before-base.bin: the first scene's onEnter,
 //       before the base's, restarts.
@@ -750,12 +780,12 @@ enum OpCode : int {
     kOpCount
 };
 const char* const kOpNames[] = {
-    "remove",        "removeAll", "add",       "move",     "reorder",
-    "release",       "runAction", "stopAll",   "replace",  "reset",
-    "restart",       "visit",     "enumerate", "dispatch", "schedule",
-    "stats",         "runFirst",  "notify",    "throw",    "perFrame",
-    "handOver",      "capture",   "emitter",   "pause",    "replace through nested",
-    "setNormalImage"};
+    "remove",   "removeAll", "add",       "move",     "reorder",
+    "release",  "runAction", "stopAll",   "replace",  "reset",
+    "restart",  "visit",     "enumerate", "dispatch", "schedule",
+    "stats",    "runFirst",  "notify",    "throw",    "perFrame",
+    "handOver", "capture",   "emitter",   "pause",    "replace through nested",
+    "setImage"};
 
 const char* const kCustomEvents[] = {"fuzz", Director::EVENT_AFTER_UPDATE,
                                      Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW};
@@ -1168,8 +1198,13 @@ private:
     // switch; a scene asked for in a frame outside them may run only from the next frame on.
     int _tickCalls = 0;
     bool _lateAsk = false;
-    // The scene the program asked for last (-1: none), through any transitions to it.
+    // The scene the program asked for last (-1: none), through any transitions to it, and how
+    // many asks (scenes and resets) the program made.
     int _lastAsked = -1;
+    int _asks = 0;
+    // Set by a bare reset of the Director, which stops the stepping of actions until a restart:
+    // a transition's timeline then stands still.
+    bool _actionsStopped = false;
     // The transition that runs, the incoming scene it hands over to, how many frames of the
     // Director's time it has run and how many it may.
     int _timedTransition = -1;
@@ -1992,8 +2027,20 @@ void Run::setImage(const Op& op, int self) {
                                 other->getDisabledImage()};
         image = images[op.c % 4];
     }
-    Node* const before = menuItem->getNormalImage();
-    if (image == nullptr || image == before) {
+    // The role it is given: normal, selected or disabled.
+    struct Role {
+        const char* name;
+        Node* (MenuItemSprite::*get)() const;
+        void (MenuItemSprite::*set)(Node*);
+    };
+    static const Role kRoles[] = {
+        {"normal", &MenuItemSprite::getNormalImage, &MenuItemSprite::setNormalImage},
+        {"selected", &MenuItemSprite::getSelectedImage, &MenuItemSprite::setSelectedImage},
+        {"disabled", &MenuItemSprite::getDisabledImage, &MenuItemSprite::setDisabledImage}};
+    const Role& role = kRoles[(op.c >> 2) % 3];
+    Node* const before = (menuItem->*role.get)();
+    // The normal image stays the normal one: given as another role, it changes nothing.
+    if (image == nullptr || image == before || image == menuItem->getNormalImage()) {
         return;
     }
     // An image that has a parent is refused, as any addition of such a node: the item keeps its
@@ -2003,18 +2050,18 @@ void Run::setImage(const Op& op, int self) {
     const bool placed = hasParent(image);
     const bool taken = !placed && takes(menuItem, image);
     const int firings = _firings;
-    trace("  %s->setNormalImage(%s)", label(item),
+    trace("  %s: its %s image is %s", label(item), role.name,
           imageIndex >= 0 ? label(imageIndex) : "an image");
-    menuItem->setNormalImage(image);
+    (menuItem->*role.set)(image);
     if (firings != _firings || _threw || !live(item)) {
         return;
     }
-    if (placed && (menuItem->getNormalImage() != before || image->getParent() != home)) {
-        failWith("%s took as its normal image a node that has a parent: it keeps its image",
-                 label(item));
+    if (placed && ((menuItem->*role.get)() != before || image->getParent() != home)) {
+        failWith("%s took as its %s image a node that has a parent: it keeps its image",
+                 label(item), role.name);
     }
-    if (taken && (menuItem->getNormalImage() != image || image->getParent() != menuItem)) {
-        failWith("%s did not take a parentless node as its normal image", label(item));
+    if (taken && ((menuItem->*role.get)() != image || image->getParent() != menuItem)) {
+        failWith("%s did not take a parentless node as its %s image", label(item), role.name);
     }
 }
 
@@ -2254,10 +2301,15 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
     trace("  %s", restart ? "restart" : "reset");
     ++_resets;
     asked(-1);
+    const int asks = _asks;
     if (restart) {
         director->restart();
     } else {
         director->reset();
+    }
+    // A reset overtaken by what its scenes' calls asked for goes no further than their drop.
+    if (asks == _asks) {
+        _actionsStopped = !restart;
     }
     Scene* next = nullptr;
     if (then == 1) {
@@ -2280,6 +2332,7 @@ void Run::resetOrRestart(bool restart, const Op& op, int self) {
 
 void Run::asked(int scene) {
     _lastAsked = scene;
+    ++_asks;
     // The frame's switch is past: the scene runs from the next frame on.
     if (_inFrame && _tickCalls == 0) {
         _lateAsk = true;
@@ -2402,9 +2455,20 @@ void Run::checkScenes(bool ticked) {
         _timedTransition = index;
         _timedInScene = track(transition->getInScene());
     }
-    // What the program paused, stopped or emptied of the scenes it runs on may hold it for good.
+    // Since a bare reset no action steps, the timeline of a transition run after it with them.
+    if (_actionsStopped) {
+        _transitionFrames = 0;
+        return;
+    }
+    // What the program paused, stopped or emptied of the scenes it runs on may hold it for good,
+    // and so does a plain oriented transition met on the way, whose base starts no timeline that
+    // would finish it: it runs until it is replaced.
     for (auto* at = transition; at != nullptr;
          at = dynamic_cast<TransitionScene*>(at->getInScene())) {
+        if (dynamic_cast<Probe<TransitionSceneOriented>*>(at) != nullptr) {
+            _transitionFrames = 0;
+            return;
+        }
         for (Node* scene : {static_cast<Node*>(at), static_cast<Node*>(at->getInScene()),
                             static_cast<Node*>(at->getOutScene())}) {
             const int stalled = track(scene);

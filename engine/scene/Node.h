@@ -423,6 +423,9 @@ protected:
     void attachChild(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     /// Whether a child added now enters: this node runs, or is entering its children.
     bool childrenRun() const;
+    /// Whether the node's parent is stepping it out: a removal of it asked for meanwhile is that
+    /// one, which decides where the node ends up once its calls are over.
+    static bool removalUnderWay(const Node* node) { return node->_beingRemoved; }
     /// Enters a child just added or put back, which has not entered, as childrenRun() asks.
     void enterAddedChild(Node* child);
     void detachChild(Node* child, std::ptrdiff_t index, bool doCleanup);

@@ -213,7 +213,11 @@ SpriteBatchNode::KeptInAtlas::~KeptInAtlas() {
 
 void SpriteBatchNode::appendIfOut(const Node* parent, Node* child) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite != nullptr && sprite->getParent() == parent && sprite->getBatchNode() != this) {
+    // A sprite whose removal is under way still points at its parent, but leaves once its calls
+    // are over (a removal of it asked by them is that one): the removal's own guard puts it back
+    // if a call did, or a throw kept it there. Taken in now, it would stay in the atlas once gone.
+    if (sprite != nullptr && sprite->getParent() == parent && sprite->getBatchNode() != this &&
+        !removalUnderWay(sprite)) {
         appendChild(sprite);
     }
 }

@@ -125,7 +125,7 @@ protected:
     void swapAtlasEntries(ssize_t oldIndex, ssize_t newIndex);
     /// Refuses, with a log line, a child the batch node cannot draw.
     bool acceptsChild(Node* child) const;
-    /// Appends child when it is a sprite under parent that is out of the atlas.
+    /// Appends child when it is a sprite under parent that is out of the atlas and is not leaving.
     void appendIfOut(const Node* parent, Node* child);
 
     RefPtr<TextureAtlas> _textureAtlas;

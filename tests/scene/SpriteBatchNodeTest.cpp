@@ -380,12 +380,13 @@ void spritesUnder(Node* node, std::vector<Sprite*>* out) {
 
 // A sprite leaving a running batch, or a batched sprite, by a removal of it or of all the
 // children: its own exit puts it back where it leaves (an object pool in a batch), adds a new
-// sprite there (an enemy dropping debris), or throws. Once the removal is over, the sprite put
-// back and the one added are children there, and the batch draws exactly the sprites under it,
-// before and after a visit.
+// sprite there (an enemy dropping debris), asks for its own removal again (a sprite that removes
+// itself once it leaves the screen), or throws. Once the removal is over, the sprite put back and
+// the one added are children there, the one removed again is gone, and the batch draws exactly
+// the sprites under it, before and after a visit.
 TEST_F(SpriteBatchNodeTest, WhatALeavingSpritesExitPutsIntoTheBatchIsDrawn) {
     struct Thrown {};
-    enum class Exit { PutsItselfBack, AddsDebris, Throws };
+    enum class Exit { PutsItselfBack, AddsDebris, RemovesItselfAgain, Throws };
     struct Case {
         const char* name;
         bool underSprite;
@@ -397,6 +398,8 @@ TEST_F(SpriteBatchNodeTest, WhatALeavingSpritesExitPutsIntoTheBatchIsDrawn) {
         for (const bool removesAll : {false, true}) {
             cases.push_back({"puts itself back", underSprite, removesAll, Exit::PutsItselfBack});
             cases.push_back({"adds debris", underSprite, removesAll, Exit::AddsDebris});
+            cases.push_back(
+                {"removes itself again", underSprite, removesAll, Exit::RemovesItselfAgain});
             cases.push_back({"throws", underSprite, removesAll, Exit::Throws});
         }
     }
@@ -427,6 +430,9 @@ TEST_F(SpriteBatchNodeTest, WhatALeavingSpritesExitPutsIntoTheBatchIsDrawn) {
                 case Exit::AddsDebris:
                     parent->addChild(debris.get());
                     break;
+                case Exit::RemovesItselfAgain:
+                    self->removeFromParent();
+                    break;
                 case Exit::Throws:
                     throw Thrown();
             }
@@ -446,6 +452,10 @@ TEST_F(SpriteBatchNodeTest, WhatALeavingSpritesExitPutsIntoTheBatchIsDrawn) {
         }
         if (c.exit == Exit::AddsDebris) {
             EXPECT_EQ(debris->getParent(), parent);
+        }
+        if (c.exit == Exit::RemovesItselfAgain) {
+            EXPECT_EQ(leaving->getParent(), nullptr);
+            EXPECT_EQ(leaving->getBatchNode(), nullptr);
         }
         EXPECT_TRUE(drawsExactlyItsSprites(batch));
         visit(root.get());
