@@ -1,4 +1,5 @@
 #pragma once
 
-/// The threads the process has now, the calling one among them.
+/// The threads the process has now, the calling one among them: those that have ended, joined or
+/// not, count no more, also while the kernel still lists them.
 long threadsInProcess();

@@ -586,6 +586,10 @@ void loadingScreen(Draw& draw) {
 void closeAPlayerFromTwoThreadsAtOnce(Draw& draw) {
     note("a player closed from two threads at once");
     const WorkersWait quiet;
+    // A making of the manager that a worker asked for earlier may still be under way on a thread
+    // of its own, and would start the threads of the manager it makes while the players close:
+    // with the manager made here first, it makes none, and no thread ends this one meanwhile.
+    sharedManager();
     const long before = threadsInProcess();
     std::string error;
     // The main thread's, and let go here: the closing threads only close it.
